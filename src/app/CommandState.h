@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+// What the refresh operations read: a snapshot of the notebook state, the selection and the editors.
+struct CommandInputs {
+    bool modified = false;
+    int selectedKind = -1; // image index of the selected tree item, -1 when nothing is selected
+
+    bool memoVisible = false;
+    bool memoFocused = false;
+    bool memoHasSelection = false;
+    bool memoReadOnly = false;
+    bool memoCanUndo = false;
+
+    bool gridVisible = false;
+    bool gridFocused = false;
+    int gridRowCount = 0;
+    bool gridCanUndo = false;      // the grid's undo has a step to undo
+    bool gridUndoListEmpty = true; // ...and its list of steps
+    bool cellEditing = false;      // a cell is edited in place (only counts while the grid is visible)
+    bool cellEditorHasSelection = false;
+
+    bool clipboardHasText = false;
+};
+
+// The enabled state of the commands that follow the state.
+struct CommandOutputs {
+    bool aZapisz = false;
+    bool aNowyKatalog = false;
+    bool aDodajWpis = false;
+    bool aUsun = false;
+    bool aCofnij = false;
+    bool aWytnij = false;
+    bool aKopiuj = false;
+    bool aWklej = false;
+    bool aMinibox = false;
+    bool aSG1DodajWiersz = false;
+    bool aSG1UsunWiersz = false;
+    bool aSG1ZmienWiersz = false;
+};
+
+namespace CommandState {
+
+bool EditorCanUndo(const CommandInputs& in);
+bool MiniboxAvailable(const CommandInputs& in);
+CommandOutputs Evaluate(const CommandInputs& in);
+
+// "Nowy" for a notebook without a location, else its file name; " - Vellumar" while the document is
+// active, "Vellumar" alone otherwise.
+QString Caption(const QString& location, bool documentActive);
+
+} // namespace CommandState

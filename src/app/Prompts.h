@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Every question, notice and input the program puts to the user goes through this interface, so a
+// test can answer from a script and see exactly what was asked. The program installs WidgetPrompts.
+class Prompts {
+public:
+    enum class Answer { Yes, No, Cancel };
+
+    virtual ~Prompts() = default;
+
+    // A question with a question icon; Yes/No, or Yes/No/Cancel when `withCancel`.
+    virtual Answer question(const QString& text, bool withCancel = false) = 0;
+    // A plain message box with one OK button and the application title as caption.
+    virtual void notice(const QString& text) = 0;
+    // A one-line input box. Returns false when cancelled.
+    virtual bool askText(const QString& caption, const QString& prompt, QString& value) = 0;
+    // File choices; an empty result means the user cancelled.
+    virtual QString chooseOpenFile(const QString& caption, const QString& filter, const QString& dir) = 0;
+    virtual QString chooseSaveFile(const QString& caption, const QString& filter, const QString& dir,
+                                   const QString& defaultSuffix) = 0;
+    // The default beep.
+    virtual void beep() = 0;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+// The open notebook: one XML document whose element `Root` is the root folder. Folders are `Dir`,
+// records `Key`, record rows `Row`; the caption of each is its `Name` attribute. Handles are plain
+// pugi::xml_node values: they are not reference-counted, so nothing may keep one to an element after
+// it has been removed from the document.
+class NotebookDocument {
+public:
+    NotebookDocument();
+
+    // Replaces the content with a new notebook: the declaration version "1.0" encoding "utf-16" and
+    // one `Root` named "Moje wpisy". Makes the document active.
+    void NewNotebook();
+
+    // Parses a whole buffer (encoding detected from BOM/declaration). Whitespace-only text between
+    // elements is dropped; comments, processing instructions and unknown elements are kept. On failure
+    // the document is left as it was and `error` says why.
+    bool LoadFromBuffer(const void* data, std::size_t size, QString* error = nullptr);
+
+    // Serialises without adding any layout whitespace, with a byte order mark for UTF-16.
+    QByteArray SaveToBytes(pugi::xml_encoding encoding = pugi::encoding_utf16_le) const;
+
+    pugi::xml_document& Doc() { return m_doc; }
+    const pugi::xml_document& Doc() const { return m_doc; }
+    pugi::xml_node RootElement() const { return m_doc.document_element(); }
+
+    // Inactive only after a failed load left no usable document behind.
+    bool Active() const { return m_active; }
+    void SetActive(bool active) { m_active = active; }
+
+    // The element's own text: the value of its last text child; child elements are not looked into.
+    static QString ElementText(pugi::xml_node element);
+    // Replaces the element's own text; a folder with children gets its notes as the first child.
+    static void SetElementText(pugi::xml_node element, const QString& text);
+    // The attribute's value, or `def` when the handle is empty or the attribute is absent.
+    static QString AttributeText(pugi::xml_node element, const char* name, const QString& def = {});
+    static void SetAttributeText(pugi::xml_node element, const char* name, const QString& value);
+
+    // Position of an element name in "Root", "Dir", "Key": 0 root, 1 folder, 2 record, -1 anything else.
+    static int KindIndex(const char* elementName);
+    static int KindIndex(pugi::xml_node element) { return element ? KindIndex(element.name()) : -1; }
+    // The same against an explicit list of kind names (the main window's `KindNames`).
+    static int KindIndex(const QStringList& kindNames, const char* elementName);
+
+    static const QStringList& StandardKindNames();
+
+private:
+    pugi::xml_document m_doc;
+    bool m_active = false;
+};
