@@ -5,10 +5,12 @@
 
 namespace {
 
-constexpr unsigned kParseOptions =
-    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                                   pugi::parse_pi | pugi::parse_doctype;
 
-bool isText(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
+bool isText(pugi::xml_node n) {
+    return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+}
 
 struct ByteWriter : pugi::xml_writer {
     QByteArray bytes;
@@ -29,11 +31,13 @@ void NotebookDocument::NewNotebook() {
     pugi::xml_node root = m_doc.append_child("Root");
     root.append_attribute("Name").set_value("Moje wpisy");
     m_active = true;
+    m_utf8Bom = false;
 }
 
-bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QString* error) {
+bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QString* error,
+                                      pugi::xml_encoding encoding) {
     pugi::xml_document fresh;
-    const pugi::xml_parse_result result = fresh.load_buffer(data, size, kParseOptions, pugi::encoding_auto);
+    const pugi::xml_parse_result result = fresh.load_buffer(data, size, kParseOptions, encoding);
     if (!result || !fresh.document_element()) {
         if (error) {
             *error = result ? QStringLiteral("Brak elementu głównego dokumentu.")
@@ -46,6 +50,7 @@ bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QStrin
     // Parsing into a fresh document keeps the previous one intact until the new one is known to be good.
     m_doc = std::move(fresh);
     m_active = true;
+    m_utf8Bom = size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0;
     return true;
 }
 

@@ -18,10 +18,11 @@ public:
     // one `Root` named "Moje wpisy". Makes the document active.
     void NewNotebook();
 
-    // Parses a whole buffer (encoding detected from BOM/declaration). Whitespace-only text between
-    // elements is dropped; comments, processing instructions and unknown elements are kept. On failure
-    // the document is left as it was and `error` says why.
-    bool LoadFromBuffer(const void* data, std::size_t size, QString* error = nullptr);
+    // Parses a whole buffer (encoding detected from BOM/declaration unless `encoding` names it).
+    // Whitespace-only text between elements is dropped; comments, processing instructions and unknown
+    // elements are kept. On failure the document is left as it was and `error` says why.
+    bool LoadFromBuffer(const void* data, std::size_t size, QString* error = nullptr,
+                        pugi::xml_encoding encoding = pugi::encoding_auto);
 
     // Serialises without adding any layout whitespace, with a byte order mark for UTF-16.
     QByteArray SaveToBytes(pugi::xml_encoding encoding = pugi::encoding_utf16_le) const;
@@ -29,6 +30,11 @@ public:
     pugi::xml_document& Doc() { return m_doc; }
     const pugi::xml_document& Doc() const { return m_doc; }
     pugi::xml_node RootElement() const { return m_doc.document_element(); }
+
+    // Whether the bytes last loaded began with the UTF-8 byte order mark, so a UTF-8 notebook is
+    // written back the way it was read. False for a new notebook.
+    bool Utf8Bom() const { return m_utf8Bom; }
+    void SetUtf8Bom(bool bom) { m_utf8Bom = bom; }
 
     // Inactive only after a failed load left no usable document behind.
     bool Active() const { return m_active; }
@@ -53,4 +59,5 @@ public:
 private:
     pugi::xml_document m_doc;
     bool m_active = false;
+    bool m_utf8Bom = false;
 };

@@ -1,0 +1,117 @@
+#include "Base64.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Two output characters for every 12-bit value, in output order.
+constexpr std::array<std::array<char, 2>, 4096> makePairs() {
+    std::array<std::array<char, 2>, 4096> pairs{};
+    for (unsigned v = 0; v < 4096; ++v) {
+        pairs[v] = {kAlphabet[v >> 6], kAlphabet[v & 63]};
+    }
+    return pairs;
+}
+constexpr auto kPairs = makePairs();
+
+// The six bits of each character already shifted into place for its position in a group of four;
+// characters outside the alphabet count as zero bits.
+constexpr std::array<std::uint32_t, 256> makeDecode(unsigned shift) {
+    std::array<std::uint32_t, 256> table{};
+    for (unsigned v = 0; v < 64; ++v) {
+        table[static_cast<unsigned char>(kAlphabet[v])] = std::uint32_t(v) << shift;
+    }
+    return table;
+}
+constexpr auto kDec0 = makeDecode(18);
+constexpr auto kDec1 = makeDecode(12);
+constexpr auto kDec2 = makeDecode(6);
+constexpr auto kDec3 = makeDecode(0);
+
+inline std::uint32_t group(const unsigned char* in) {
+    return kDec0[in[0]] | kDec1[in[1]] | kDec2[in[2]] | kDec3[in[3]];
+}
+
+} // namespace
+
+namespace Base64 {
+
+void Encode(const char* in, std::size_t size, char* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(in);
+    const std::size_t whole = size / 3 * 3;
+    const unsigned char* end = p + whole;
+    for (; p != end; p += 3, out += 4) {
+        const unsigned v = (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+        std::memcpy(out, kPairs[v >> 12].data(), 2);
+        std::memcpy(out + 2, kPairs[v & 0xFFF].data(), 2);
+    }
+    const std::size_t rest = size - whole;
+    if (rest != 0) {
+        const unsigned v = (unsigned(p[0]) << 16) | (rest == 2 ? unsigned(p[1]) << 8 : 0u);
+        out[0] = kAlphabet[v >> 18];
+        out[1] = kAlphabet[(v >> 12) & 63];
+        out[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out[3] = '=';
+    }
+}
+
+QByteArray Encode(const char* in, std::size_t size) {
+    QByteArray out(qsizetype(EncodedSize(size)), Qt::Uninitialized);
+    Encode(in, size, out.data());
+    return out;
+}
+
+std::size_t DecodedSize(const char* in, std::size_t size) {
+    const std::size_t groups = size / 4;
+    if (groups == 0) {
+        return 0;
+    }
+    const char* last = in + (groups - 1) * 4;
+    std::size_t drop = 0;
+    if (last[3] == '=') {
+        drop = last[2] == '=' ? 2 : 1;
+    }
+    return groups * 3 - drop;
+}
+
+std::size_t Decode(const char* in, std::size_t size, char* out) {
+    const std::size_t groups = size / 4;
+    if (groups == 0) {
+        return 0;
+    }
+    const std::size_t produced = DecodedSize(in, size);
+    const auto* p = reinterpret_cast<const unsigned char*>(in);
+    auto* o = reinterpret_cast<unsigned char*>(out);
+    // Every group but the last writes three bytes; in place the write stays behind the read.
+    const unsigned char* end = p + (groups - 1) * 4;
+    for (; p != end; p += 4, o += 3) {
+        const std::uint32_t v = group(p);
+        o[0] = static_cast<unsigned char>(v >> 16);
+        o[1] = static_cast<unsigned char>(v >> 8);
+        o[2] = static_cast<unsigned char>(v);
+    }
+    const std::uint32_t v = group(p);
+    const std::size_t lastBytes = produced - (groups - 1) * 3;
+    const unsigned char bytes[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v)};
+    std::memcpy(o, bytes, lastBytes);
+    return produced;
+}
+
+QByteArray Decode(const char* in, std::size_t size) {
+    QByteArray out(qsizetype(DecodedSize(in, size)), Qt::Uninitialized);
+    Decode(in, size, out.data());
+    return out;
+}
+
+void DecodeInPlace(QByteArray& buffer) {
+    char* data = buffer.data();
+    const std::size_t produced = Decode(data, std::size_t(buffer.size()), data);
+    buffer.truncate(qsizetype(produced));
+}
+
+} // namespace Base64

@@ -1,0 +1,287 @@
+#include "NotebookFormat.h"
+
+#include "Base64.h"
+#include "NotebookDocument.h"
+#include "Prompts.h"
+#include "XmlEncoding.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+// The scrambler's key bytes, one period followed by enough repetitions to XOR a whole block from any
+// phase with one straight loop.
+constexpr std::size_t kScrambleBlock = 4096;
+constexpr std::array<unsigned char, NotebookFormat::kScramblerPeriod + kScrambleBlock> makeScrambleKeys() {
+    std::array<unsigned char, NotebookFormat::kScramblerPeriod + kScrambleBlock> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = static_cast<unsigned char>(i % NotebookFormat::kScramblerPeriod +
+                                             NotebookFormat::kScramblerAddend);
+    }
+    return keys;
+}
+constexpr auto kScrambleKeys = makeScrambleKeys();
+
+bool startsWith(const unsigned char* data, std::size_t size, std::initializer_list<unsigned char> prefix) {
+    return size >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data);
+}
+
+struct ByteWriter : pugi::xml_writer {
+    QByteArray bytes;
+    void write(const void* data, size_t size) override {
+        bytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    }
+};
+
+QByteArray declaredEncoding(const pugi::xml_document& doc) {
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_declaration) {
+            return QByteArray(n.attribute("encoding").value());
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+namespace NotebookFormat {
+
+StoredForm DetectForm(const char* data, std::size_t size) {
+    if (size < std::size_t(kSniffSize)) {
+        return StoredForm::TooShort;
+    }
+    static constexpr char kXml[] = "<?xml";
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    bool plain = true;
+    if (startsWith(b, size, {0xFF, 0xFE})) {
+        for (int i = 0; i < 5; ++i) {
+            plain = plain && b[2 + 2 * i] == kXml[i] && b[3 + 2 * i] == 0;
+        }
+    } else if (startsWith(b, size, {0xFE, 0xFF})) {
+        for (int i = 0; i < 5; ++i) {
+            plain = plain && b[2 + 2 * i] == 0 && b[3 + 2 * i] == kXml[i];
+        }
+    } else if (startsWith(b, size, {0xEF, 0xBB, 0xBF})) {
+        plain = std::memcmp(data + 3, kXml, 5) == 0;
+    } else {
+        plain = std::memcmp(data, kXml, 5) == 0;
+    }
+    return plain ? StoredForm::Plain : StoredForm::Protected;
+}
+
+void ScrambleBytes(char* data, std::size_t size) {
+    auto* p = reinterpret_cast<unsigned char*>(data);
+    for (std::size_t pos = 0; pos < size;) {
+        const unsigned char* key = kScrambleKeys.data() + pos % kScramblerPeriod;
+        const std::size_t n = qMin(kScrambleBlock, size - pos);
+        unsigned char* block = p + pos;
+        for (std::size_t i = 0; i < n; ++i) {
+            block[i] ^= key[i];
+        }
+        pos += n;
+    }
+}
+
+QString BuildCheckBlock(const QString& password) {
+    const qsizetype n = password.size();
+    QByteArray joined(2 * n, Qt::Uninitialized);
+    const auto toByte = [](QChar c) { return static_cast<char>(c.unicode() < 256 ? c.unicode() : 63); };
+    for (qsizetype i = 0; i < n; ++i) {
+        joined[i] = toByte(password.at(n - 1 - i));
+        joined[n + i] = toByte(password.at(i));
+    }
+    const QByteArray encoded = Base64::Encode(joined);
+    QString check(encoded.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        const int c = static_cast<unsigned char>(encoded.at(i));
+        const int position = int(i) + 1;
+        check[i] = QChar(char16_t(c ^ ((position + c) % kCheckModulus + kCheckAddend)));
+    }
+    return check;
+}
+
+QByteArray CheckBlockBytes(const QString& password) {
+    const QString check = BuildCheckBlock(password);
+    QByteArray bytes(2 * check.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < check.size(); ++i) {
+        const char16_t unit = check.at(i).unicode();
+        bytes[2 * i] = static_cast<char>(unit & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+ProtectResult ProtectStream(QByteArray& buffer, const QString& location, const QString& password,
+                            bool szyfrowaniePlikow, const AskPasswordFn& askPassword) {
+    ProtectResult result;
+    if (password.isEmpty() && !szyfrowaniePlikow) {
+        result.ok = true;
+        return result;
+    }
+    bool ok = true;
+    QString used = password;
+    if (used.isEmpty()) {
+        const PasswordAnswer answer = askPassword ? askPassword(location) : PasswordAnswer{};
+        used = answer.password;
+        ok = answer.ok;
+    }
+    if (used.isEmpty()) {
+        result.ok = ok;
+        return result;
+    }
+
+    // Base64 of check block + plain bytes, without first joining the two: the check block and the
+    // first few plain bytes make whole groups of three, the rest is encoded straight from the buffer.
+    const QByteArray check = CheckBlockBytes(used);
+    const std::size_t plainSize = std::size_t(buffer.size());
+    const std::size_t headFromPlain = qMin<std::size_t>((3 - std::size_t(check.size()) % 3) % 3, plainSize);
+    const QByteArray head = check + buffer.left(qsizetype(headFromPlain));
+    QByteArray out(qsizetype(Base64::EncodedSize(std::size_t(check.size()) + plainSize)), Qt::Uninitialized);
+    Base64::Encode(head.constData(), std::size_t(head.size()), out.data());
+    Base64::Encode(buffer.constData() + headFromPlain, plainSize - headFromPlain,
+                   out.data() + Base64::EncodedSize(std::size_t(head.size())));
+    ScrambleBytes(out);
+    buffer = std::move(out);
+
+    result.ok = !buffer.isEmpty();
+    result.isProtected = true;
+    result.password = used;
+    return result;
+}
+
+UnprotectResult UnprotectStream(QByteArray& buffer, const QString& location, const QString& password,
+                                const AskPasswordFn& askPassword) {
+    UnprotectResult result;
+    QString used = password;
+    if (used.isEmpty() && askPassword) {
+        used = askPassword(location).password;
+    }
+    if (used.isEmpty()) {
+        return result;
+    }
+    ScrambleBytes(buffer);
+    Base64::DecodeInPlace(buffer);
+    const QByteArray check = CheckBlockBytes(used);
+    const bool matched = buffer.size() >= check.size() &&
+                         std::memcmp(buffer.constData(), check.constData(), check.size()) == 0;
+    if (matched) {
+        buffer.remove(0, check.size());
+    } else {
+        buffer.clear();
+    }
+    if (buffer.isEmpty()) {
+        result.message = kWrongPasswordMessage;
+        return result;
+    }
+    result.ok = true;
+    result.password = used;
+    return result;
+}
+
+LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const QString& location,
+                              const QString& password, const AskPasswordFn& askPassword) {
+    LoadResult result;
+    const auto fail = [&](const QString& reason) {
+        result.message = kOpenErrorPrefix + location + QLatin1Char('\n') + reason;
+        result.beep = true;
+        return result;
+    };
+    try {
+        QString newPassword;
+        switch (DetectForm(buffer)) {
+        case StoredForm::TooShort:
+            return fail(
+                QStringLiteral("Plik jest za krótki (%1 B), by mógł być notatnikiem.").arg(buffer.size()));
+        case StoredForm::Plain:
+            break;
+        case StoredForm::Protected: {
+            const UnprotectResult unprotected = UnprotectStream(buffer, location, password, askPassword);
+            if (!unprotected.ok) {
+                result.message = unprotected.message;
+                return result;
+            }
+            newPassword = unprotected.password;
+            break;
+        }
+        }
+        QString error;
+        if (!LoadPlainBytes(doc, buffer.constData(), std::size_t(buffer.size()), &error)) {
+            return fail(error);
+        }
+        result.ok = true;
+        result.password = newPassword;
+        return result;
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void ShowLoadResult(const LoadResult& result, Prompts& prompts) {
+    if (result.beep) {
+        prompts.beep();
+    }
+    if (!result.message.isEmpty()) {
+        prompts.notice(result.message);
+    }
+}
+
+bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, QString* error) {
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    // A byte order mark, or the zero bytes of UTF-16/UTF-32 text: pugixml tells the encoding itself.
+    const bool unicodeMarked = startsWith(b, size, {0xEF, 0xBB, 0xBF}) || startsWith(b, size, {0xFF, 0xFE}) ||
+                               startsWith(b, size, {0xFE, 0xFF}) || (size >= 2 && (b[0] == 0 || b[1] == 0));
+    if (unicodeMarked) {
+        return doc.LoadFromBuffer(data, size, error, pugi::encoding_auto);
+    }
+    const QByteArray encoding = XmlEncoding::DeclaredEncoding(data, size);
+    if (XmlEncoding::FamilyOf(encoding) != XmlEncoding::Family::Other) {
+        // Without a byte order mark the text is read as UTF-8, whatever Unicode form is declared.
+        return doc.LoadFromBuffer(data, size, error, pugi::encoding_utf8);
+    }
+    if (!XmlEncoding::IsAsciiCompatible(encoding)) {
+        if (error) {
+            *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(QString::fromLatin1(encoding));
+        }
+        return false;
+    }
+    QByteArray utf8;
+    if (!XmlEncoding::ToUtf8(data, size, encoding, utf8, error)) {
+        return false;
+    }
+    return doc.LoadFromBuffer(utf8.constData(), std::size_t(utf8.size()), error, pugi::encoding_utf8);
+}
+
+bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error) {
+    const QByteArray encoding = declaredEncoding(doc.Doc());
+    const XmlEncoding::Family family = XmlEncoding::FamilyOf(encoding);
+    if (family == XmlEncoding::Family::Other && !XmlEncoding::IsAsciiCompatible(encoding)) {
+        if (error) {
+            *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(QString::fromLatin1(encoding));
+        }
+        return false;
+    }
+    ByteWriter writer;
+    switch (family) {
+    case XmlEncoding::Family::Utf16Le:
+        doc.Doc().save(writer, "", pugi::format_raw | pugi::format_write_bom, pugi::encoding_utf16_le);
+        break;
+    case XmlEncoding::Family::Utf16Be:
+        doc.Doc().save(writer, "", pugi::format_raw | pugi::format_write_bom, pugi::encoding_utf16_be);
+        break;
+    case XmlEncoding::Family::Utf8:
+        doc.Doc().save(writer, "", pugi::format_raw | (doc.Utf8Bom() ? pugi::format_write_bom : 0u),
+                       pugi::encoding_utf8);
+        break;
+    case XmlEncoding::Family::Other:
+        doc.Doc().save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        return XmlEncoding::FromUtf8Xml(writer.bytes.constData(), std::size_t(writer.bytes.size()), encoding,
+                                        out, error);
+    }
+    out = std::move(writer.bytes);
+    return true;
+}
+
+} // namespace NotebookFormat

@@ -1,0 +1,367 @@
+#include "XmlEncoding.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace {
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+class Iconv {
+public:
+    Iconv(const QByteArray& to, const QByteArray& from)
+        : m_cd(iconv_open(to.constData(), from.constData())) {}
+    ~Iconv() {
+        if (valid()) {
+            iconv_close(m_cd);
+        }
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts as much of [in, in + left) as it can into `out` after `used`, growing `out` as needed.
+    // Returns 0 when all was converted, else the errno that stopped it (EILSEQ, EINVAL); `in` and `left`
+    // then point at the offending sequence. A null `in` writes the shift sequence that ends the text.
+    int convert(const char*& in, std::size_t& left, QByteArray& out, qsizetype& used) {
+        for (;;) {
+            char* outPtr = out.data() + used;
+            std::size_t outLeft = std::size_t(out.size() - used);
+            char* inPtr = const_cast<char*>(in);
+            const std::size_t r = iconv(m_cd, in ? &inPtr : nullptr, in ? &left : nullptr, &outPtr, &outLeft);
+            const int err = r == std::size_t(-1) ? errno : 0;
+            if (in) {
+                in = inPtr;
+            }
+            used = outPtr - out.data();
+            if (err == E2BIG) {
+                out.resize(qMax<qsizetype>(out.size() * 2, 64));
+                continue;
+            }
+            return err;
+        }
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+QString encodingText(const QByteArray& encoding) {
+    return QString::fromLatin1(encoding);
+}
+
+// Where serialised markup stands, to decide how a character the target encoding lacks may be written.
+// pugixml escapes "<" in text and attribute values, so every "<" outside comments, CDATA, processing
+// instructions and the DOCTYPE starts markup.
+class MarkupScanner {
+public:
+    enum State { Text, Tag, AttrDouble, AttrSingle, Comment, CData, Pi, Doctype };
+
+    MarkupScanner(const char* data, std::size_t size) : m_data(data), m_size(size) {}
+
+    // The state in front of the byte at `pos`; positions must come in increasing order.
+    State stateAt(std::size_t pos) {
+        while (m_pos < pos) {
+            step();
+        }
+        return m_state;
+    }
+
+private:
+    bool at(const char* text) const {
+        const std::size_t n = std::strlen(text);
+        return m_pos + n <= m_size && std::memcmp(m_data + m_pos, text, n) == 0;
+    }
+
+    void step() {
+        const char c = m_data[m_pos];
+        switch (m_state) {
+        case Text:
+            if (c == '<') {
+                if (at("<!--")) {
+                    m_state = Comment;
+                    m_pos += 4;
+                    return;
+                }
+                if (at("<![CDATA[")) {
+                    m_state = CData;
+                    m_pos += 9;
+                    return;
+                }
+                m_state = at("<!") ? Doctype : at("<?") ? Pi : Tag;
+                m_depth = 0;
+                m_quote = 0;
+            }
+            break;
+        case Tag:
+            if (c == '"') {
+                m_state = AttrDouble;
+            } else if (c == '\'') {
+                m_state = AttrSingle;
+            } else if (c == '>') {
+                m_state = Text;
+            }
+            break;
+        case AttrDouble:
+        case AttrSingle:
+            if (c == (m_state == AttrDouble ? '"' : '\'')) {
+                m_state = Tag;
+            }
+            break;
+        case Comment:
+            if (at("-->")) {
+                m_state = Text;
+                m_pos += 3;
+                return;
+            }
+            break;
+        case CData:
+            if (at("]]>")) {
+                m_state = Text;
+                m_pos += 3;
+                return;
+            }
+            break;
+        case Pi:
+            if (at("?>")) {
+                m_state = Text;
+                m_pos += 2;
+                return;
+            }
+            break;
+        case Doctype:
+            if (m_quote != 0) {
+                if (c == m_quote) {
+                    m_quote = 0;
+                }
+            } else if (c == '"' || c == '\'') {
+                m_quote = c;
+            } else if (c == '[') {
+                ++m_depth;
+            } else if (c == ']') {
+                --m_depth;
+            } else if (c == '>' && m_depth <= 0) {
+                m_state = Text;
+            }
+            break;
+        }
+        ++m_pos;
+    }
+
+    const char* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+    State m_state = Text;
+    int m_depth = 0;
+    char m_quote = 0;
+};
+
+// The code point of the UTF-8 sequence at `p` and its length; length 0 for a malformed sequence.
+char32_t decodeUtf8(const unsigned char* p, std::size_t left, int& length) {
+    length = 0;
+    if (left == 0) {
+        return 0;
+    }
+    const unsigned char lead = p[0];
+    int n = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        n = 2;
+        cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        n = 3;
+        cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        n = 4;
+        cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (left < std::size_t(n)) {
+        return 0;
+    }
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    length = n;
+    return cp;
+}
+
+} // namespace
+
+namespace XmlEncoding {
+
+Family FamilyOf(const QByteArray& name) {
+    const QByteArray n = name.trimmed().toLower();
+    if (n.isEmpty() || n == "utf-8" || n == "utf8") {
+        return Family::Utf8;
+    }
+    if (n == "utf-16" || n == "utf16" || n == "utf-16le" || n == "ucs-2" || n == "ucs-2le" ||
+        n == "unicode" || n == "iso-10646-ucs-2") {
+        return Family::Utf16Le;
+    }
+    if (n == "utf-16be" || n == "ucs-2be" || n == "unicodefffe") {
+        return Family::Utf16Be;
+    }
+    return Family::Other;
+}
+
+QByteArray DeclaredEncoding(const char* data, std::size_t size) {
+    if (size < 6 || std::memcmp(data, "<?xml", 5) != 0 || !isXmlSpace(data[5])) {
+        return {};
+    }
+    const std::size_t limit = qMin<std::size_t>(size, 4096);
+    std::size_t end = 5;
+    while (end + 1 < limit && !(data[end] == '?' && data[end + 1] == '>')) {
+        ++end;
+    }
+    for (std::size_t i = 5; i + 8 <= end; ++i) {
+        if (!isXmlSpace(data[i - 1]) || std::memcmp(data + i, "encoding", 8) != 0) {
+            continue;
+        }
+        std::size_t j = i + 8;
+        while (j < end && isXmlSpace(data[j])) {
+            ++j;
+        }
+        if (j >= end || data[j] != '=') {
+            continue;
+        }
+        ++j;
+        while (j < end && isXmlSpace(data[j])) {
+            ++j;
+        }
+        if (j >= end || (data[j] != '"' && data[j] != '\'')) {
+            return {};
+        }
+        const char quote = data[j++];
+        const std::size_t start = j;
+        while (j < end && data[j] != quote) {
+            ++j;
+        }
+        return j < end ? QByteArray(data + start, qsizetype(j - start)) : QByteArray();
+    }
+    return {};
+}
+
+bool IsAsciiCompatible(const QByteArray& name) {
+    Iconv cd(name, "UTF-8");
+    if (!cd.valid()) {
+        return false;
+    }
+    static const char probe[] = "<?xml version=\"1.0\" encoding='x'?>&#0123456789;ABCZabcz \t\r\n";
+    const char* in = probe;
+    std::size_t left = sizeof(probe) - 1;
+    QByteArray out(128, Qt::Uninitialized);
+    qsizetype used = 0;
+    if (cd.convert(in, left, out, used) != 0) {
+        return false;
+    }
+    const char* flush = nullptr;
+    std::size_t none = 0;
+    cd.convert(flush, none, out, used);
+    return used == qsizetype(sizeof(probe) - 1) &&
+           std::memcmp(out.constData(), probe, sizeof(probe) - 1) == 0;
+}
+
+bool ToUtf8(const char* data, std::size_t size, const QByteArray& encoding, QByteArray& out, QString* error) {
+    Iconv cd("UTF-8", encoding);
+    if (!cd.valid()) {
+        if (error) {
+            *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(encodingText(encoding));
+        }
+        return false;
+    }
+    QByteArray result(qsizetype(size + size / 2 + 64), Qt::Uninitialized);
+    qsizetype used = 0;
+    const char* in = data;
+    std::size_t left = size;
+    const int err = cd.convert(in, left, result, used);
+    if (err != 0) {
+        if (error) {
+            const auto pos = static_cast<qlonglong>(in - data);
+            *error = err == EINVAL
+                         ? QStringLiteral("Niepełny znak na końcu tekstu w kodowaniu %1 (pozycja %2)")
+                               .arg(encodingText(encoding))
+                               .arg(pos)
+                         : QStringLiteral("Bajt 0x%1 nie jest znakiem w kodowaniu %2 (pozycja %3)")
+                               .arg(uint(static_cast<unsigned char>(*in)), 2, 16, QLatin1Char('0'))
+                               .arg(encodingText(encoding))
+                               .arg(pos);
+        }
+        return false;
+    }
+    result.truncate(used);
+    out = std::move(result);
+    return true;
+}
+
+bool FromUtf8Xml(const char* data, std::size_t size, const QByteArray& encoding, QByteArray& out,
+                 QString* error) {
+    Iconv cd(encoding, "UTF-8");
+    if (!cd.valid()) {
+        if (error) {
+            *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(encodingText(encoding));
+        }
+        return false;
+    }
+    QByteArray result(qsizetype(size + size / 8 + 64), Qt::Uninitialized);
+    qsizetype used = 0;
+    MarkupScanner scanner(data, size);
+    const char* in = data;
+    std::size_t left = size;
+    for (;;) {
+        const int err = cd.convert(in, left, result, used);
+        if (err == 0) {
+            break;
+        }
+        const std::size_t pos = std::size_t(in - data);
+        int length = 0;
+        const char32_t cp = decodeUtf8(reinterpret_cast<const unsigned char*>(in), left, length);
+        if (length == 0) {
+            if (error) {
+                *error = QStringLiteral("Niepoprawny zapis UTF-8 w dokumencie (pozycja %1)")
+                             .arg(static_cast<qlonglong>(pos));
+            }
+            return false;
+        }
+        const MarkupScanner::State state = scanner.stateAt(pos);
+        QByteArray reference = "&#" + QByteArray::number(quint32(cp)) + ';';
+        if (state == MarkupScanner::CData) {
+            reference = "]]>" + reference + "<![CDATA[";
+        } else if (state != MarkupScanner::Text && state != MarkupScanner::AttrDouble &&
+                   state != MarkupScanner::AttrSingle) {
+            reference.clear();
+        }
+        const char* refIn = reference.constData();
+        std::size_t refLeft = std::size_t(reference.size());
+        if (reference.isEmpty() || cd.convert(refIn, refLeft, result, used) != 0) {
+            if (error) {
+                *error = QStringLiteral("Znaku U+%1 nie da się zapisać w kodowaniu %2 (pozycja %3)")
+                             .arg(uint(cp), 4, 16, QLatin1Char('0'))
+                             .arg(encodingText(encoding))
+                             .arg(static_cast<qlonglong>(pos));
+            }
+            return false;
+        }
+        in += length;
+        left -= std::size_t(length);
+    }
+    const char* flush = nullptr;
+    std::size_t none = 0;
+    cd.convert(flush, none, result, used);
+    result.truncate(used);
+    out = std::move(result);
+    return true;
+}
+
+} // namespace XmlEncoding

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+
+// Text encodings of notebook files. UTF-8 and UTF-16 are pugixml's own; every other encoding a file may
+// declare (windows-1250, iso-8859-2, ...) goes through iconv to and from UTF-8, which pugixml holds.
+namespace XmlEncoding {
+
+enum class Family {
+    Utf8,    // "utf-8", also a document without a declared encoding
+    Utf16Le, // "utf-16" and its aliases: written little-endian
+    Utf16Be, // "utf-16be"
+    Other,   // anything else: converted with iconv
+};
+
+// The family of an encoding name, compared without regard to case.
+Family FamilyOf(const QByteArray& name);
+
+// The value of `encoding` in an XML declaration at the very start of bytes written in an
+// ASCII-compatible encoding; empty when there is no declaration or it names no encoding.
+QByteArray DeclaredEncoding(const char* data, std::size_t size);
+
+// True when iconv knows the encoding and it writes ASCII as ASCII, so the declaration and the markup
+// read the same in it as in UTF-8.
+bool IsAsciiCompatible(const QByteArray& name);
+
+// Converts text in `encoding` to UTF-8. A byte sequence that is no character of the encoding fails
+// with `error` saying where.
+bool ToUtf8(const char* data, std::size_t size, const QByteArray& encoding, QByteArray& out, QString* error);
+
+// Converts serialised XML from UTF-8 to `encoding`. A character the encoding cannot hold is written as a
+// character reference ("&#321;") in text and attribute values, and as a reference between two CDATA
+// sections inside CDATA; in a name, comment, processing instruction or DOCTYPE, where a reference would
+// change the document, the conversion fails with `error`.
+bool FromUtf8Xml(const char* data, std::size_t size, const QByteArray& encoding, QByteArray& out,
+                 QString* error);
+
+} // namespace XmlEncoding
