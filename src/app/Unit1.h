@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "CommandState.h"
+#include "MainState.h"
+#include "NotebookDocument.h"
+#include "Prompts.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QLocalServer;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTableWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+class NotebookFiles;
+class NotebookTree;
+class RecordEditor;
+class SettingsStore;
+
+// The main window: owns the notebook, its widgets and the parts that work on them, and wires the
+// commands to those parts. The behaviour itself lives in the parts (files, tree, record editor,
+// settings); this class keeps the life cycle, the refresh operations and the shell around them.
+class TForm_1VLM : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `prompts` answers every question; the program passes its widget implementation, tests a script.
+    // `commandLine` holds the notebook locations given as parameters (not the program's own path).
+    explicit TForm_1VLM(Prompts& prompts, QStringList commandLine = {}, QWidget* parent = nullptr);
+    ~TForm_1VLM() override;
+
+    // Test seam: called with the number of each creation step before it runs; throwing from it makes
+    // that step fail the way a real fault would.
+    static std::function<void(int)>& CreationStepHook();
+    // Whether a notification area exists; replaceable so both cases can be exercised anywhere.
+    static std::function<bool()>& TrayAvailableCheck();
+    // Name of the local socket by which copies of the program find each other.
+    static QString SingleCopyServerName();
+
+    MainState& State() { return m_state; }
+    NotebookDocument& XMLDoc1() { return m_doc; }
+    Prompts& prompts() { return m_prompts; }
+    NotebookFiles& Files() { return *m_files; }
+    NotebookTree& Tree() { return *m_tree; }
+    RecordEditor& Editor() { return *m_editor; }
+    SettingsStore& Settings() { return *m_settings; }
+    // True when the single-copy guard ended this copy: it neither shows itself nor writes settings.
+    bool TerminatedByGuard() const { return m_terminatedByGuard; }
+
+    // Refresh operations: they read the state and never change it.
+    void UpdateCaption();
+    void UpdateStatusBar();
+    void UpdateCommandState();
+    bool EditorCanUndo();
+    bool MiniboxAvailable();
+    CommandInputs CollectCommandInputs();
+
+    // Life cycle.
+    void FormShow();
+    void Timer1Timer();
+    void OpenCommandLineFiles();
+    void OpenLastFile();
+    void PrzywrocZTraya();
+    void OnRestore();
+    void DropFiles(const QStringList& paths);
+    bool FormCloseQuery();
+    void FormClose();
+
+    // Named operations of the parts, so callers need not know which part carries them.
+    bool QuerySaveChanges();
+    bool LocationAvailable(const QString& location);
+    void OpenLocation(const QString& location, const QString& password);
+    void RebuildTree();
+    void FinishTreeEdit();
+    void CommitRecordEditor();
+    void AdvEdit1Change();
+    void SG1Exit();
+
+    // The main recent-files list: the captions of the ten items of `popmenuOtworz`, shown verbatim.
+    static constexpr int RecentFileCount = 10;
+    QString RecentFileCaption(int index) const;
+    void SetRecentFileCaption(int index, const QString& caption);
+    QStringList RecentFileCaptions() const;
+    void SetRecentFileCaptions(const QStringList& captions);
+
+    // Components, named as the rest of the program and the tests know them.
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QLineEdit* AdvEdit1 = nullptr;
+    QWidget* AdvPanel1 = nullptr;
+    QSplitter* AdvSplitter1 = nullptr;
+    QTreeView* TreeView1 = nullptr;
+    QStackedWidget* EditorArea = nullptr;
+    QPlainTextEdit* AdvMemo1 = nullptr;
+    QTableWidget* SG1 = nullptr;
+    QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
+    QTimer* Timer1 = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* popmenuTrayIcon = nullptr;
+    QAction* pmPrzywroc = nullptr;
+    QMenu* popmenuOtworz = nullptr;
+    QAction* pmOtworzPlik[RecentFileCount] = {};
+    QMenu* popmenuDodajWpis = nullptr;
+    QMenu* popmenuDrzewko = nullptr;
+    QMenu* popmenuMemo = nullptr;
+    QMenu* popmenuSG1 = nullptr;
+    QToolButton* OtworzButton = nullptr;
+    QToolButton* DodajWpisButton = nullptr;
+
+    QAction *aNowy = nullptr, *aOtworz = nullptr, *aZapisz = nullptr, *aZapiszJako = nullptr,
+            *aTylkoDoOdczytu = nullptr, *aPobierzPlikHttp = nullptr, *aPobierzPlikFtp = nullptr,
+            *aWyslijPlikFtp = nullptr, *aDrukuj = nullptr, *aDrukujWszystko = nullptr,
+            *aEksportujWszystko = nullptr, *aZakoncz = nullptr;
+    QAction *aNowyKatalog = nullptr, *aDodajWpis = nullptr, *aUsun = nullptr, *aZmienNazwe = nullptr,
+            *aCofnij = nullptr, *aWytnij = nullptr, *aKopiuj = nullptr, *aWklej = nullptr,
+            *aZaznaczWszystko = nullptr, *aSG1DodajWiersz = nullptr, *aSG1UsunWiersz = nullptr,
+            *aSG1ZmienWiersz = nullptr;
+    QAction *aMinibox = nullptr, *aOpcje = nullptr, *aSzablony = nullptr, *aOProgramie = nullptr,
+            *aQuorim = nullptr;
+    QAction *aSzukaj = nullptr, *aSzukajWDol = nullptr, *aSzukajWGore = nullptr, *aFtpOdrzuc = nullptr;
+
+    // Every action of the window, in the order of creation (the window's action list).
+    QList<QAction*> ActionList1;
+
+signals:
+    // Emitted whenever a window of the program (about, options, ...) should learn the main window exists.
+    void startupOpeningDone();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void CreateActions();
+    void CreateMenusAndBars();
+    void CreateWidgets();
+    void CreateTray();
+    void CheckSingleCopy();
+    void ListenForOtherCopies();
+    void aZakonczExecute();
+    void aQuorimExecute();
+    void aOProgramieExecute();
+    void aOpcjeExecute();
+    QAction* MakeAction(const char* name, const QString& caption, const QString& category,
+                        const QKeySequence& shortcut, const QString& hint);
+
+    Prompts& m_prompts;
+    QStringList m_commandLine;
+    MainState m_state;
+    NotebookDocument m_doc;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<NotebookFiles> m_files;
+    std::unique_ptr<NotebookTree> m_tree;
+    std::unique_ptr<RecordEditor> m_editor;
+    QLocalServer* m_copyServer = nullptr;
+    QStringList m_recentCaptions;
+    bool m_shownOnce = false;
+    bool m_terminatedByGuard = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,250 @@
+#include "Unit_oprogramie.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 490;
+const QColor kNavy(0, 0, 128);
+const QColor kLinkHover(0, 0, 255);
+const QColor kCircle(57, 191, 165);
+
+QFont pixelFont(const QString& family, int pixels, bool bold = false) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+// ---- TLinkLabel ----------------------------------------------------------------------------------
+
+TLinkLabel::TLinkLabel(const QString& caption, const QString& target, QWidget* parent)
+    : QLabel(caption, parent), m_target(target) {
+    setFont(pixelFont(QStringLiteral("Tahoma"), 16));
+    setAutoFillBackground(true);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(target);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    SetColour(kNavy);
+    adjustSize();
+}
+
+void TLinkLabel::SetColour(const QColor& colour) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::Window, Qt::yellow);
+    setPalette(p);
+}
+
+void TLinkLabel::enterEvent(QEnterEvent* event) {
+    SetColour(kLinkHover);
+    QLabel::enterEvent(event);
+}
+
+void TLinkLabel::leaveEvent(QEvent* event) {
+    SetColour(kNavy);
+    QLabel::leaveEvent(event);
+}
+
+void TLinkLabel::mousePressEvent(QMouseEvent* event) {
+    emit Link_OnMouseDown(text());
+    QLabel::mousePressEvent(event);
+}
+
+void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit Link_OnClick(m_target);
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
+// ---- TCloseImage ---------------------------------------------------------------------------------
+
+TCloseImage::TCloseImage(QWidget* parent) : QWidget(parent) {
+    setFixedSize(32, 32);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TCloseImage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Shape1 beneath the picture, then the cross: white while pointed at, dark otherwise.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kCircle);
+    painter.drawEllipse(QRectF(0, 0, 32, 32));
+    painter.setPen(
+        QPen(m_index == 0 ? QColor(Qt::white) : QColor(20, 70, 60), 3.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(11, 11), QPointF(21, 21));
+    painter.drawLine(QPointF(21, 11), QPointF(11, 21));
+}
+
+void TCloseImage::enterEvent(QEnterEvent*) {
+    m_index = 0;
+    update();
+}
+
+void TCloseImage::leaveEvent(QEvent*) {
+    m_index = 1;
+    update();
+}
+
+void TCloseImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        emit clicked();
+    }
+}
+
+// ---- TForm_OProgramie ------------------------------------------------------------------------------
+
+QString TForm_OProgramie::WebAddress() {
+    return QStringLiteral("https://www.quorim.pl/");
+}
+
+QString TForm_OProgramie::EmailAddress() {
+    return QStringLiteral("kontakt@quorim.pl");
+}
+
+QString TForm_OProgramie::VersionText() {
+    return QStringLiteral("v. ") + QStringLiteral(VELLUMAR_PRODUCT_VERSION);
+}
+
+TForm_OProgramie* TForm_OProgramie::Instance(QWidget* owner) {
+    static QPointer<TForm_OProgramie> instance;
+    if (!instance) {
+        instance = new TForm_OProgramie(owner);
+    }
+    return instance;
+}
+
+QPixmap TForm_OProgramie::AboutPicture() {
+    QPixmap pixmap(kPictureWidth, kPictureHeight);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // A rounded card with a soft shadow; everything outside it stays see-through.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(20, 30, 600, 440), 28, 28);
+    painter.fillPath(card.translated(6, 8), QColor(0, 0, 0, 60));
+    QLinearGradient background(0, 30, 0, 470);
+    background.setColorAt(0.0, QColor(34, 60, 70));
+    background.setColorAt(1.0, QColor(18, 30, 38));
+    painter.fillPath(card, background);
+
+    // The notebook emblem.
+    painter.setPen(QPen(QColor(240, 240, 240), 3));
+    painter.setBrush(kCircle);
+    painter.drawRoundedRect(QRectF(60, 80, 110, 140), 12, 12);
+    painter.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 4; ++i) {
+        painter.drawLine(QPointF(82, 112 + i * 24), QPointF(148, 112 + i * 24));
+    }
+    painter.setPen(QPen(QColor(240, 240, 240), 6, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 5; ++i) {
+        painter.drawLine(QPointF(56, 96 + i * 26), QPointF(68, 96 + i * 26));
+    }
+
+    painter.setPen(Qt::white);
+    painter.setFont(pixelFont(QStringLiteral("DejaVu Sans"), 54, true));
+    painter.drawText(QRect(200, 80, 420, 70), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vellumar"));
+    painter.setPen(QColor(180, 220, 210));
+    painter.setFont(pixelFont(QStringLiteral("DejaVu Sans"), 16));
+    painter.drawText(QRect(200, 180, 400, 90), Qt::AlignLeft | Qt::TextWordWrap,
+                     QStringLiteral("Notatnik kont: nazwy, loginy, hasła i opisy w drzewie katalogów."));
+    painter.setPen(QColor(120, 150, 150));
+    painter.setFont(pixelFont(QStringLiteral("DejaVu Sans"), 13));
+    painter.drawText(QRect(48, 380, 540, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("© Quorim :: Oprogramowanie na zamówienie"));
+    return pixmap;
+}
+
+TForm_OProgramie::TForm_OProgramie(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("Form_OProgramie"));
+    setWindowTitle(QStringLiteral("O programie"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    // FormCreate: the window takes the picture's size.
+    m_picture = AboutPicture();
+    setFixedSize(m_picture.size());
+
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(pixelFont(QStringLiteral("Tahoma"), 13, true));
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label3->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    Label3->setGeometry(609 - 200, 154, 200, 18);
+
+    Label1 = new TLinkLabel(WebAddress(), WebAddress(), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(48, 418);
+    Label2 = new TLinkLabel(EmailAddress(), QStringLiteral("mailto:") + EmailAddress(), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->move(48, 442);
+
+    popmenuLink = new QMenu(this);
+    popmenuLink->setObjectName(QStringLiteral("popmenuLink"));
+    pmKopiujLink = popmenuLink->addAction(QStringLiteral("Kopiuj link"));
+    pmKopiujLink->setObjectName(QStringLiteral("pmKopiujLink"));
+    connect(pmKopiujLink, &QAction::triggered, this, &TForm_OProgramie::pmKopiujLinkClick);
+    for (TLinkLabel* link : {Label1, Label2}) {
+        link->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(link, &QWidget::customContextMenuRequested, this,
+                [this, link](const QPoint& pos) { popmenuLink->popup(link->mapToGlobal(pos)); });
+        connect(link, &TLinkLabel::Link_OnMouseDown, this,
+                [this](const QString& caption) { m_linkText = caption; });
+        connect(link, &TLinkLabel::Link_OnClick, this,
+                [](const QString& target) { QDesktopServices::openUrl(QUrl(target)); });
+    }
+
+    Image2 = new TCloseImage(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->move(595, 12);
+    connect(Image2, &TCloseImage::clicked, this, &QWidget::close);
+}
+
+void TForm_OProgramie::aOProgramieExecute() {
+    Label3->setText(VersionText());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm_OProgramie::pmKopiujLinkClick() {
+    QApplication::clipboard()->setText(m_linkText);
+}
+
+void TForm_OProgramie::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawPixmap(0, 0, m_picture);
+}
+
+void TForm_OProgramie::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // FormDeactivate: a click anywhere else closes the window.
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() &&
+        !popmenuLink->isVisible()) {
+        close();
+    }
+}

@@ -1,0 +1,78 @@
+#include "WidgetPrompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+QString WidgetPrompts::ownerTitle() const {
+    if (m_owner && !m_owner->windowTitle().isEmpty()) {
+        return m_owner->windowTitle();
+    }
+    return QStringLiteral("Vellumar");
+}
+
+Prompts::Answer WidgetPrompts::question(const QString& text, bool withCancel) {
+    QMessageBox box(QMessageBox::Question, ownerTitle(), text,
+                    withCancel ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+                               : (QMessageBox::Yes | QMessageBox::No),
+                    m_owner);
+    box.setDefaultButton(QMessageBox::Yes);
+    if (withCancel) {
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return withCancel ? Answer::Cancel : Answer::No;
+    }
+}
+
+void WidgetPrompts::notice(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Vellumar"), text, QMessageBox::Ok, m_owner);
+    box.exec();
+}
+
+bool WidgetPrompts::askText(const QString& caption, const QString& prompt, QString& value) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(m_owner, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok) {
+        value = answer;
+    }
+    return ok;
+}
+
+QString WidgetPrompts::DialogFilter(const QString& pipeFilter) {
+    const QStringList parts = pipeFilter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        filters << parts.at(i) + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(u';', u' ') + u')';
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString WidgetPrompts::chooseOpenFile(const QString& caption, const QString& filter, const QString& dir) {
+    return QFileDialog::getOpenFileName(m_owner, caption, dir, DialogFilter(filter));
+}
+
+QString WidgetPrompts::chooseSaveFile(const QString& caption, const QString& filter, const QString& dir,
+                                      const QString& defaultSuffix) {
+    QFileDialog dialog(m_owner, caption, dir, DialogFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (!dir.isEmpty()) {
+        dialog.selectFile(dir);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+void WidgetPrompts::beep() {
+    QApplication::beep();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+#include "Prompts.h"
+
+// Answers the program's questions from a script and records everything it was asked, so a test can
+// check both the answers' effects and the exact texts shown. An unexpected question fails loudly.
+class ScriptedPrompts : public Prompts {
+public:
+    QQueue<Answer> answers;    // for question()
+    QQueue<QString> texts;     // for askText(); a null QString means "cancel"
+    QQueue<QString> openFiles; // for chooseOpenFile(); empty means "cancel"
+    QQueue<QString> saveFiles; // for chooseSaveFile(); empty means "cancel"
+
+    QStringList questions;   // every question text, in order
+    QStringList notices;     // every notice text, in order
+    QStringList textPrompts; // caption + "|" + prompt of every input box
+    int beeps = 0;
+    int openDialogs = 0;
+    int saveDialogs = 0;
+    QString lastSaveProposal; // the file name proposed by the last save dialog
+
+    Answer question(const QString& text, bool withCancel = false) override {
+        questions << text;
+        if (answers.isEmpty()) {
+            throw std::logic_error("ScriptedPrompts: unexpected question: " + text.toStdString());
+        }
+        const Answer a = answers.dequeue();
+        if (a == Answer::Cancel && !withCancel) {
+            throw std::logic_error("ScriptedPrompts: Cancel scripted for a Yes/No question");
+        }
+        return a;
+    }
+    void notice(const QString& text) override { notices << text; }
+    bool askText(const QString& caption, const QString& prompt, QString& value) override {
+        textPrompts << caption + QStringLiteral("|") + prompt;
+        if (texts.isEmpty()) {
+            throw std::logic_error("ScriptedPrompts: unexpected input box: " + prompt.toStdString());
+        }
+        const QString t = texts.dequeue();
+        if (t.isNull()) {
+            return false;
+        }
+        value = t;
+        return true;
+    }
+    QString chooseOpenFile(const QString&, const QString&, const QString&) override {
+        ++openDialogs;
+        return openFiles.isEmpty() ? QString() : openFiles.dequeue();
+    }
+    QString chooseSaveFile(const QString&, const QString&, const QString& dir, const QString&) override {
+        ++saveDialogs;
+        lastSaveProposal = dir;
+        return saveFiles.isEmpty() ? QString() : saveFiles.dequeue();
+    }
+    void beep() override { ++beeps; }
+};
