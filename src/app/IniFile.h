@@ -24,8 +24,9 @@
 // looked up in all its blocks, and new keys go to the end of its first block.
 //
 // Every write goes to the file at once, through QSaveFile (a new file renamed over the old one), so a
-// failed write leaves the previous file as it was. A write returns false on failure and errorString()
-// then names the file and gives the system's reason. Between beginBatch() and commit() the file is read
+// failed write leaves the previous file as it was; a file that is there but cannot be read is never
+// written over. A write returns false on failure and errorString() then names the file and gives the
+// system's reason. Between beginBatch() and commit() the file is read
 // once, reads and writes work on that copy, and commit() writes it in one go; this is how a caller saves
 // many values (or replaces a whole section set) quickly and atomically.
 class IniFile {
