@@ -54,8 +54,8 @@ QString escapeMnemonics(QString text) {
 
 } // namespace
 
-std::function<void(int)>& TForm_1VLM::CreationStepHook() {
-    static std::function<void(int)> hook;
+std::function<void(TForm_1VLM&, int)>& TForm_1VLM::CreationStepHook() {
+    static std::function<void(TForm_1VLM&, int)> hook;
     return hook;
 }
 
@@ -105,9 +105,9 @@ TForm_1VLM::~TForm_1VLM() {
 }
 
 void TForm_1VLM::FormCreate() {
-    const auto step = [](int n) {
+    const auto step = [this](int n) {
         if (auto& hook = CreationStepHook()) {
-            hook(n);
+            hook(*this, n);
         }
     };
     try {

@@ -46,7 +46,7 @@ public:
 
     // Test seam: called with the number of each creation step before it runs; throwing from it makes
     // that step fail the way a real fault would.
-    static std::function<void(int)>& CreationStepHook();
+    static std::function<void(TForm_1VLM&, int)>& CreationStepHook();
     // Whether a notification area exists; replaceable so both cases can be exercised anywhere.
     static std::function<bool()>& TrayAvailableCheck();
     // Name of the local socket by which copies of the program find each other.

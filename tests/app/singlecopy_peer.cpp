@@ -1,0 +1,34 @@
+// A second copy of the program for the single-copy tests: it builds the real main window with the
+// answer given on its command line, prints what happened and ends.
+//   singlecopy_peer yes|no [guard-off]
+#include <QApplication>
+#include <QTextStream>
+#include <QTimer>
+
+#include "ScriptedPrompts.h"
+#include "Unit1.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    ScriptedPrompts prompts;
+    prompts.answers.enqueue(args.value(1) == QLatin1StringView("yes") ? Prompts::Answer::Yes
+                                                                       : Prompts::Answer::No);
+    if (args.contains(QStringLiteral("guard-off"))) {
+        TForm_1VLM::CreationStepHook() = [](TForm_1VLM& form, int step) {
+            if (step == 10) {
+                form.State().Options.BlokujKopieProgramu = false;
+            }
+        };
+    }
+    TForm_1VLM form(prompts);
+    QTextStream out(stdout);
+    out << "questions=" << prompts.questions.join(u'|') << '\n';
+    out << "notices=" << prompts.notices.join(u'|') << '\n';
+    out << "terminated=" << (form.TerminatedByGuard() ? 1 : 0) << '\n';
+    out.flush();
+    if (!form.TerminatedByGuard()) {
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    }
+    return app.exec();
+}

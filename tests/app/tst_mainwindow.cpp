@@ -1,0 +1,456 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "Unit1.h"
+#include "Unit_oprogramie.h"
+
+namespace {
+
+QString writeNotebook(const QString& dir, const QString& name, const QString& rootName) {
+    const QString path = dir + u'/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><Root Name=\"%1\"/>").arg(rootName).toUtf8());
+    return path;
+}
+
+QStringList menuEntries(const QMenu* menu) {
+    QStringList entries;
+    for (const QAction* a : menu->actions()) {
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    }
+    return entries;
+}
+
+// Leaves a socket file behind with nobody listening, as a crashed copy would.
+bool makeStaleSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    if (fd < 0 || static_cast<std::size_t>(native.size()) >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::copy(native.begin(), native.end(), address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFile::exists(path);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_files;
+
+private slots:
+    void initTestCase() { QVERIFY(m_files.isValid()); }
+
+    void cleanup() {
+        TForm_1VLM::CreationStepHook() = nullptr;
+        TForm_1VLM::TrayAvailableCheck() = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    }
+
+    void startsWithNewNotebookAndRunsCreationStepsInOrder() {
+        QList<int> steps;
+        TForm_1VLM::CreationStepHook() = [&steps](TForm_1VLM&, int step) { steps << step; };
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QCOMPARE(steps, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+        QVERIFY(prompts.notices.isEmpty());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
+        QCOMPARE(NotebookDocument::AttributeText(form.State().RootNode, "Name"), QStringLiteral("Moje wpisy"));
+        QCOMPARE(form.State().KindNames, QStringList({"Root", "Dir", "Key"}));
+        for (QLabel* panel : form.StatusPanels) {
+            QCOMPARE(panel->text(), QString());
+        }
+        QVERIFY(!form.aZapisz->isEnabled());
+        QVERIFY(form.aNowyKatalog->isEnabled());
+        QVERIFY(form.aDodajWpis->isEnabled());
+        QVERIFY(!form.aUsun->isEnabled());
+        QVERIFY(!form.aSzukajWDol->isEnabled());
+        QVERIFY(!form.aSzukajWGore->isEnabled());
+        QVERIFY(form.acceptDrops());
+        QVERIFY(!form.TrayIcon1->isVisible());
+        QVERIFY(!form.ToolBar2->isVisible());
+        QVERIFY(QFileInfo(form.State().SettingsFolder).isDir());
+        QVERIFY(form.State().SettingsFolder.endsWith(QStringLiteral("/Quorim/vlm/")));
+    }
+
+    void faultDuringCreationIsReportedAndWindowStillStarts() {
+        TForm_1VLM::CreationStepHook() = [](TForm_1VLM&, int step) {
+            if (step == 9) {
+                throw std::runtime_error("zły plik ustawień");
+            }
+        };
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QCOMPARE(prompts.notices, QStringList({QStringLiteral("Błąd FC:\nzły plik ustawień")}));
+        // Steps after the fault were skipped, the closing steps 15 and 16 still ran.
+        QVERIFY(form.State().KindNames.isEmpty());
+        QVERIFY(!form.State().Modified);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
+        QVERIFY(!form.aZapisz->isEnabled());
+    }
+
+    void actionsMenusAndToolBar() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        const QMenuBar* bar = form.menuBar();
+        QStringList titles;
+        for (const QAction* a : bar->actions()) {
+            titles << a->text();
+        }
+        QCOMPARE(titles, QStringList({"Plik", "Edycja", QStringLiteral("Narzędzia")}));
+        QCOMPARE(menuEntries(bar->actions().at(0)->menu()),
+                 QStringList({"aNowy", "aOtworz", "aZapisz", "aZapiszJako", "aTylkoDoOdczytu", "-",
+                              "aPobierzPlikHttp", "aPobierzPlikFtp", "aWyslijPlikFtp", "-", "aDrukuj",
+                              "aDrukujWszystko", "aEksportujWszystko", "-", "aZakoncz"}));
+        QCOMPARE(menuEntries(bar->actions().at(1)->menu()),
+                 QStringList({"aNowyKatalog", "aDodajWpis", "aUsun", "aZmienNazwe", "-", "aCofnij", "aWytnij",
+                              "aKopiuj", "aWklej", "aZaznaczWszystko", "-", "aSG1DodajWiersz", "aSG1UsunWiersz",
+                              "aSG1ZmienWiersz"}));
+        QCOMPARE(menuEntries(bar->actions().at(2)->menu()),
+                 QStringList({"aMinibox", "aOpcje", "aSzablony", "-", "aOProgramie", "aQuorim"}));
+        QCOMPARE(menuEntries(form.popmenuDrzewko), QStringList({"aNowyKatalog", "aDodajWpis", "aUsun", "aZmienNazwe"}));
+        QCOMPARE(menuEntries(form.popmenuMemo), QStringList({"aCofnij", "-", "aWytnij", "aKopiuj", "aWklej", "-",
+                                                             "aZaznaczWszystko", "-", "aMinibox"}));
+        QCOMPARE(menuEntries(form.popmenuSG1),
+                 QStringList({"aSG1DodajWiersz", "aSG1UsunWiersz", "aSG1ZmienWiersz", "-", "aMinibox"}));
+        QCOMPARE(menuEntries(form.popmenuTrayIcon), QStringList({"pmPrzywroc", "aZakoncz"}));
+        QCOMPARE(form.pmPrzywroc->text(), QStringLiteral("Przywróć"));
+
+        // Captions, categories, shortcuts and hints of a sample of the action table.
+        struct Row {
+            QAction* action;
+            const char* caption;
+            const char* category;
+            const char* shortcut;
+            QString hint;
+        };
+        const Row rows[] = {
+            {form.aZapiszJako, "Zapisz jako...", "Plik", "Ctrl+Shift+S", QStringLiteral("Zapisz jako...")},
+            {form.aNowyKatalog, "Nowy katalog", "Edycja", "Ctrl+Ins", QStringLiteral("Nowy katalog")},
+            {form.aDodajWpis, "Dodaj wpis 'Standard'", "Edycja", "Ins", QStringLiteral("Dodaj wpis")},
+            {form.aUsun, "Usuń", "Edycja", "Ctrl+Del", QStringLiteral("Usuń")},
+            {form.aSG1UsunWiersz, "Usuń wiersz", "Edycja", "", QString()},
+            {form.aSzablony, "Szablony kluczy", "Narzedzia", "", QString()},
+            {form.aQuorim, "Quorim :: Oprogramowanie na zamówienie", "Narzedzia", "", TForm_OProgramie::WebAddress()},
+            {form.aSzukaj, "aSzukaj", "", "Ctrl+F", QString()},
+            {form.aSzukajWGore, "Szukaj w górę", "", "Shift+F3", QStringLiteral("Szukaj w górę")},
+        };
+        for (const Row& row : rows) {
+            QCOMPARE(row.action->text(), QString::fromUtf8(row.caption));
+            QCOMPARE(row.action->property("category").toString(), QString::fromUtf8(row.category));
+            QCOMPARE(row.action->shortcut().toString(QKeySequence::PortableText), QString::fromUtf8(row.shortcut));
+            QCOMPARE(row.action->statusTip(), row.hint);
+        }
+        QCOMPARE(form.ActionList1.size(), 33);
+        QVERIFY(form.aTylkoDoOdczytu->isCheckable());
+
+        QStringList toolBar;
+        for (QAction* a : form.ToolBar1->actions()) {
+            if (a->isSeparator()) {
+                toolBar << QStringLiteral("-");
+            } else if (QWidget* w = form.ToolBar1->widgetForAction(a); w && w->objectName().startsWith(u'A')) {
+                toolBar << w->objectName();
+            } else if (auto* button = qobject_cast<QToolButton*>(form.ToolBar1->widgetForAction(a));
+                       button && button->defaultAction()) {
+                toolBar << button->defaultAction()->objectName();
+            } else {
+                toolBar << a->objectName();
+            }
+        }
+        QCOMPARE(toolBar, QStringList({"aNowy", "aOtworz", "aZapisz", "aTylkoDoOdczytu", "-", "aNowyKatalog",
+                                       "aDodajWpis", "aUsun", "-", "aCofnij", "aWytnij", "aKopiuj", "aWklej", "-",
+                                       "aMinibox", "-", "AdvEdit1", "aSzukajWDol", "aSzukajWGore", "-",
+                                       "aOProgramie", "aQuorim"}));
+        QCOMPARE(form.AdvEdit1->placeholderText(), QStringLiteral("Szukaj..."));
+        QCOMPARE(form.AdvEdit1->focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(form.OtworzButton->menu(), form.popmenuOtworz);
+        QCOMPARE(form.DodajWpisButton->menu(), form.popmenuDodajWpis);
+
+        form.AdvEdit1->setText(QStringLiteral("bank"));
+        QVERIFY(form.aSzukajWDol->isEnabled());
+        QVERIFY(form.aSzukajWGore->isEnabled());
+    }
+
+    void commandLineFilesOpenInTurn() {
+        const QString a = writeNotebook(m_files.path(), QStringLiteral("a.vlm"), QStringLiteral("A"));
+        const QString b = writeNotebook(m_files.path(), QStringLiteral("b.vlm"), QStringLiteral("B"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts, {a, m_files.path() + QStringLiteral("/brak.vlm"), b});
+        form.show();
+        QTRY_COMPARE(form.State().Location, b);
+        QCOMPARE(NotebookDocument::AttributeText(form.State().RootNode, "Name"), QStringLiteral("B"));
+        QCOMPARE(form.RecentFileCaption(0), b);
+        QCOMPARE(form.RecentFileCaption(1), a);
+        QCOMPARE(form.RecentFileCaption(2), QString());
+        QCOMPARE(form.windowTitle(), QStringLiteral("b.vlm - Vellumar"));
+        QCOMPARE(form.StatusPanels[1]->text(), QStringLiteral("HDD"));
+        QCOMPARE(form.StatusPanels[2]->text(), b);
+        QVERIFY(prompts.notices.isEmpty());
+        QVERIFY(prompts.questions.isEmpty());
+    }
+
+    void lastFileOpensOnlyWhenNothingElseDid_data() {
+        QTest::addColumn<bool>("loadLast");
+        QTest::addColumn<bool>("validParameter");
+        QTest::addColumn<bool>("recentEmpty");
+        QTest::addColumn<QString>("expected"); // "param", "recent" or "" (nothing opened)
+        QTest::newRow("missing parameter, last file opens") << true << false << false << "recent";
+        QTest::newRow("valid parameter wins") << true << true << false << "param";
+        QTest::newRow("empty recent list opens nothing") << true << false << true << "";
+        QTest::newRow("option off") << false << false << false << "";
+    }
+    void lastFileOpensOnlyWhenNothingElseDid() {
+        QFETCH(bool, loadLast);
+        QFETCH(bool, validParameter);
+        QFETCH(bool, recentEmpty);
+        QFETCH(QString, expected);
+        const QString param = validParameter
+                                  ? writeNotebook(m_files.path(), QStringLiteral("param.vlm"), QStringLiteral("P"))
+                                  : m_files.path() + QStringLiteral("/nie-ma.vlm");
+        const QString recent = writeNotebook(m_files.path(), QStringLiteral("recent.vlm"), QStringLiteral("R"));
+        TForm_1VLM::CreationStepHook() = [loadLast](TForm_1VLM& form, int step) {
+            if (step == 10) {
+                form.State().Options.WczytajOstatniPlik = loadLast;
+            }
+        };
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts, {param});
+        if (!recentEmpty) {
+            form.SetRecentFileCaption(0, recent);
+        }
+        form.Timer1Timer();
+        const QString want = expected == QLatin1StringView("param")    ? param
+                             : expected == QLatin1StringView("recent") ? recent
+                                                                        : QString();
+        QCOMPARE(form.State().Location, want);
+        if (want.isEmpty()) {
+            QCOMPARE(NotebookDocument::AttributeText(form.State().RootNode, "Name"), QStringLiteral("Moje wpisy"));
+        }
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    void droppedFilesAskOnceWhileModified() {
+        const QString one = writeNotebook(m_files.path(), QStringLiteral("d1.vlm"), QStringLiteral("1"));
+        const QString two = writeNotebook(m_files.path(), QStringLiteral("d2.vlm"), QStringLiteral("2"));
+        const QString three = writeNotebook(m_files.path(), QStringLiteral("d3.vlm"), QStringLiteral("3"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.State().Modified = true;
+        // Cancel skips the first file; No opens the second, after which nothing is modified any more.
+        prompts.answers << Prompts::Answer::Cancel << Prompts::Answer::No;
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(one), QUrl::fromLocalFile(two), QUrl::fromLocalFile(three)});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        // Straight to the window's event handler: outside a real drag, QApplication filters drop events.
+        static_cast<QObject&>(form).event(&drop);
+        QTRY_COMPARE(form.State().Location, three);
+        QCOMPARE(prompts.questions,
+                 QStringList({QStringLiteral("Czy zapisać zmiany?"), QStringLiteral("Czy zapisać zmiany?")}));
+        QCOMPARE(form.RecentFileCaptions().mid(0, 3), QStringList({three, two, QString()}));
+        QVERIFY(!form.State().Modified);
+    }
+
+    void droppedFolderAndLongNames() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.DropFiles({m_files.path()});
+        QCOMPARE(form.State().Location, QString());
+        QVERIFY(prompts.notices.isEmpty());
+
+        // Names longer than 255 characters are real files here: they open.
+        QString deep = m_files.path();
+        while (deep.size() < 300) {
+            deep += QStringLiteral("/katalog-o-dlugiej-nazwie-0123456789");
+        }
+        QVERIFY(QDir().mkpath(deep));
+        const QString longFile = writeNotebook(deep, QStringLiteral("dlugi.vlm"), QStringLiteral("L"));
+        QVERIFY(longFile.size() > 255);
+        form.DropFiles({longFile});
+        QCOMPARE(form.State().Location, longFile);
+    }
+
+    void minimisingToTheTray_data() {
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<bool>("toTray");
+        QTest::newRow("tray and option") << true << true << true;
+        QTest::newRow("option off") << true << false << false;
+        QTest::newRow("no notification area") << false << true << false;
+    }
+    void minimisingToTheTray() {
+        QFETCH(bool, trayAvailable);
+        QFETCH(bool, option);
+        QFETCH(bool, toTray);
+        TForm_1VLM::TrayAvailableCheck() = [trayAvailable] { return trayAvailable; };
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.State().Options.MinimalizujDoTraya = option;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.setWindowState(Qt::WindowMinimized);
+        QCOMPARE(form.TrayIcon1->isVisible(), toTray);
+        if (toTray) {
+            QTRY_VERIFY(!form.isVisible());
+            // "Przywróć" from the icon's menu brings the window back and hides the icon.
+            form.pmPrzywroc->trigger();
+            QVERIFY(form.isVisible());
+            QVERIFY(!form.isMinimized());
+            QVERIFY(!form.TrayIcon1->isVisible());
+        } else {
+            QTest::qWait(20);
+            QVERIFY(form.isVisible());
+            QVERIFY(form.isMinimized());
+            form.setWindowState(Qt::WindowNoState);
+            QVERIFY(!form.TrayIcon1->isVisible());
+        }
+    }
+
+    void closingAsksAndCancelKeepsTheWindow() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        form.State().Modified = true;
+        prompts.answers << Prompts::Answer::Cancel;
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        prompts.answers << Prompts::Answer::No;
+        QVERIFY(form.close());
+        QCOMPARE(prompts.questions.size(), 2);
+    }
+
+    void staleSocketDoesNotBlockStart() {
+        const QString name = TForm_1VLM::SingleCopyServerName();
+        QLocalServer::removeServer(name);
+        QVERIFY(makeStaleSocket(name));
+        ScriptedPrompts prompts; // any question would throw and show up as a creation fault
+        TForm_1VLM form(prompts);
+        QVERIFY(prompts.questions.isEmpty());
+        QVERIFY(prompts.notices.isEmpty());
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        QVERIFY(probe.waitForConnected(2000));
+    }
+
+    void secondCopyIsAskedAndRestoresTheFirst_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("guardOff");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("terminated");
+        QTest::newRow("yes switches") << "yes" << false << true << true;
+        QTest::newRow("no runs a second copy") << "no" << false << true << false;
+        QTest::newRow("guard off asks nothing") << "yes" << true << false << false;
+    }
+    void secondCopyIsAskedAndRestoresTheFirst() {
+        QFETCH(QString, answer);
+        QFETCH(bool, guardOff);
+        QFETCH(bool, asked);
+        QFETCH(bool, terminated);
+        TForm_1VLM::TrayAvailableCheck() = [] { return true; };
+        ScriptedPrompts prompts;
+        TForm_1VLM first(prompts);
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        first.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!first.isVisible()); // in the notification area
+
+        QProcess peer;
+        QStringList args{answer};
+        if (guardOff) {
+            args << QStringLiteral("guard-off");
+        }
+        peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/singlecopy_peer"), args);
+        QVERIFY(peer.waitForStarted());
+        // The peer blocks on our socket while we keep serving events.
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(peer.exitCode(), 0);
+        const QString out = QString::fromUtf8(peer.readAllStandardOutput());
+        QVERIFY2(out.contains(asked ? QStringLiteral("questions=Ten program jest już uruchomiony. Przełączyć?\n")
+                                    : QStringLiteral("questions=\n")),
+                 qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("notices=\n")), qPrintable(out));
+        QVERIFY2(out.contains(terminated ? QStringLiteral("terminated=1") : QStringLiteral("terminated=0")),
+                 qPrintable(out));
+        if (terminated) {
+            QTRY_VERIFY(first.isVisible());
+            QVERIFY(!first.isMinimized());
+            QVERIFY(!first.TrayIcon1->isVisible());
+        } else {
+            QTest::qWait(100);
+            QVERIFY(!first.isVisible());
+        }
+    }
+
+    void aboutWindow() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.aOProgramie->trigger();
+        TForm_OProgramie* about = TForm_OProgramie::Instance();
+        QVERIFY(about->isVisible());
+        QCOMPARE(about->size(), QSize(640, 490));
+        QCOMPARE(about->Label3->text(), QStringLiteral("v. 1.0.0.06"));
+        QVERIFY(about->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(about->Label2->toolTip(), QStringLiteral("mailto:") + TForm_OProgramie::EmailAddress());
+
+        // A right-click on the e-mail link remembers it; "Kopiuj link" copies the bare address.
+        QTest::mousePress(about->Label2, Qt::RightButton);
+        QTest::mouseRelease(about->Label2, Qt::RightButton);
+        about->pmKopiujLink->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), TForm_OProgramie::EmailAddress());
+
+        // The close picture closes the window; showing it again sets the version text again.
+        QTest::mouseClick(about->Image2, Qt::LeftButton);
+        QVERIFY(!about->isVisible());
+        about->Label3->clear();
+        form.aOProgramie->trigger();
+        QVERIFY(about->isVisible());
+        QCOMPARE(about->Label3->text(), QStringLiteral("v. 1.0.0.06"));
+        // Activating another window closes it.
+        QTRY_VERIFY(about->isActiveWindow());
+        form.activateWindow();
+        QTRY_VERIFY(!about->isVisible());
+    }
+};
+
+int main(int argc, char** argv) {
+    IsolateTestEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwindow.moc"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+// Gives a test program its own configuration and runtime folders, so it never touches the user's
+// settings nor meets a running copy of the program. Call before any window is created.
+inline QTemporaryDir& IsolateTestEnvironment() {
+    static QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (dir.path() + QStringLiteral("/run")).toUtf8());
+    qputenv("HOME", (dir.path() + QStringLiteral("/home")).toUtf8());
+    for (const char* sub : {"/config", "/run", "/home"}) {
+        QDir().mkpath(dir.path() + QLatin1StringView(sub));
+    }
+    QFile::setPermissions(dir.path() + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
