@@ -182,6 +182,9 @@ TForm_OProgramie::TForm_OProgramie(QWidget* owner)
     // FormCreate: the window takes the picture's size.
     m_picture = AboutPicture();
     setFixedSize(m_picture.size());
+    // Shape the window by the picture's alpha as well, so the see-through parts stay see-through on a
+    // desktop without a compositor.
+    setMask(m_picture.mask());
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
