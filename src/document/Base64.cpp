@@ -65,6 +65,43 @@ QByteArray Encode(const char* in, std::size_t size) {
     return out;
 }
 
+void EncodeInPlace(QByteArray& buffer, const QByteArray& prefix) {
+    const std::size_t prefixSize = std::size_t(prefix.size());
+    const std::size_t total = prefixSize + std::size_t(buffer.size());
+    buffer.resize(qsizetype(EncodedSize(total)));
+    auto* b = reinterpret_cast<unsigned char*>(buffer.data());
+    const auto* pre = reinterpret_cast<const unsigned char*>(prefix.constData());
+    // Input byte i of the joined stream; the buffer's own bytes still stand at the front.
+    const auto at = [&](std::size_t i) -> unsigned { return i < prefixSize ? pre[i] : b[i - prefixSize]; };
+
+    // Group g reads joined bytes 3g..3g+2 (buffer positions below 3g + 3 - prefix) and writes 4g..4g+3,
+    // never behind what a lower group still has to read; so the groups run from the last to the first.
+    std::size_t groups = total / 3;
+    const std::size_t rest = total % 3;
+    if (rest != 0) {
+        const unsigned v = (at(3 * groups) << 16) | (rest == 2 ? at(3 * groups + 1) << 8 : 0u);
+        char* out = buffer.data() + 4 * groups;
+        out[0] = kAlphabet[v >> 18];
+        out[1] = kAlphabet[(v >> 12) & 63];
+        out[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out[3] = '=';
+    }
+    const std::size_t firstWithoutPrefix = (prefixSize + 2) / 3;
+    for (; groups > firstWithoutPrefix; --groups) {
+        const std::size_t g = groups - 1;
+        const unsigned char* p = b + 3 * g - prefixSize;
+        const unsigned v = (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+        std::memcpy(b + 4 * g, kPairs[v >> 12].data(), 2);
+        std::memcpy(b + 4 * g + 2, kPairs[v & 0xFFF].data(), 2);
+    }
+    for (; groups > 0; --groups) {
+        const std::size_t g = groups - 1;
+        const unsigned v = (at(3 * g) << 16) | (at(3 * g + 1) << 8) | at(3 * g + 2);
+        std::memcpy(b + 4 * g, kPairs[v >> 12].data(), 2);
+        std::memcpy(b + 4 * g + 2, kPairs[v & 0xFFF].data(), 2);
+    }
+}
+
 std::size_t DecodedSize(const char* in, std::size_t size) {
     const std::size_t groups = size / 4;
     if (groups == 0) {

@@ -21,6 +21,10 @@ inline QByteArray Encode(const QByteArray& in) {
     return Encode(in.constData(), std::size_t(in.size()));
 }
 
+// Replaces the buffer's bytes by the Base64 text of `prefix` followed by those bytes. Works from the end
+// of the grown buffer backwards, so a large buffer needs no second copy of itself.
+void EncodeInPlace(QByteArray& buffer, const QByteArray& prefix = {});
+
 // Bytes that Decode produces from `size` characters (looks at the padding of the last whole group).
 std::size_t DecodedSize(const char* in, std::size_t size);
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,53 @@ QByteArray declaredEncoding(const pugi::xml_document& doc) {
         }
     }
     return {};
+}
+
+// Calls `visit` for every node below `root`, in document order.
+template <typename Visit> void forEachNode(pugi::xml_node root, Visit visit) {
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        pugi::xml_node next = node.first_child();
+        for (pugi::xml_node up = node; !next && up != root; up = up.parent()) {
+            next = up.next_sibling();
+        }
+        visit(node);
+        node = next;
+    }
+}
+
+// A CDATA section cannot hold a character reference: one whose text the encoding cannot hold is written
+// as ordinary text instead, which reads back as the same text.
+bool cdataNeedsText(pugi::xml_node node, const QByteArray& encoding) {
+    return node.type() == pugi::node_cdata &&
+           !XmlEncoding::CanEncode(node.value(), std::strlen(node.value()), encoding);
+}
+
+// Serialises in an encoding other than UTF-8/UTF-16: UTF-8 first, then iconv.
+bool saveConverted(const pugi::xml_document& doc, const QByteArray& encoding, QByteArray& out,
+                   QString* error) {
+    bool cdataToText = false;
+    forEachNode(doc, [&](pugi::xml_node n) { cdataToText = cdataToText || cdataNeedsText(n, encoding); });
+    ByteWriter writer;
+    if (cdataToText) {
+        pugi::xml_document copy;
+        copy.reset(doc);
+        std::vector<pugi::xml_node> sections;
+        forEachNode(copy, [&](pugi::xml_node n) {
+            if (cdataNeedsText(n, encoding)) {
+                sections.push_back(n);
+            }
+        });
+        for (pugi::xml_node section : sections) {
+            section.parent().insert_child_before(pugi::node_pcdata, section).set_value(section.value());
+            section.parent().remove_child(section);
+        }
+        copy.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    } else {
+        doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    }
+    return XmlEncoding::FromUtf8Xml(writer.bytes.constData(), std::size_t(writer.bytes.size()), encoding, out,
+                                    error);
 }
 
 } // namespace
@@ -133,18 +181,8 @@ ProtectResult ProtectStream(QByteArray& buffer, const QString& location, const Q
         return result;
     }
 
-    // Base64 of check block + plain bytes, without first joining the two: the check block and the
-    // first few plain bytes make whole groups of three, the rest is encoded straight from the buffer.
-    const QByteArray check = CheckBlockBytes(used);
-    const std::size_t plainSize = std::size_t(buffer.size());
-    const std::size_t headFromPlain = qMin<std::size_t>((3 - std::size_t(check.size()) % 3) % 3, plainSize);
-    const QByteArray head = check + buffer.left(qsizetype(headFromPlain));
-    QByteArray out(qsizetype(Base64::EncodedSize(std::size_t(check.size()) + plainSize)), Qt::Uninitialized);
-    Base64::Encode(head.constData(), std::size_t(head.size()), out.data());
-    Base64::Encode(buffer.constData() + headFromPlain, plainSize - headFromPlain,
-                   out.data() + Base64::EncodedSize(std::size_t(head.size())));
-    ScrambleBytes(out);
-    buffer = std::move(out);
+    Base64::EncodeInPlace(buffer, CheckBlockBytes(used));
+    ScrambleBytes(buffer);
 
     result.ok = !buffer.isEmpty();
     result.isProtected = true;
@@ -276,9 +314,7 @@ bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error
                        pugi::encoding_utf8);
         break;
     case XmlEncoding::Family::Other:
-        doc.Doc().save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-        return XmlEncoding::FromUtf8Xml(writer.bytes.constData(), std::size_t(writer.bytes.size()), encoding,
-                                        out, error);
+        return saveConverted(doc.Doc(), encoding, out, error);
     }
     out = std::move(writer.bytes);
     return true;

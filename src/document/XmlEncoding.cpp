@@ -305,6 +305,18 @@ bool ToUtf8(const char* data, std::size_t size, const QByteArray& encoding, QByt
     return true;
 }
 
+bool CanEncode(const char* data, std::size_t size, const QByteArray& encoding) {
+    Iconv cd(encoding, "UTF-8");
+    if (!cd.valid()) {
+        return false;
+    }
+    QByteArray out(qsizetype(size + 16), Qt::Uninitialized);
+    qsizetype used = 0;
+    const char* in = data;
+    std::size_t left = size;
+    return cd.convert(in, left, out, used) == 0;
+}
+
 bool FromUtf8Xml(const char* data, std::size_t size, const QByteArray& encoding, QByteArray& out,
                  QString* error) {
     Iconv cd(encoding, "UTF-8");
@@ -336,10 +348,8 @@ bool FromUtf8Xml(const char* data, std::size_t size, const QByteArray& encoding,
         }
         const MarkupScanner::State state = scanner.stateAt(pos);
         QByteArray reference = "&#" + QByteArray::number(quint32(cp)) + ';';
-        if (state == MarkupScanner::CData) {
-            reference = "]]>" + reference + "<![CDATA[";
-        } else if (state != MarkupScanner::Text && state != MarkupScanner::AttrDouble &&
-                   state != MarkupScanner::AttrSingle) {
+        if (state != MarkupScanner::Text && state != MarkupScanner::AttrDouble &&
+            state != MarkupScanner::AttrSingle) {
             reference.clear();
         }
         const char* refIn = reference.constData();

@@ -31,10 +31,13 @@ bool IsAsciiCompatible(const QByteArray& name);
 // with `error` saying where.
 bool ToUtf8(const char* data, std::size_t size, const QByteArray& encoding, QByteArray& out, QString* error);
 
+// Whether every character of the UTF-8 text has a place in `encoding`.
+bool CanEncode(const char* data, std::size_t size, const QByteArray& encoding);
+
 // Converts serialised XML from UTF-8 to `encoding`. A character the encoding cannot hold is written as a
-// character reference ("&#321;") in text and attribute values, and as a reference between two CDATA
-// sections inside CDATA; in a name, comment, processing instruction or DOCTYPE, where a reference would
-// change the document, the conversion fails with `error`.
+// character reference ("&#321;") in text and attribute values; in a name, CDATA section, comment,
+// processing instruction or DOCTYPE, where a reference would change the document, the conversion fails
+// with `error`.
 bool FromUtf8Xml(const char* data, std::size_t size, const QByteArray& encoding, QByteArray& out,
                  QString* error);
 

@@ -1,0 +1,667 @@
+#include "NotebookDocument.h"
+#include "NotebookFormat.h"
+#include "NotebookGenerator.h"
+#include "Prompts.h"
+
+#include <QStringEncoder>
+#include <QTest>
+
+#include <functional>
+#include <iterator>
+
+using namespace NotebookFormat;
+
+namespace {
+
+const QString kLocation = QStringLiteral("/home/ala/Dokumenty/hasła.vlm");
+
+QByteArray utf16le(const QString& text) {
+    QStringEncoder encoder(QStringConverter::Utf16LE);
+    return QByteArray("\xFF\xFE") + QByteArray(encoder(text));
+}
+
+QByteArray utf16be(const QString& text) {
+    QStringEncoder encoder(QStringConverter::Utf16BE);
+    return QByteArray("\xFE\xFF") + QByteArray(encoder(text));
+}
+
+// A password dialog that answers from a script and counts how often it was shown.
+struct ScriptedPassword {
+    PasswordAnswer answer;
+    int asked = 0;
+    QString lastLocation;
+    AskPasswordFn fn() {
+        return [this](const QString& location) {
+            ++asked;
+            lastLocation = location;
+            return answer;
+        };
+    }
+};
+
+// Records what the program showed, in order.
+class RecordingPrompts : public Prompts {
+public:
+    QStringList events;
+    Answer question(const QString& text, bool) override {
+        events << QStringLiteral("question:") + text;
+        return Answer::No;
+    }
+    void notice(const QString& text) override { events << QStringLiteral("notice:") + text; }
+    bool askText(const QString&, const QString&, QString&) override { return false; }
+    QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(const QString&, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    void beep() override { events << QStringLiteral("beep"); }
+};
+
+// The check string straight from its definition, with Qt's Base64.
+QString referenceCheck(const QString& password) {
+    QByteArray joined;
+    for (qsizetype i = password.size() - 1; i >= 0; --i) {
+        joined += char(password.at(i).unicode() < 256 ? password.at(i).unicode() : 63);
+    }
+    for (QChar c : password) {
+        joined += char(c.unicode() < 256 ? c.unicode() : 63);
+    }
+    const QByteArray text = joined.toBase64();
+    QString check;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int c = static_cast<unsigned char>(text.at(i));
+        check += QChar(char16_t(c ^ ((int(i) + 1 + c) % kCheckModulus + kCheckAddend)));
+    }
+    return check;
+}
+
+QByteArray plainSave(const NotebookDocument& doc) {
+    QByteArray bytes;
+    QString error;
+    if (!SavePlainBytes(doc, bytes, &error)) {
+        qWarning("SavePlainBytes: %s", qPrintable(error));
+    }
+    return bytes;
+}
+
+QByteArray protect(QByteArray bytes, const QString& password) {
+    const ProtectResult result = ProtectStream(bytes, kLocation, password, true, {});
+    if (!result.ok || !result.isProtected) {
+        qFatal("ProtectStream failed");
+    }
+    return bytes;
+}
+
+QString declaredEncoding(const NotebookDocument& doc) {
+    return QString::fromUtf8(doc.Doc().first_child().attribute("encoding").value());
+}
+
+} // namespace
+
+class TestNotebookFormat : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- format vectors ---------------------------------------------------------------------------------
+
+    void checkBlock_data() {
+        QTest::addColumn<QString>("password");
+        for (const char* p :
+             {"a", "ab", "abc", "abcd", "hasło", "Zażółć gęślą jaźń", "12345678901234567890"}) {
+            QTest::newRow(p) << QString::fromUtf8(p);
+        }
+        QTest::newRow("CJK") << QStringLiteral("日本語");
+        QTest::newRow("surrogate pair") << QStringLiteral("x\U0001F600y");
+    }
+    void checkBlock() {
+        QFETCH(QString, password);
+        const qsizetype n = password.size();
+        const QString check = BuildCheckBlock(password);
+        QCOMPARE(check, referenceCheck(password));
+        QCOMPARE(check.size(), 4 * ((2 * n + 2) / 3));
+        for (QChar c : check) {
+            QVERIFY(c.unicode() < 256);
+        }
+        const QByteArray bytes = CheckBlockBytes(password);
+        QCOMPARE(bytes.size(), 8 * ((2 * n + 2) / 3));
+        for (qsizetype i = 0; i < check.size(); ++i) {
+            QCOMPARE(static_cast<unsigned char>(bytes.at(2 * i)), check.at(i).unicode());
+            QCOMPARE(bytes.at(2 * i + 1), '\0');
+        }
+    }
+
+    // A character above U+00FF counts as "?" in the check, so both passwords open the same file.
+    void wideCharactersCountAsQuestionMark() {
+        QCOMPARE(BuildCheckBlock(QStringLiteral("ż1ł")), BuildCheckBlock(QStringLiteral("?1?")));
+        QVERIFY(BuildCheckBlock(QStringLiteral("ż1ł")) != BuildCheckBlock(QStringLiteral("z1l")));
+
+        NotebookDocument doc;
+        doc.NewNotebook();
+        QByteArray stored = protect(plainSave(doc), QStringLiteral("ż1ł"));
+        const LoadResult result = LoadNotebookStream(doc, stored, kLocation, QStringLiteral("?1?"), {});
+        QVERIFY(result.ok);
+    }
+
+    void scramble_data() {
+        QTest::addColumn<int>("size");
+        for (int size : {0, 1, kScramblerPeriod - 1, kScramblerPeriod, kScramblerPeriod + 1,
+                         4096 + kScramblerPeriod + 3, 100000}) {
+            QTest::addRow("%d bytes", size) << size;
+        }
+    }
+    void scramble() {
+        QFETCH(int, size);
+        QByteArray original(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) {
+            original[i] = char(i * 7 + 3);
+        }
+        QByteArray bytes = original;
+        ScrambleBytes(bytes);
+        QCOMPARE(bytes.size(), size);
+        for (int i = 0; i < size; ++i) {
+            const auto key = static_cast<unsigned char>(i % kScramblerPeriod + kScramblerAddend);
+            QCOMPARE(static_cast<unsigned char>(bytes.at(i)),
+                     static_cast<unsigned char>(original.at(i) ^ key));
+        }
+        ScrambleBytes(bytes);
+        QCOMPARE(bytes, original);
+    }
+
+    // Layers of the protected form, undone with Qt's own Base64: length 4·⌈(2L+N)/3⌉, check block first,
+    // then the plain bytes unchanged.
+    void protectedLayout_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("plainSize");
+        for (const char* p : {"a", "ab", "abc", "Zażółć"}) {
+            for (int n : {0, 1, 2, 3, 20, 1001}) {
+                const QByteArray name = QByteArray("'") + p + "', " + QByteArray::number(n) + " bytes";
+                QTest::newRow(name.constData()) << QString::fromUtf8(p) << n;
+            }
+        }
+    }
+    void protectedLayout() {
+        QFETCH(QString, password);
+        QFETCH(int, plainSize);
+        QByteArray plain(plainSize, Qt::Uninitialized);
+        for (int i = 0; i < plainSize; ++i) {
+            plain[i] = char(255 - i % 251);
+        }
+        QByteArray buffer = plain;
+        const ProtectResult result = ProtectStream(buffer, kLocation, password, false, {});
+        QVERIFY(result.ok);
+        QVERIFY(result.isProtected);
+        QCOMPARE(result.password, password);
+        const qsizetype checkBytes = 2 * BuildCheckBlock(password).size();
+        QCOMPARE(buffer.size(), 4 * ((checkBytes + plainSize + 2) / 3));
+
+        ScrambleBytes(buffer);
+        const QByteArray payload = QByteArray::fromBase64(buffer);
+        QCOMPARE(payload, CheckBlockBytes(password) + plain);
+    }
+
+    // A protected notebook written by an earlier build: the four constants must never change.
+    void earlierFileStillOpens() {
+        const QByteArray stored = QByteArray::fromHex(kGoldenFile);
+        QByteArray buffer = stored;
+        NotebookDocument doc;
+        const LoadResult result = LoadNotebookStream(doc, buffer, kLocation, QStringLiteral("Wąż"), {});
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.password, QStringLiteral("Wąż"));
+        QCOMPARE(NotebookDocument::AttributeText(doc.RootElement(), "Name"), QStringLiteral("Moje wpisy"));
+        QCOMPARE(NotebookDocument::ElementText(doc.RootElement()), QStringLiteral("Żółty"));
+    }
+
+    void detectForm_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("form");
+        const QString xml = QStringLiteral("<?xml version=\"1.0\"?><Root/>");
+        QTest::newRow("empty") << QByteArray() << int(StoredForm::TooShort);
+        QTest::newRow("19 bytes") << xml.toUtf8().left(19) << int(StoredForm::TooShort);
+        QTest::newRow("20 bytes") << xml.toUtf8().left(20) << int(StoredForm::Plain);
+        QTest::newRow("UTF-8 with BOM")
+            << QByteArray("\xEF\xBB\xBF") + xml.toUtf8() << int(StoredForm::Plain);
+        QTest::newRow("UTF-16 LE with BOM") << utf16le(xml) << int(StoredForm::Plain);
+        QTest::newRow("UTF-16 BE with BOM") << utf16be(xml) << int(StoredForm::Plain);
+        QTest::newRow("UTF-16 without BOM") << utf16le(xml).mid(2) << int(StoredForm::Protected);
+        QTest::newRow("upper case") << QStringLiteral("<?XML version=\"1.0\"?><Root/>").toUtf8()
+                                    << int(StoredForm::Protected);
+        QTest::newRow("leading space") << (QLatin1Char(' ') + xml).toUtf8() << int(StoredForm::Protected);
+        QTest::newRow("BOM of one kind, text of another")
+            << QByteArray("\xFF\xFE") + xml.toUtf8() << int(StoredForm::Protected);
+    }
+    void detectForm() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, form);
+        QCOMPARE(int(DetectForm(bytes)), form);
+    }
+
+    // ---- writing ----------------------------------------------------------------------------------------
+
+    void newNotebookIsUtf16WithBom() {
+        NotebookDocument doc;
+        doc.NewNotebook();
+        QCOMPARE(plainSave(doc),
+                 utf16le(QStringLiteral(
+                     "<?xml version=\"1.0\" encoding=\"utf-16\"?><Root Name=\"Moje wpisy\"/>")));
+    }
+
+    void protectAsks_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<bool>("dialogOk");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("isProtected");
+        QTest::newRow("no password, option off")
+            << QString() << false << true << QString() << 0 << true << false;
+        QTest::newRow("option on, OK with empty field")
+            << QString() << true << true << QString() << 1 << true << false;
+        QTest::newRow("option on, cancelled")
+            << QString() << true << false << QString() << 1 << false << false;
+        QTest::newRow("option on, password typed")
+            << QString() << true << true << QStringLiteral("nowe") << 1 << true << true;
+        QTest::newRow("password known, option off")
+            << QStringLiteral("stare") << false << true << QString() << 0 << true << true;
+        QTest::newRow("password known, option on")
+            << QStringLiteral("stare") << true << true << QString() << 0 << true << true;
+    }
+    void protectAsks() {
+        QFETCH(QString, password);
+        QFETCH(bool, option);
+        QFETCH(bool, dialogOk);
+        QFETCH(QString, typed);
+        QFETCH(int, asked);
+        QFETCH(bool, ok);
+        QFETCH(bool, isProtected);
+        NotebookDocument doc;
+        doc.NewNotebook();
+        const QByteArray plain = plainSave(doc);
+        QByteArray buffer = plain;
+        ScriptedPassword dialog;
+        dialog.answer = {dialogOk, typed};
+        const ProtectResult result = ProtectStream(buffer, kLocation, password, option, dialog.fn());
+        QCOMPARE(dialog.asked, asked);
+        if (asked) {
+            QCOMPARE(dialog.lastLocation, kLocation);
+        }
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.isProtected, isProtected);
+        if (!isProtected) {
+            QCOMPARE(buffer, plain);
+            return;
+        }
+        const QString used = password.isEmpty() ? typed : password;
+        QCOMPARE(result.password, used);
+        QCOMPARE(DetectForm(buffer), StoredForm::Protected);
+        const LoadResult back = LoadNotebookStream(doc, buffer, kLocation, used, {});
+        QVERIFY(back.ok);
+        QCOMPARE(back.password, used);
+    }
+
+    // ---- reading ----------------------------------------------------------------------------------------
+
+    void protectedAskOnlyWhenNeeded() {
+        NotebookDocument source;
+        source.NewNotebook();
+        NotebookDocument::SetElementText(source.RootElement(), QStringLiteral("notatka"));
+        const QByteArray stored = protect(plainSave(source), QStringLiteral("tajne"));
+
+        // Known password (as right after a protected save): no dialog.
+        ScriptedPassword dialog;
+        dialog.answer = {true, QStringLiteral("inne")};
+        NotebookDocument doc;
+        QByteArray buffer = stored;
+        LoadResult result = LoadNotebookStream(doc, buffer, kLocation, QStringLiteral("tajne"), dialog.fn());
+        QVERIFY(result.ok);
+        QCOMPARE(dialog.asked, 0);
+        QCOMPARE(NotebookDocument::ElementText(doc.RootElement()), QStringLiteral("notatka"));
+
+        // Unknown: asked once, for this location.
+        dialog.answer = {true, QStringLiteral("tajne")};
+        buffer = stored;
+        NotebookDocument second;
+        result = LoadNotebookStream(second, buffer, kLocation, {}, dialog.fn());
+        QVERIFY(result.ok);
+        QCOMPARE(result.password, QStringLiteral("tajne"));
+        QCOMPARE(dialog.asked, 1);
+        QCOMPARE(dialog.lastLocation, kLocation);
+        QVERIFY(result.message.isEmpty());
+        QVERIFY(!result.beep);
+
+        // Plain file: no password, no dialog, even when one was known.
+        buffer = plainSave(source);
+        result = LoadNotebookStream(second, buffer, kLocation, QStringLiteral("tajne"), dialog.fn());
+        QVERIFY(result.ok);
+        QVERIFY(result.password.isEmpty());
+        QCOMPARE(dialog.asked, 1);
+    }
+
+    void unprotectBufferStates() {
+        NotebookDocument source;
+        source.NewNotebook();
+        const QByteArray stored = protect(plainSave(source), QStringLiteral("tajne"));
+
+        ScriptedPassword dialog;
+        dialog.answer = {true, QString()};
+        QByteArray buffer = stored;
+        UnprotectResult result = UnprotectStream(buffer, kLocation, {}, dialog.fn());
+        QVERIFY(!result.ok);
+        QVERIFY(result.message.isEmpty());
+        QCOMPARE(buffer, stored);
+
+        result = UnprotectStream(buffer, kLocation, QStringLiteral("zle"), dialog.fn());
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("Błędne hasło lub uszkodzony plik!"));
+        QVERIFY(buffer.isEmpty());
+
+        buffer = stored;
+        result = UnprotectStream(buffer, kLocation, QStringLiteral("tajne"), dialog.fn());
+        QVERIFY(result.ok);
+        QCOMPARE(buffer, plainSave(source));
+        QCOMPARE(dialog.asked, 1);
+    }
+
+    // Every failure ends in its message, with the document as it was.
+    void badInputs_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("dialogOk");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // exact text, or "open error" for "Błąd otwarcia pliku:..."
+        QTest::addColumn<QString>("reasonContains");
+
+        const QString openError = QStringLiteral("open error");
+        const QString wrong = QStringLiteral("Błędne hasło lub uszkodzony plik!");
+        const QString pw = QStringLiteral("tajne");
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Root Name=\"x\">notatka</Root>";
+        NotebookDocument source;
+        source.NewNotebook();
+        NotebookDocument::SetElementText(source.RootElement(),
+                                         QStringLiteral("zawartość notatnika, dość długa"));
+        const QByteArray stored = protect(plainSave(source), pw);
+        const QByteArray brokenXml = "<?xml version=\"1.0\"?><Root><Dir></Root>";
+        const qsizetype checkChars = 4 * ((2 * BuildCheckBlock(pw).size() + 2) / 3);
+
+        QTest::newRow("empty buffer")
+            << QByteArray() << pw << true << QString() << openError << QStringLiteral("0 B");
+        QTest::newRow("1 byte") << QByteArray("<") << pw << true << QString() << openError
+                                << QStringLiteral("1 B");
+        QTest::newRow("19 bytes") << xml.left(19) << pw << true << QString() << openError
+                                  << QStringLiteral("19 B");
+        QTest::newRow("20 bytes of <?xml reach the parser")
+            << xml.left(20) << pw << true << QString() << openError << QStringLiteral("pozycja");
+        QTest::newRow("XML that does not parse")
+            << brokenXml << pw << true << QString() << openError << QStringLiteral("pozycja");
+        QTest::newRow("protected, right password, XML that does not parse")
+            << protect(brokenXml, pw) << pw << true << QString() << openError << QStringLiteral("pozycja");
+        QTest::newRow("protected, cut after the check block")
+            << stored.left(stored.size() - 40) << pw << true << QString() << openError
+            << QStringLiteral("pozycja");
+        QTest::newRow("protected, cut inside the check block")
+            << stored.left(checkChars - 4) << pw << true << QString() << wrong << QString();
+        QTest::newRow("wrong password")
+            << stored << QStringLiteral("zle") << true << QString() << wrong << QString();
+        QTest::newRow("wrong password typed")
+            << stored << QString() << true << QStringLiteral("zle") << wrong << QString();
+        QTest::newRow("password dialog cancelled")
+            << stored << QString() << false << QString() << QString() << QString();
+        QTest::newRow("password dialog OK with empty field")
+            << stored << QString() << true << QString() << QString() << QString();
+        QTest::newRow("UTF-16 without BOM")
+            << utf16le(QString::fromUtf8(xml)).mid(2) << pw << true << QString() << wrong << QString();
+        QTest::newRow("leading whitespace")
+            << QByteArray("  ") + xml << pw << true << QString() << wrong << QString();
+        QTest::newRow("no declaration")
+            << QByteArray("<Root Name=\"x\">notatka</Root>") << pw << true << QString() << wrong << QString();
+        QTest::newRow("Base64 garbage")
+            << QByteArray(64, '%') << pw << true << QString() << wrong << QString();
+        QTest::newRow("random bytes")
+            << QByteArray::fromHex("00ff13a7c4e2b0918273645566778899aabbccddeeff0102") << pw << true
+            << QString() << wrong << QString();
+        QTest::newRow("unknown encoding")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"x-nieznane\"?><Root/>") << pw << true << QString()
+            << openError << QStringLiteral("x-nieznane");
+        QTest::newRow("byte that is no windows-1250 character")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1250\"?><Root>\x98</Root>") << pw << true
+            << QString() << openError << QStringLiteral("0x98");
+        QTest::newRow("no root element") << QByteArray("<?xml version=\"1.0\"?><!-- pusty -->") << pw << true
+                                         << QString() << openError << QString();
+    }
+    void badInputs() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, password);
+        QFETCH(bool, dialogOk);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, reasonContains);
+
+        NotebookDocument doc;
+        doc.NewNotebook();
+        NotebookDocument::SetElementText(doc.RootElement(), QStringLiteral("poprzedni notatnik"));
+        const QByteArray before = plainSave(doc);
+        ScriptedPassword dialog;
+        dialog.answer = {dialogOk, typed};
+        QByteArray buffer = bytes;
+
+        const LoadResult result = LoadNotebookStream(doc, buffer, kLocation, password, dialog.fn());
+        QVERIFY(!result.ok);
+        if (message == QStringLiteral("open error")) {
+            const QString head = QStringLiteral("Błąd otwarcia pliku:\n") + kLocation + QLatin1Char('\n');
+            QVERIFY2(result.message.startsWith(head), qPrintable(result.message));
+            QVERIFY(result.message.size() > head.size());
+            QVERIFY2(result.message.mid(head.size()).contains(reasonContains), qPrintable(result.message));
+            QVERIFY(result.beep);
+        } else {
+            QCOMPARE(result.message, message);
+            QVERIFY(!result.beep);
+        }
+        if (password.isEmpty() && typed.isEmpty()) {
+            QCOMPARE(buffer, bytes); // no password given: the buffer is not touched
+        }
+        QCOMPARE(plainSave(doc), before);
+        QVERIFY(doc.Active());
+    }
+
+    // The smallest file that passes the 20-byte sniff and is a whole document.
+    void exactly20BytesOpen() {
+        QByteArray buffer("<?xml-x?><Root    />");
+        QCOMPARE(buffer.size(), 20);
+        NotebookDocument doc;
+        const LoadResult result = LoadNotebookStream(doc, buffer, kLocation, {}, {});
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(QString::fromUtf8(doc.RootElement().name()), QStringLiteral("Root"));
+    }
+
+    void showLoadResult() {
+        LoadResult result;
+        result.message = QStringLiteral("Błąd otwarcia pliku:\nx\ny");
+        result.beep = true;
+        RecordingPrompts prompts;
+        ShowLoadResult(result, prompts);
+        QCOMPARE(prompts.events,
+                 QStringList({QStringLiteral("beep"), QStringLiteral("notice:") + result.message}));
+
+        prompts.events.clear();
+        result.beep = false;
+        result.message = QStringLiteral("Błędne hasło lub uszkodzony plik!");
+        ShowLoadResult(result, prompts);
+        QCOMPARE(prompts.events, QStringList({QStringLiteral("notice:") + result.message}));
+
+        prompts.events.clear();
+        ShowLoadResult(LoadResult{}, prompts);
+        QVERIFY(prompts.events.isEmpty());
+    }
+
+    // ---- encodings --------------------------------------------------------------------------------------
+
+    // Each encoding read plain and protected, edited with characters the encoding may lack, written back in
+    // the same encoding (same byte order mark) and read again.
+    void roundTrip_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QByteArray>("bomWritten");
+        QTest::addColumn<QByteArray>("expectedBytes"); // must appear in the written file
+        QTest::addColumn<bool>("protectedForm");
+
+        const auto xml = [](const char* encoding) {
+            return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n<Root Name=\"Moje wpisy\">"
+                                  "łąś<Key Name=\"Bank\"><Row Name=\"Login / hasło\" Height=\"30\">jan</Row>"
+                                  "</Key></Root>")
+                .arg(QLatin1String(encoding));
+        };
+        for (bool prot : {false, true}) {
+            const char* form = prot ? "protected" : "plain";
+            QTest::addRow("UTF-16, %s", form)
+                << utf16le(xml("utf-16")) << QStringLiteral("utf-16") << QByteArray("\xFF\xFE")
+                << utf16le(QStringLiteral("łąś→€")).mid(2) << prot;
+            QTest::addRow("UTF-16 BE, %s", form)
+                << utf16be(xml("utf-16be")) << QStringLiteral("utf-16be") << QByteArray("\xFE\xFF")
+                << utf16be(QStringLiteral("łąś→€")).mid(2) << prot;
+            QTest::addRow("UTF-8 with BOM, %s", form)
+                << QByteArray("\xEF\xBB\xBF") + xml("utf-8").toUtf8() << QStringLiteral("utf-8")
+                << QByteArray("\xEF\xBB\xBF") << QStringLiteral("łąś→€").toUtf8() << prot;
+            QTest::addRow("UTF-8 without BOM, %s", form)
+                << xml("UTF-8").toUtf8() << QStringLiteral("UTF-8") << QByteArray()
+                << QStringLiteral("łąś→€").toUtf8() << prot;
+            QTest::addRow("no encoding declared, %s", form)
+                << xml("utf-8").toUtf8().replace(" encoding=\"utf-8\"", "") << QString() << QByteArray()
+                << QStringLiteral("łąś→€").toUtf8() << prot;
+            QTest::addRow("windows-1250, %s", form)
+                << xml("windows-1250").toUtf8().replace("łąś", "\xB3\xB9\x9C").replace("hasło", "has\xB3o")
+                << QStringLiteral("windows-1250") << QByteArray() << QByteArray("\xB3\xB9\x9C&#8594;\x80")
+                << prot;
+            QTest::addRow("iso-8859-2, %s", form)
+                << xml("iso-8859-2").toUtf8().replace("łąś", "\xB3\xB1\xB6").replace("hasło", "has\xB3o")
+                << QStringLiteral("iso-8859-2") << QByteArray() << QByteArray("\xB3\xB1\xB6&#8594;&#8364;")
+                << prot;
+        }
+    }
+    void roundTrip() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, encoding);
+        QFETCH(QByteArray, bomWritten);
+        QFETCH(QByteArray, expectedBytes);
+        QFETCH(bool, protectedForm);
+        const QString pw = QStringLiteral("Gęś");
+        const QString edited = QStringLiteral("łąś→€");
+        const QString caption = QStringLiteral("Świat → „cytat” & <znaczniki>");
+
+        NotebookDocument doc;
+        QByteArray buffer = protectedForm ? protect(file, pw) : file;
+        LoadResult result = LoadNotebookStream(doc, buffer, kLocation, protectedForm ? pw : QString(), {});
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.password, protectedForm ? pw : QString());
+        QCOMPARE(declaredEncoding(doc), encoding);
+        QCOMPARE(NotebookDocument::ElementText(doc.RootElement()), QStringLiteral("łąś"));
+        const pugi::xml_node row = doc.RootElement().child("Key").child("Row");
+        QCOMPARE(NotebookDocument::AttributeText(row, "Name"), QStringLiteral("Login / hasło"));
+
+        NotebookDocument::SetElementText(doc.RootElement(), edited);
+        NotebookDocument::SetAttributeText(doc.RootElement().child("Key"), "Name", caption);
+        QByteArray written;
+        QString error;
+        QVERIFY2(SavePlainBytes(doc, written, &error), qPrintable(error));
+        QVERIFY(written.startsWith(bomWritten));
+        if (bomWritten.isEmpty()) {
+            QVERIFY(written.startsWith("<?xml"));
+        }
+        QVERIFY2(written.contains(expectedBytes), written.toHex(' ').constData());
+        QCOMPARE(DetectForm(written), StoredForm::Plain);
+
+        if (protectedForm) {
+            const ProtectResult saved = ProtectStream(written, kLocation, pw, true, {});
+            QVERIFY(saved.ok && saved.isProtected);
+        }
+        NotebookDocument again;
+        result = LoadNotebookStream(again, written, kLocation, protectedForm ? pw : QString(), {});
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(declaredEncoding(again), encoding);
+        QCOMPARE(NotebookDocument::ElementText(again.RootElement()), edited);
+        QCOMPARE(NotebookDocument::AttributeText(again.RootElement().child("Key"), "Name"), caption);
+        QCOMPARE(NotebookDocument::AttributeText(again.RootElement().child("Key").child("Row"), "Name"),
+                 QStringLiteral("Login / hasło"));
+    }
+
+    // A CDATA section whose text the encoding cannot hold is written as text with references, so it reads
+    // back the same; where no reference may stand (a comment), the save fails instead of writing a
+    // different document.
+    void referencesWhereMarkupAllows() {
+        QByteArray file =
+            "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?><Root Name=\"a\"><Key><Row><![CDATA[x]]>"
+            "</Row><Row><![CDATA[zwyk\xB3y <tekst>]]></Row></Key></Root>";
+        NotebookDocument doc;
+        QVERIFY(LoadNotebookStream(doc, file, kLocation, {}, {}).ok);
+        const pugi::xml_node row = doc.RootElement().child("Key").child("Row");
+        NotebookDocument::SetElementText(row, QStringLiteral("a→b<c>]]>"));
+        QByteArray written;
+        QVERIFY(SavePlainBytes(doc, written, nullptr));
+        QVERIFY2(written.contains("<Row>a&#8594;b&lt;c&gt;]]&gt;</Row>"), written.constData());
+        QVERIFY2(written.contains("<Row><![CDATA[zwyk\xB3y <tekst>]]></Row>"), written.constData());
+        QCOMPARE(row.first_child().type(), pugi::node_cdata); // the open document is not changed
+        NotebookDocument again;
+        QVERIFY(LoadNotebookStream(again, written, kLocation, {}, {}).ok);
+        const pugi::xml_node rowAgain = again.RootElement().child("Key").child("Row");
+        QCOMPARE(NotebookDocument::ElementText(rowAgain), QStringLiteral("a→b<c>]]>"));
+        QCOMPARE(NotebookDocument::ElementText(rowAgain.next_sibling()), QStringLiteral("zwykły <tekst>"));
+
+        doc.RootElement().append_child(pugi::node_comment).set_value("strzałka →");
+        QString error;
+        QVERIFY(!SavePlainBytes(doc, written, &error));
+        QVERIFY2(error.contains(QStringLiteral("U+2192")), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("iso-8859-2")));
+    }
+
+    // A large generated notebook goes through every path unchanged, byte for byte.
+    void generatedNotebookRoundTrip_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("utf-16") << QStringLiteral("utf-16");
+        QTest::newRow("utf-8") << QStringLiteral("utf-8");
+        QTest::newRow("windows-1250") << QStringLiteral("windows-1250");
+    }
+    void generatedNotebookRoundTrip() {
+        QFETCH(QString, encoding);
+        NotebookGeneratorOptions options;
+        options.records = 2000;
+        options.encoding = encoding;
+        const QByteArray file = GenerateNotebookBytes(options);
+        QVERIFY(file.size() > 500000);
+
+        NotebookDocument doc;
+        QByteArray buffer = file;
+        QVERIFY(LoadNotebookStream(doc, buffer, kLocation, {}, {}).ok);
+        QCOMPARE(plainSave(doc), file);
+        int records = 0;
+        int rows = 0;
+        const std::function<void(pugi::xml_node)> count = [&](pugi::xml_node folder) {
+            for (pugi::xml_node child : folder.children()) {
+                if (NotebookDocument::KindIndex(child) == 2) {
+                    ++records;
+                    rows += int(std::distance(child.children("Row").begin(), child.children("Row").end()));
+                } else if (NotebookDocument::KindIndex(child) == 1) {
+                    count(child);
+                }
+            }
+        };
+        count(doc.RootElement());
+        QCOMPARE(records, options.records);
+        QCOMPARE(rows, 3 * options.records);
+
+        QByteArray stored = protect(file, QStringLiteral("Zażółć gęślą jaźń"));
+        NotebookDocument fromProtected;
+        QVERIFY(
+            LoadNotebookStream(fromProtected, stored, kLocation, QStringLiteral("Zażółć gęślą jaźń"), {}).ok);
+        QCOMPARE(plainSave(fromProtected), file);
+    }
+
+private:
+    // Written once with password "Wąż" and the root note "Żółty"; see earlierFileStillOpens.
+    static constexpr const char* kGoldenFile =
+        "5a75523f545060592a4b5f4f5c5a56617463617464760803796b6a036c66487153637147747576795d5d79507c767601"
+        "2235013404017f092b2d0a750c0d06111c03122114121619103d1a3b1c190a210305210e24215f29332b291c2c295b31"
+        "2b05324d34353e391d2b394c3c3926c1cdd3c2fcc4c2dec9c0edcaa3cccabbd1c1d3d1c7d4d1afd9fbedd9acdcdddee1"
+        "f5c5e1cce4e197e9f3fbea95ecede6f1e5e3f1c2f4f1d8f9e3ebfadbfcf6dc81a28381b4848e8a89ac9b8aa58c8afb91"
+        "b4a59bae94939e9abd9b99e99c9aa8a1ad95a1b7a4a1dfa98b9da9dcacaadbb1";
+};
+
+QTEST_GUILESS_MAIN(TestNotebookFormat)
+#include "tst_notebookformat.moc"
