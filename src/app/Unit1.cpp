@@ -38,6 +38,8 @@
 #include "Locations.h"
 #include "NotebookFiles.h"
 #include "NotebookTree.h"
+#include "NotebookTreeView.h"
+#include "NotesEditor.h"
 #include "RecordEditor.h"
 #include "SettingsStore.h"
 #include "Unit_oprogramie.h"
@@ -260,7 +262,7 @@ void TForm_1VLM::CreateWidgets() {
     AdvPanel1->setObjectName(QStringLiteral("AdvPanel1"));
     auto* panelLayout = new QVBoxLayout(AdvPanel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    TreeView1 = new QTreeView(AdvPanel1);
+    TreeView1 = new NotebookTreeView(AdvPanel1);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setIndentation(19);
@@ -269,7 +271,7 @@ void TForm_1VLM::CreateWidgets() {
 
     EditorArea = new QStackedWidget(AdvSplitter1);
     EditorArea->setObjectName(QStringLiteral("EditorArea"));
-    AdvMemo1 = new QPlainTextEdit(EditorArea);
+    AdvMemo1 = new NotesEditor(EditorArea);
     AdvMemo1->setObjectName(QStringLiteral("AdvMemo1"));
     SG1 = new QTableWidget(EditorArea);
     SG1->setObjectName(QStringLiteral("SG1"));

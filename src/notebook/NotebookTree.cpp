@@ -1,18 +1,336 @@
 #include "NotebookTree.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstring>
+
+#include "KeyTemplates.h"
+#include "NotebookDocument.h"
+#include "NotebookTreeModel.h"
+#include "NotebookTreeView.h"
+#include "RecordEditor.h"
 #include "Unit1.h"
 
-// The tree view and its model arrive with the tree; until then the tree stays empty.
-void NotebookTree::RebuildTree() {
-    m_form.State().CurrentNode = pugi::xml_node();
+namespace {
+
+const QColor kSkyBlue(166, 202, 240);
+const QColor kSilver(192, 192, 192);
+
+constexpr auto kEditTriggers = QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed;
+
+// `ImageList16TV`: root folder, folder, record.
+QList<QVariant> kindImages(const QStyle* style) {
+    const auto themed = [style](const char* name, QStyle::StandardPixmap fallback) {
+        return QVariant::fromValue(QIcon::fromTheme(QLatin1StringView(name), style->standardIcon(fallback)));
+    };
+    return {themed("user-home", QStyle::SP_DirHomeIcon), themed("folder", QStyle::SP_DirIcon),
+            themed("text-x-generic", QStyle::SP_FileIcon)};
 }
 
-void NotebookTree::FinishTreeEdit() {}
+} // namespace
+
+NotebookTree::NotebookTree(TForm_1VLM& form) : m_form(form) {
+    m_view = qobject_cast<NotebookTreeView*>(m_form.TreeView1);
+    Q_ASSERT(m_view);
+    m_model = new NotebookTreeModel(m_view);
+    m_model->setObjectName(QStringLiteral("TreeView1Model"));
+    m_model->SetKindDecorations(kindImages(m_view->style()));
+    m_view->setModel(m_model);
+    m_view->setUniformRowHeights(true);
+    m_view->setEditTriggers(kEditTriggers);
+    m_view->setExpandsOnDoubleClick(true);
+    m_view->ownsDrag = [this](const QMimeData* data) { return m_model->IsOwnDrag(data); };
+    m_view->canDropHere = [this](const QModelIndex& target) { return TreeView1DragOver(target); };
+    m_view->dropHere = [this](const QModelIndex& target) { TreeView1DragDrop(target); };
+
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                TreeView1Changing();
+                // The selection is the current item, however the current item was moved.
+                if (current.isValid() && !m_view->selectionModel()->isSelected(current)) {
+                    m_view->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+                }
+                TreeView1Change(current);
+            });
+    connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex& item) {
+        if (!TreeView1Collapsing(item)) {
+            m_view->expand(item);
+        }
+    });
+    connect(m_model, &NotebookTreeModel::captionEdited, this, &NotebookTree::TreeView1Edited);
+
+    timerSortowanie = new QTimer(&m_form);
+    timerSortowanie->setObjectName(QStringLiteral("timerSortowanie"));
+    timerSortowanie->setInterval(100);
+    connect(timerSortowanie, &QTimer::timeout, this, &NotebookTree::timerSortowanieTimer);
+
+    connect(m_form.aNowyKatalog, &QAction::triggered, this, &NotebookTree::aNowyKatalogExecute);
+    connect(m_form.aDodajWpis, &QAction::triggered, this, &NotebookTree::aDodajWpisExecute);
+    connect(m_form.aUsun, &QAction::triggered, this, &NotebookTree::aUsunExecute);
+    connect(m_form.aZmienNazwe, &QAction::triggered, this, &NotebookTree::aZmienNazweExecute);
+    connect(m_form.popmenuDodajWpis, &QMenu::aboutToShow, this, &NotebookTree::popmenuDodajWpisPopup);
+    connect(qApp, &QApplication::focusChanged, this, &NotebookTree::focusMoved);
+    TreeView1AdvancedCustomDrawItem(false);
+}
+
+NotebookTree::~NotebookTree() {
+    m_view->ownsDrag = nullptr;
+    m_view->canDropHere = nullptr;
+    m_view->dropHere = nullptr;
+}
+
+// ---- building and sorting ----------------------------------------------------------------------------
+
+void NotebookTree::RebuildTree() {
+    MainState& state = m_form.State();
+    // The old items' elements may already be gone with the old document.
+    state.CurrentNode = pugi::xml_node();
+    timerSortowanie->stop();
+    state.RootNode = m_form.XMLDoc1().RootElement();
+    // FillTree happens lazily: the model makes a folder's items, sorted, when they are first needed.
+    m_model->Reset(state.RootNode);
+    const QModelIndex root = m_model->RootIndex();
+    if (root.isValid()) {
+        m_view->setCurrentIndex(root);
+        m_view->expand(root);
+    } else {
+        TreeView1Change(QModelIndex());
+    }
+}
+
+void NotebookTree::SortTree() {
+    m_model->SortTree();
+}
+
+void NotebookTree::timerSortowanieTimer() {
+    timerSortowanie->stop();
+    SortTree();
+}
+
+// ---- selection ----------------------------------------------------------------------------------------
+
+QModelIndex NotebookTree::SelectedItem() const {
+    return m_view->currentIndex();
+}
+
+void NotebookTree::SelectItem(const QModelIndex& item) {
+    m_view->setCurrentIndex(item);
+    if (item.isValid()) {
+        m_view->scrollTo(item);
+    }
+}
 
 int NotebookTree::SelectedKind() const {
-    return -1;
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? m_model->Kind(current) : -1;
+}
+
+void NotebookTree::TreeView1Changing() {
+    m_form.CommitRecordEditor();
+}
+
+void NotebookTree::TreeView1Change(const QModelIndex& item) {
+    RecordEditor& editor = m_form.Editor();
+    MainState& state = m_form.State();
+    editor.ClearNotes();
+    if (item.isValid()) {
+        state.CurrentNode = m_model->Element(item);
+        if (std::strcmp(state.CurrentNode.name(), "Key") == 0) {
+            editor.ShowRecord(state.CurrentNode);
+        } else {
+            editor.ShowNotes(state.CurrentNode);
+        }
+    } else {
+        state.CurrentNode = pugi::xml_node();
+    }
+    editor.SetNotesEnabled(item.isValid());
+    m_form.UpdateCommandState();
+}
+
+bool NotebookTree::TreeView1Collapsing(const QModelIndex& item) const {
+    // The root folder's item stays open.
+    return item.parent().isValid();
+}
+
+QModelIndex NotebookTree::NextItem(const QModelIndex& item, bool forward) const {
+    if (!item.isValid()) {
+        return {};
+    }
+    if (forward) {
+        if (m_model->rowCount(item) > 0) {
+            return m_model->index(0, 0, item);
+        }
+        for (QModelIndex at = item; at.isValid(); at = at.parent()) {
+            const QModelIndex parent = at.parent();
+            if (parent.isValid() && at.row() + 1 < m_model->rowCount(parent)) {
+                return m_model->index(at.row() + 1, 0, parent);
+            }
+        }
+        return {};
+    }
+    const QModelIndex parent = item.parent();
+    if (!parent.isValid()) {
+        return {};
+    }
+    if (item.row() == 0) {
+        return parent;
+    }
+    QModelIndex at = m_model->index(item.row() - 1, 0, parent);
+    for (int n = m_model->rowCount(at); n > 0; n = m_model->rowCount(at)) {
+        at = m_model->index(n - 1, 0, at);
+    }
+    return at;
+}
+
+QString NotebookTree::ItemPath(const QModelIndex& item) const {
+    QString path = m_model->Caption(item);
+    for (QModelIndex at = item.parent(); at.isValid(); at = at.parent()) {
+        path = m_model->Caption(at) + QStringLiteral(" >> ") + path;
+    }
+    return path;
+}
+
+// ---- new items, delete, rename ---------------------------------------------------------------------
+
+void NotebookTree::AddChildItem(const QString& elementName, const QString& caption,
+                                const QString& templateName) {
+    MainState& state = m_form.State();
+    const QModelIndex parent = m_view->currentIndex();
+    // Folders and records go under the root folder or a folder only.
+    if (!state.CurrentNode || !parent.isValid() || m_model->Kind(parent) >= 2) {
+        return;
+    }
+    const QByteArray name = elementName.toUtf8();
+    const QPersistentModelIndex item = m_model->AppendChild(parent, name.constData(), caption);
+    if (elementName == QLatin1StringView("Key")) {
+        // The grid is hidden now (a folder is shown), so laying it out for the new record shows nothing.
+        KeyTemplates::FillGridFromTemplate(m_form.SG1, templateName);
+        m_form.Editor().SaveGridIntoRecord(m_model->Element(item));
+    }
+    m_view->setCurrentIndex(item);
+    SortTree();
+    m_view->scrollTo(item);
+    m_view->edit(item);
+    state.Modified = true;
+    m_form.UpdateStatusBar();
+}
+
+void NotebookTree::popmenuDodajWpisPopup() {
+    KeyTemplates::FillTemplateMenu(m_form.popmenuDodajWpis, [this](const QString& templateName) {
+        pmDodajWpisWgSzablonuClick(templateName);
+    });
+}
+
+void NotebookTree::pmDodajWpisWgSzablonuClick(const QString& templateName) {
+    AddChildItem(QStringLiteral("Key"), QStringLiteral("Nowy wpis"), templateName);
+}
+
+void NotebookTree::aNowyKatalogExecute() {
+    AddChildItem(QStringLiteral("Dir"), QStringLiteral("Nowy katalog"), QString());
+}
+
+void NotebookTree::aDodajWpisExecute() {
+    AddChildItem(QStringLiteral("Key"), QStringLiteral("Nowy wpis"), QStringLiteral("Standard"));
+}
+
+void NotebookTree::aUsunExecute() {
+    if (m_form.prompts().question(QStringLiteral("Na pewno usunąć wybrany wpis")) == Prompts::Answer::Yes) {
+        const QModelIndex item = m_view->currentIndex();
+        const int kind = m_model->Kind(item);
+        // Only a folder or a record: the root folder is never removed.
+        if (item.isValid() && (kind == 1 || kind == 2)) {
+            MainState& state = m_form.State();
+            // Pending edits go into the element before it goes; after that nothing may touch it.
+            m_form.CommitRecordEditor();
+            state.CurrentNode = pugi::xml_node();
+            m_view->setCurrentIndex(item.parent());
+            m_model->RemoveItem(item);
+            state.Modified = true;
+            m_form.UpdateStatusBar();
+        }
+    }
+    m_form.UpdateCommandState();
+}
+
+void NotebookTree::aZmienNazweExecute() {
+    const QModelIndex item = m_view->currentIndex();
+    if (!m_readOnly && item.isValid()) {
+        m_view->scrollTo(item);
+        m_view->edit(item);
+    }
+}
+
+void NotebookTree::TreeView1Edited(const QModelIndex&) {
+    // The model has given the item its caption and the element its `Name`.
+    m_form.State().Modified = true;
+    m_form.UpdateStatusBar();
+    m_form.UpdateCommandState();
+    // Sorted once the edit has closed, and only after the last of several quick renames.
+    timerSortowanie->stop();
+    timerSortowanie->start();
+}
+
+void NotebookTree::FinishTreeEdit() {
+    if (m_view->IsEditingCaption()) {
+        m_view->AcceptCaptionEdit();
+    }
 }
 
 void NotebookTree::SetReadOnly(bool readOnly) {
     m_readOnly = readOnly;
+    m_model->SetReadOnly(readOnly);
+    m_view->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers : kEditTriggers);
+    m_view->setDragEnabled(!readOnly);
+}
+
+// ---- drag and drop ------------------------------------------------------------------------------------
+
+bool NotebookTree::TreeView1DragOver(const QModelIndex& target) const {
+    const QModelIndex dragged = m_view->currentIndex();
+    if (m_readOnly || !dragged.isValid() || !target.isValid()) {
+        return false;
+    }
+    return NotebookTreeModel::CanDrop(m_model->Kind(dragged), m_model->Kind(target),
+                                      m_model->IsSelfOrInside(target, dragged));
+}
+
+void NotebookTree::TreeView1DragDrop(const QModelIndex& target) {
+    if (!TreeView1DragOver(target)) {
+        return;
+    }
+    const QPersistentModelIndex newParent = target;
+    if (!m_model->MoveItem(m_view->currentIndex(), newParent)) {
+        return;
+    }
+    m_view->expand(newParent);
+    SortTree();
+    m_form.State().Modified = true;
+    m_form.UpdateStatusBar();
+}
+
+// ---- drawing -------------------------------------------------------------------------------------------
+
+void NotebookTree::TreeView1AdvancedCustomDrawItem(bool focused) {
+    QPalette palette = m_view->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, focused ? kSkyBlue : kSilver);
+        palette.setColor(group, QPalette::HighlightedText, Qt::black);
+        palette.setColor(group, QPalette::Text, Qt::black);
+    }
+    m_view->setPalette(palette);
+}
+
+void NotebookTree::focusMoved() {
+    const QWidget* focus = m_form.focusWidget();
+    const bool focused = focus && (focus == m_view || m_view->isAncestorOf(focus));
+    if (focused != m_focused) {
+        m_focused = focused;
+        TreeView1AdvancedCustomDrawItem(focused);
+    }
 }

@@ -1,0 +1,437 @@
+#include "NotebookTreeModel.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "NotebookDocument.h"
+
+const char* const NotebookTreeModel::MimeType = "application/x-vellumar-tree-item";
+
+namespace {
+
+bool isTreeElement(pugi::xml_node node) {
+    if (node.type() != pugi::node_element) {
+        return false;
+    }
+    const char* name = node.name();
+    return std::strcmp(name, "Dir") == 0 || std::strcmp(name, "Key") == 0;
+}
+
+// By UTF-16 code units; a prefix comes first.
+int compareUnits(QStringView a, QStringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ua = a.at(i).unicode();
+        const char16_t ub = b.at(i).unicode();
+        if (ua != ub) {
+            return ua < ub ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
+NotebookTreeModel::NotebookTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+    // Identifies drags that started in this model, in this process.
+    m_dragToken = QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+                  QByteArray::number(reinterpret_cast<quintptr>(this), 16);
+}
+
+NotebookTreeModel::~NotebookTreeModel() = default;
+
+int NotebookTreeModel::Compare(int kindA, const QString& captionA, int kindB, const QString& captionB) {
+    if (kindA != kindB) {
+        return kindA - kindB;
+    }
+    return compareUnits(captionA.toLower(), captionB.toLower());
+}
+
+bool NotebookTreeModel::CanDrop(int draggedKind, int targetKind, bool targetIsDraggedOrInside) {
+    return draggedKind > 0 && targetKind < 2 && !targetIsDraggedOrInside;
+}
+
+// ---- items ---------------------------------------------------------------------------------------
+
+std::unique_ptr<NotebookTreeModel::Item> NotebookTreeModel::makeItem(pugi::xml_node element,
+                                                                     Item* parent) const {
+    auto item = std::make_unique<Item>();
+    item->element = element;
+    item->parent = parent;
+    item->kind = NotebookDocument::KindIndex(element);
+    item->caption = NotebookDocument::AttributeText(element, "Name", QString());
+    ++m_itemCount;
+    return item;
+}
+
+void NotebookTreeModel::FillTree(Item* parent) const {
+    parent->filled = true;
+    for (pugi::xml_node child = parent->element.first_child(); child; child = child.next_sibling()) {
+        if (isTreeElement(child)) {
+            parent->children.push_back(makeItem(child, parent));
+        }
+    }
+    sortChildren(parent);
+}
+
+void NotebookTreeModel::sortChildren(Item* item) {
+    auto& children = item->children;
+    item->unsorted = false;
+    if (children.size() > 1) {
+        // Lower-case every caption once, not once per comparison.
+        std::vector<QString> keys;
+        keys.reserve(children.size());
+        for (const auto& child : children) {
+            keys.push_back(child->caption.toLower());
+        }
+        std::vector<std::size_t> order(children.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int ka = children[a]->kind;
+            const int kb = children[b]->kind;
+            if (ka != kb) {
+                return ka < kb;
+            }
+            return compareUnits(keys[a], keys[b]) < 0;
+        });
+        std::vector<std::unique_ptr<Item>> sorted;
+        sorted.reserve(children.size());
+        for (std::size_t i : order) {
+            sorted.push_back(std::move(children[i]));
+        }
+        children = std::move(sorted);
+    }
+    renumber(item);
+}
+
+void NotebookTreeModel::renumber(Item* item, std::size_t from) {
+    for (std::size_t i = from; i < item->children.size(); ++i) {
+        item->children[i]->row = static_cast<int>(i);
+    }
+}
+
+qsizetype NotebookTreeModel::countItems(const Item* item) const {
+    qsizetype n = 1;
+    for (const auto& child : item->children) {
+        n += countItems(child.get());
+    }
+    return n;
+}
+
+NotebookTreeModel::Item* NotebookTreeModel::itemOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<Item*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex NotebookTreeModel::indexOf(Item* item) const {
+    return item ? createIndex(item->row, 0, item) : QModelIndex();
+}
+
+void NotebookTreeModel::Reset(pugi::xml_node root) {
+    beginResetModel();
+    m_root.reset();
+    m_itemCount = 0;
+    if (root) {
+        m_root = makeItem(root, nullptr);
+    }
+    endResetModel();
+}
+
+QModelIndex NotebookTreeModel::RootIndex() const {
+    return indexOf(m_root.get());
+}
+
+pugi::xml_node NotebookTreeModel::Element(const QModelIndex& index) const {
+    const Item* item = itemOf(index);
+    return item ? item->element : pugi::xml_node();
+}
+
+int NotebookTreeModel::Kind(const QModelIndex& index) const {
+    const Item* item = itemOf(index);
+    return item ? item->kind : -1;
+}
+
+QString NotebookTreeModel::Caption(const QModelIndex& index) const {
+    const Item* item = itemOf(index);
+    return item ? item->caption : QString();
+}
+
+bool NotebookTreeModel::IsSelfOrInside(const QModelIndex& index, const QModelIndex& ancestor) const {
+    const Item* target = itemOf(ancestor);
+    for (const Item* item = itemOf(index); item && target; item = item->parent) {
+        if (item == target) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QModelIndex NotebookTreeModel::IndexOfElement(pugi::xml_node element) {
+    if (!m_root || !element) {
+        return {};
+    }
+    std::vector<pugi::xml_node> path;
+    for (pugi::xml_node node = element; node != m_root->element; node = node.parent()) {
+        if (!node || !isTreeElement(node)) {
+            return {};
+        }
+        path.push_back(node);
+    }
+    Item* item = m_root.get();
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        ensureFilled(item);
+        const auto found = std::find_if(item->children.begin(), item->children.end(),
+                                        [&](const auto& child) { return child->element == *it; });
+        if (found == item->children.end()) {
+            return {};
+        }
+        item = found->get();
+    }
+    return indexOf(item);
+}
+
+// ---- changes ---------------------------------------------------------------------------------------
+
+QModelIndex NotebookTreeModel::AppendChild(const QModelIndex& parent, const char* elementName,
+                                           const QString& caption) {
+    Item* parentItem = itemOf(parent);
+    if (!parentItem) {
+        return {};
+    }
+    // Items first, so the new element is not picked up a second time by a lazy fill.
+    ensureFilled(parentItem);
+    pugi::xml_node element = parentItem->element.append_child(elementName);
+    element.append_attribute("Name").set_value(caption.toUtf8().constData());
+    const int row = static_cast<int>(parentItem->children.size());
+    beginInsertRows(parent, row, row);
+    parentItem->children.push_back(makeItem(element, parentItem));
+    parentItem->children.back()->row = row;
+    parentItem->unsorted = true;
+    endInsertRows();
+    return indexOf(parentItem->children.back().get());
+}
+
+void NotebookTreeModel::RemoveItem(const QModelIndex& index) {
+    Item* item = itemOf(index);
+    if (!item || !item->parent) {
+        return;
+    }
+    Item* parentItem = item->parent;
+    const int row = item->row;
+    pugi::xml_node element = item->element;
+    beginRemoveRows(indexOf(parentItem), row, row);
+    m_itemCount -= countItems(item);
+    parentItem->children.erase(parentItem->children.begin() + row);
+    renumber(parentItem, std::size_t(row));
+    endRemoveRows();
+    element.parent().remove_child(element);
+}
+
+bool NotebookTreeModel::MoveItem(const QModelIndex& index, const QModelIndex& newParent) {
+    Item* item = itemOf(index);
+    Item* target = itemOf(newParent);
+    if (!item || !target || !item->parent || IsSelfOrInside(newParent, index)) {
+        return false;
+    }
+    ensureFilled(target);
+    Item* oldParent = item->parent;
+    const int from = item->row;
+    const int to = static_cast<int>(target->children.size());
+    if (!beginMoveRows(indexOf(oldParent), from, from, newParent, to)) {
+        // Already the last child of this parent: nothing moves in the tree.
+        target->element.append_move(item->element);
+        return true;
+    }
+    std::unique_ptr<Item> moving = std::move(oldParent->children[std::size_t(from)]);
+    oldParent->children.erase(oldParent->children.begin() + from);
+    renumber(oldParent, std::size_t(from));
+    moving->parent = target;
+    target->children.push_back(std::move(moving));
+    renumber(target, target->children.size() - 1);
+    target->unsorted = true;
+    endMoveRows();
+    target->element.append_move(item->element);
+    return true;
+}
+
+bool NotebookTreeModel::anyUnsorted(const Item* item) const {
+    if (!item->filled) {
+        return false;
+    }
+    if (item->unsorted) {
+        return true;
+    }
+    return std::any_of(item->children.begin(), item->children.end(),
+                       [this](const auto& child) { return anyUnsorted(child.get()); });
+}
+
+void NotebookTreeModel::sortUnsorted(Item* item) {
+    if (!item->filled) {
+        return;
+    }
+    if (item->unsorted) {
+        sortChildren(item);
+    }
+    for (const auto& child : item->children) {
+        sortUnsorted(child.get());
+    }
+}
+
+void NotebookTreeModel::SortTree() {
+    if (!m_root || !anyUnsorted(m_root.get())) {
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    sortUnsorted(m_root.get());
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        Item* item = itemOf(index);
+        after.append(item ? createIndex(item->row, index.column(), item) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void NotebookTreeModel::SetReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+}
+
+// ---- QAbstractItemModel ------------------------------------------------------------------------------
+
+QModelIndex NotebookTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) {
+        return {};
+    }
+    if (!parent.isValid()) {
+        return row == 0 && m_root ? createIndex(0, 0, m_root.get()) : QModelIndex();
+    }
+    if (parent.column() != 0) {
+        return {};
+    }
+    Item* parentItem = itemOf(parent);
+    ensureFilled(parentItem);
+    if (std::size_t(row) >= parentItem->children.size()) {
+        return {};
+    }
+    return createIndex(row, 0, parentItem->children[std::size_t(row)].get());
+}
+
+QModelIndex NotebookTreeModel::parent(const QModelIndex& child) const {
+    const Item* item = itemOf(child);
+    return item ? indexOf(item->parent) : QModelIndex();
+}
+
+int NotebookTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) {
+        return m_root ? 1 : 0;
+    }
+    if (parent.column() != 0) {
+        return 0;
+    }
+    Item* item = itemOf(parent);
+    ensureFilled(item);
+    return static_cast<int>(item->children.size());
+}
+
+int NotebookTreeModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() && parent.column() != 0 ? 0 : 1;
+}
+
+bool NotebookTreeModel::hasChildren(const QModelIndex& parent) const {
+    if (!parent.isValid()) {
+        return bool(m_root);
+    }
+    if (parent.column() != 0) {
+        return false;
+    }
+    const Item* item = itemOf(parent);
+    if (item->filled) {
+        return !item->children.empty();
+    }
+    // Asked for every visible item: look for one child element without making any item.
+    for (pugi::xml_node child = item->element.first_child(); child; child = child.next_sibling()) {
+        if (isTreeElement(child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant NotebookTreeModel::data(const QModelIndex& index, int role) const {
+    const Item* item = itemOf(index);
+    if (!item) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return item->caption;
+    case Qt::DecorationRole:
+        return item->kind >= 0 ? m_decorations.value(item->kind) : QVariant();
+    case KindRole:
+        return item->kind;
+    default:
+        return {};
+    }
+}
+
+bool NotebookTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    Item* item = itemOf(index);
+    if (!item || role != Qt::EditRole) {
+        return false;
+    }
+    item->caption = value.toString();
+    NotebookDocument::SetAttributeText(item->element, "Name", item->caption);
+    if (item->parent) {
+        item->parent->unsorted = true;
+    }
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    emit captionEdited(index);
+    return true;
+}
+
+Qt::ItemFlags NotebookTreeModel::flags(const QModelIndex& index) const {
+    const Item* item = itemOf(index);
+    if (!item) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!m_readOnly) {
+        f |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+    }
+    if (item->kind < 2) {
+        f |= Qt::ItemIsDropEnabled;
+    }
+    return f;
+}
+
+QStringList NotebookTreeModel::mimeTypes() const {
+    return {QLatin1StringView(MimeType)};
+}
+
+QMimeData* NotebookTreeModel::mimeData(const QModelIndexList& indexes) const {
+    if (indexes.isEmpty()) {
+        return nullptr;
+    }
+    auto* data = new QMimeData;
+    data->setData(QLatin1StringView(MimeType), m_dragToken);
+    return data;
+}
+
+bool NotebookTreeModel::IsOwnDrag(const QMimeData* data) const {
+    return data && data->hasFormat(QLatin1StringView(MimeType)) &&
+           data->data(QLatin1StringView(MimeType)) == m_dragToken;
+}
+
+Qt::DropActions NotebookTreeModel::supportedDragActions() const {
+    return Qt::MoveAction;
+}
+
+Qt::DropActions NotebookTreeModel::supportedDropActions() const {
+    return Qt::MoveAction;
+}

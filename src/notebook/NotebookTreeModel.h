@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+#include <pugixml.hpp>
+
+// The notebook tree as an item model over the document: one item per `Root`, `Dir` and `Key` element,
+// holding its element (set when the item is made, never changed), its caption and its kind. Items are
+// made lazily: a folder's items are created, in sorted order, the first time anyone asks for them, so a
+// notebook of any size opens with only the items that are looked at.
+//
+// Siblings are kept sorted by `Compare` except where the tree was changed since the last `SortTree`
+// (a new item, a renamed item, a moved item): those parents are re-sorted by the next `SortTree`.
+class NotebookTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    static constexpr int KindRole = Qt::UserRole + 1;
+    static const char* const MimeType;
+
+    explicit NotebookTreeModel(QObject* parent = nullptr);
+    ~NotebookTreeModel() override;
+
+    // The sort comparison: kind first (root, folders, records), then the captions lower-cased with the
+    // full Unicode mapping and compared by UTF-16 code units. Negative, zero or positive.
+    static int Compare(int kindA, const QString& captionA, int kindB, const QString& captionB);
+    // The drop rules of the tree, on kinds (0 root, 1 folder, 2 record): only a folder or a record moves,
+    // only onto the root or a folder, and never onto itself or below itself.
+    static bool CanDrop(int draggedKind, int targetKind, bool targetIsDraggedOrInside);
+
+    // Replaces every item with the item of `root` (none when the handle is empty).
+    void Reset(pugi::xml_node root);
+    // The item of the document element, or an invalid index when there is none.
+    QModelIndex RootIndex() const;
+
+    pugi::xml_node Element(const QModelIndex& index) const;
+    int Kind(const QModelIndex& index) const;
+    QString Caption(const QModelIndex& index) const;
+    // Whether `index` is `ancestor` or lies below it.
+    bool IsSelfOrInside(const QModelIndex& index, const QModelIndex& ancestor) const;
+    // The item holding `element`, making the items on its way; invalid when the element has none.
+    QModelIndex IndexOfElement(pugi::xml_node element);
+    // Number of items made so far (for the benchmark and the tests).
+    qsizetype ItemCount() const { return m_itemCount; }
+
+    // The tree and the document change together through these three, so they never disagree about
+    // parents, captions or membership; only the order of siblings differs (document order is creation
+    // order, the tree is sorted).
+    //
+    // Appends a new element `elementName` with `Name` = caption as the last child of the parent's
+    // element, and its item as the last child of `parent`. Returns the new item.
+    QModelIndex AppendChild(const QModelIndex& parent, const char* elementName, const QString& caption);
+    // Removes the item with everything below it, then its element from the document. The element's
+    // handle must not be used afterwards.
+    void RemoveItem(const QModelIndex& index);
+    // Makes the item the last child of `newParent` and its element the last child of the new parent's
+    // element. Refused (false, nothing changes) for the top item or when `newParent` is the item itself
+    // or lies below it.
+    bool MoveItem(const QModelIndex& index, const QModelIndex& newParent);
+    // Sorts every level changed since the last sort.
+    void SortTree();
+    // While read-only, items can be neither renamed nor dragged.
+    void SetReadOnly(bool readOnly);
+
+    // Icons (or any decoration) by kind: 0 root, 1 folder, 2 record.
+    void SetKindDecorations(const QList<QVariant>& decorations) { m_decorations = decorations; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // An accepted in-place edit: the caption and the element's `Name` take the text (empty included);
+    // then `captionEdited` tells the tree.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    // Whether the drag data was made by this model in this process.
+    bool IsOwnDrag(const QMimeData* data) const;
+
+signals:
+    void captionEdited(const QModelIndex& index);
+
+private:
+    struct Item {
+        pugi::xml_node element;
+        Item* parent = nullptr;
+        int row = 0;
+        int kind = -1;
+        bool filled = false; // children made
+        bool unsorted = false;
+        QString caption;
+        std::vector<std::unique_ptr<Item>> children;
+    };
+
+    Item* itemOf(const QModelIndex& index) const;
+    QModelIndex indexOf(Item* item) const;
+    std::unique_ptr<Item> makeItem(pugi::xml_node element, Item* parent) const;
+    // Makes the items of the element's `Dir` and `Key` children, in document order, then sorts them.
+    void FillTree(Item* parent) const;
+    void ensureFilled(Item* item) const {
+        if (!item->filled)
+            FillTree(item);
+    }
+    static void sortChildren(Item* item);
+    static void renumber(Item* item, std::size_t from = 0);
+    bool anyUnsorted(const Item* item) const;
+    void sortUnsorted(Item* item);
+    qsizetype countItems(const Item* item) const;
+
+    std::unique_ptr<Item> m_root;
+    mutable qsizetype m_itemCount = 0;
+    bool m_readOnly = false;
+    QList<QVariant> m_decorations;
+    QByteArray m_dragToken;
+};
