@@ -4,6 +4,12 @@
 //
 //   bench_files [--records N]            full run (default 100 000 records)
 //   bench_files --peak raw|ours FILE     (internal) one load in a fresh process, prints its memory
+//
+// Times are the best of five runs; raw and ours run in turn. Peak memory of opening is measured in a
+// fresh child process per contender: resident memory (VmRSS) before the file is read, then the file read
+// into a buffer and loaded, then the high-water mark (VmHWM); the figure is VmHWM - VmRSS, so it holds the
+// input buffer, the parser's copy and the document. As a cross-check the child also counts pugixml's own
+// allocations (pugi::set_memory_management_functions) and adds the input buffer.
 #include "Base64.h"
 #include "NotebookDocument.h"
 #include "NotebookFormat.h"
