@@ -254,6 +254,8 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
         return result;
     } catch (const std::exception& e) {
         return fail(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return fail(QStringLiteral("Nieznany błąd."));
     }
 }
 
