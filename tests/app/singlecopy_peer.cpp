@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     const QStringList args = QApplication::arguments();
     ScriptedPrompts prompts;
     prompts.answers.enqueue(args.value(1) == QLatin1StringView("yes") ? Prompts::Answer::Yes
-                                                                       : Prompts::Answer::No);
+                                                                      : Prompts::Answer::No);
     if (args.contains(QStringLiteral("guard-off"))) {
         TForm_1VLM::CreationStepHook() = [](TForm_1VLM& form, int step) {
             if (step == 10) {

@@ -10,9 +10,11 @@ namespace {
 QString enabledOf(const CommandOutputs& o) {
     QStringList on;
     const std::pair<bool, const char*> all[] = {
-        {o.aZapisz, "Zapisz"}, {o.aNowyKatalog, "NowyKatalog"}, {o.aDodajWpis, "DodajWpis"},
-        {o.aUsun, "Usun"}, {o.aCofnij, "Cofnij"}, {o.aWytnij, "Wytnij"}, {o.aKopiuj, "Kopiuj"},
-        {o.aWklej, "Wklej"}, {o.aMinibox, "Minibox"}, {o.aSG1DodajWiersz, "SG1Dodaj"},
+        {o.aZapisz, "Zapisz"},         {o.aNowyKatalog, "NowyKatalog"},
+        {o.aDodajWpis, "DodajWpis"},   {o.aUsun, "Usun"},
+        {o.aCofnij, "Cofnij"},         {o.aWytnij, "Wytnij"},
+        {o.aKopiuj, "Kopiuj"},         {o.aWklej, "Wklej"},
+        {o.aMinibox, "Minibox"},       {o.aSG1DodajWiersz, "SG1Dodaj"},
         {o.aSG1UsunWiersz, "SG1Usun"}, {o.aSG1ZmienWiersz, "SG1Zmien"}};
     for (const auto& [enabled, name] : all) {
         if (enabled) {
@@ -84,7 +86,8 @@ private slots:
         m = memo();
         m.memoFocused = false;
         m.memoCanUndo = true;
-        QTest::newRow("undo follows the visible memo, not the focus") << m << "NowyKatalog DodajWpis Usun Cofnij";
+        QTest::newRow("undo follows the visible memo, not the focus")
+            << m << "NowyKatalog DodajWpis Usun Cofnij";
 
         CommandInputs g = grid();
         QTest::newRow("grid focused, three rows") << g << "Usun Minibox SG1Dodaj SG1Usun SG1Zmien";
@@ -108,7 +111,8 @@ private slots:
         QTest::newRow("grid undo") << g << "Usun Cofnij Minibox SG1Dodaj SG1Usun SG1Zmien";
         g = grid();
         g.clipboardHasText = true;
-        QTest::newRow("no paste into a grid that is not editing") << g << "Usun Minibox SG1Dodaj SG1Usun SG1Zmien";
+        QTest::newRow("no paste into a grid that is not editing")
+            << g << "Usun Minibox SG1Dodaj SG1Usun SG1Zmien";
         g = grid();
         g.gridVisible = false;
         g.gridFocused = true;

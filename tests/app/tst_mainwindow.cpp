@@ -35,7 +35,9 @@ QString writeNotebook(const QString& dir, const QString& name, const QString& ro
     if (!file.open(QIODevice::WriteOnly)) {
         return {};
     }
-    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><Root Name=\"%1\"/>").arg(rootName).toUtf8());
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><Root Name=\"%1\"/>")
+                   .arg(rootName)
+                   .toUtf8());
     return path;
 }
 
@@ -86,7 +88,8 @@ private slots:
         QCOMPARE(steps, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
         QVERIFY(prompts.notices.isEmpty());
         QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
-        QCOMPARE(NotebookDocument::AttributeText(form.State().RootNode, "Name"), QStringLiteral("Moje wpisy"));
+        QCOMPARE(NotebookDocument::AttributeText(form.State().RootNode, "Name"),
+                 QStringLiteral("Moje wpisy"));
         QCOMPARE(form.State().KindNames, QStringList({"Root", "Dir", "Key"}));
         for (QLabel* panel : form.StatusPanels) {
             QCOMPARE(panel->text(), QString());
@@ -135,13 +138,14 @@ private slots:
                               "aDrukujWszystko", "aEksportujWszystko", "-", "aZakoncz"}));
         QCOMPARE(menuEntries(bar->actions().at(1)->menu()),
                  QStringList({"aNowyKatalog", "aDodajWpis", "aUsun", "aZmienNazwe", "-", "aCofnij", "aWytnij",
-                              "aKopiuj", "aWklej", "aZaznaczWszystko", "-", "aSG1DodajWiersz", "aSG1UsunWiersz",
-                              "aSG1ZmienWiersz"}));
+                              "aKopiuj", "aWklej", "aZaznaczWszystko", "-", "aSG1DodajWiersz",
+                              "aSG1UsunWiersz", "aSG1ZmienWiersz"}));
         QCOMPARE(menuEntries(bar->actions().at(2)->menu()),
                  QStringList({"aMinibox", "aOpcje", "aSzablony", "-", "aOProgramie", "aQuorim"}));
-        QCOMPARE(menuEntries(form.popmenuDrzewko), QStringList({"aNowyKatalog", "aDodajWpis", "aUsun", "aZmienNazwe"}));
-        QCOMPARE(menuEntries(form.popmenuMemo), QStringList({"aCofnij", "-", "aWytnij", "aKopiuj", "aWklej", "-",
-                                                             "aZaznaczWszystko", "-", "aMinibox"}));
+        QCOMPARE(menuEntries(form.popmenuDrzewko),
+                 QStringList({"aNowyKatalog", "aDodajWpis", "aUsun", "aZmienNazwe"}));
+        QCOMPARE(menuEntries(form.popmenuMemo), QStringList({"aCofnij", "-", "aWytnij", "aKopiuj", "aWklej",
+                                                             "-", "aZaznaczWszystko", "-", "aMinibox"}));
         QCOMPARE(menuEntries(form.popmenuSG1),
                  QStringList({"aSG1DodajWiersz", "aSG1UsunWiersz", "aSG1ZmienWiersz", "-", "aMinibox"}));
         QCOMPARE(menuEntries(form.popmenuTrayIcon), QStringList({"pmPrzywroc", "aZakoncz"}));
@@ -162,14 +166,16 @@ private slots:
             {form.aUsun, "Usuń", "Edycja", "Ctrl+Del", QStringLiteral("Usuń")},
             {form.aSG1UsunWiersz, "Usuń wiersz", "Edycja", "", QString()},
             {form.aSzablony, "Szablony kluczy", "Narzedzia", "", QString()},
-            {form.aQuorim, "Quorim :: Oprogramowanie na zamówienie", "Narzedzia", "", TForm_OProgramie::WebAddress()},
+            {form.aQuorim, "Quorim :: Oprogramowanie na zamówienie", "Narzedzia", "",
+             TForm_OProgramie::WebAddress()},
             {form.aSzukaj, "aSzukaj", "", "Ctrl+F", QString()},
             {form.aSzukajWGore, "Szukaj w górę", "", "Shift+F3", QStringLiteral("Szukaj w górę")},
         };
         for (const Row& row : rows) {
             QCOMPARE(row.action->text(), QString::fromUtf8(row.caption));
             QCOMPARE(row.action->property("category").toString(), QString::fromUtf8(row.category));
-            QCOMPARE(row.action->shortcut().toString(QKeySequence::PortableText), QString::fromUtf8(row.shortcut));
+            QCOMPARE(row.action->shortcut().toString(QKeySequence::PortableText),
+                     QString::fromUtf8(row.shortcut));
             QCOMPARE(row.action->statusTip(), row.hint);
         }
         QCOMPARE(form.ActionList1.size(), 33);
@@ -179,7 +185,8 @@ private slots:
         for (QAction* a : form.ToolBar1->actions()) {
             if (a->isSeparator()) {
                 toolBar << QStringLiteral("-");
-            } else if (QWidget* w = form.ToolBar1->widgetForAction(a); w && w->objectName().startsWith(u'A')) {
+            } else if (QWidget* w = form.ToolBar1->widgetForAction(a);
+                       w && w->objectName().startsWith(u'A')) {
                 toolBar << w->objectName();
             } else if (auto* button = qobject_cast<QToolButton*>(form.ToolBar1->widgetForAction(a));
                        button && button->defaultAction()) {
@@ -188,10 +195,28 @@ private slots:
                 toolBar << a->objectName();
             }
         }
-        QCOMPARE(toolBar, QStringList({"aNowy", "aOtworz", "aZapisz", "aTylkoDoOdczytu", "-", "aNowyKatalog",
-                                       "aDodajWpis", "aUsun", "-", "aCofnij", "aWytnij", "aKopiuj", "aWklej", "-",
-                                       "aMinibox", "-", "AdvEdit1", "aSzukajWDol", "aSzukajWGore", "-",
-                                       "aOProgramie", "aQuorim"}));
+        QCOMPARE(toolBar, QStringList({"aNowy",
+                                       "aOtworz",
+                                       "aZapisz",
+                                       "aTylkoDoOdczytu",
+                                       "-",
+                                       "aNowyKatalog",
+                                       "aDodajWpis",
+                                       "aUsun",
+                                       "-",
+                                       "aCofnij",
+                                       "aWytnij",
+                                       "aKopiuj",
+                                       "aWklej",
+                                       "-",
+                                       "aMinibox",
+                                       "-",
+                                       "AdvEdit1",
+                                       "aSzukajWDol",
+                                       "aSzukajWGore",
+                                       "-",
+                                       "aOProgramie",
+                                       "aQuorim"}));
         QCOMPARE(form.AdvEdit1->placeholderText(), QStringLiteral("Szukaj..."));
         QCOMPARE(form.AdvEdit1->focusPolicy(), Qt::ClickFocus);
         QCOMPARE(form.OtworzButton->menu(), form.popmenuOtworz);
@@ -235,10 +260,11 @@ private slots:
         QFETCH(bool, validParameter);
         QFETCH(bool, recentEmpty);
         QFETCH(QString, expected);
-        const QString param = validParameter
-                                  ? writeNotebook(m_files.path(), QStringLiteral("param.vlm"), QStringLiteral("P"))
-                                  : m_files.path() + QStringLiteral("/nie-ma.vlm");
-        const QString recent = writeNotebook(m_files.path(), QStringLiteral("recent.vlm"), QStringLiteral("R"));
+        const QString param =
+            validParameter ? writeNotebook(m_files.path(), QStringLiteral("param.vlm"), QStringLiteral("P"))
+                           : m_files.path() + QStringLiteral("/nie-ma.vlm");
+        const QString recent =
+            writeNotebook(m_files.path(), QStringLiteral("recent.vlm"), QStringLiteral("R"));
         TForm_1VLM::CreationStepHook() = [loadLast](TForm_1VLM& form, int step) {
             if (step == 10) {
                 form.State().Options.WczytajOstatniPlik = loadLast;
@@ -252,10 +278,11 @@ private slots:
         form.Timer1Timer();
         const QString want = expected == QLatin1StringView("param")    ? param
                              : expected == QLatin1StringView("recent") ? recent
-                                                                        : QString();
+                                                                       : QString();
         QCOMPARE(form.State().Location, want);
         if (want.isEmpty()) {
-            QCOMPARE(NotebookDocument::AttributeText(form.State().RootNode, "Name"), QStringLiteral("Moje wpisy"));
+            QCOMPARE(NotebookDocument::AttributeText(form.State().RootNode, "Name"),
+                     QStringLiteral("Moje wpisy"));
         }
         QVERIFY(prompts.notices.isEmpty());
     }
@@ -396,9 +423,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 20000);
         QCOMPARE(peer.exitCode(), 0);
         const QString out = QString::fromUtf8(peer.readAllStandardOutput());
-        QVERIFY2(out.contains(asked ? QStringLiteral("questions=Ten program jest już uruchomiony. Przełączyć?\n")
-                                    : QStringLiteral("questions=\n")),
-                 qPrintable(out));
+        QVERIFY2(
+            out.contains(asked ? QStringLiteral("questions=Ten program jest już uruchomiony. Przełączyć?\n")
+                               : QStringLiteral("questions=\n")),
+            qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("notices=\n")), qPrintable(out));
         QVERIFY2(out.contains(terminated ? QStringLiteral("terminated=1") : QStringLiteral("terminated=0")),
                  qPrintable(out));

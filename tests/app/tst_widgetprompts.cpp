@@ -1,0 +1,148 @@
+#include <QAbstractButton>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+
+#include "TestEnvironment.h"
+#include "VellumarApplication.h"
+#include "WidgetPrompts.h"
+
+namespace {
+
+// Runs `act` on the next modal dialog once it is up, then lets the caller's exec() return.
+void onNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+QStringList buttonTexts(QMessageBox* box) {
+    QStringList texts;
+    for (QAbstractButton* b : box->buttons()) {
+        texts << b->text().remove(u'&');
+    }
+    texts.sort();
+    return texts;
+}
+
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            throw std::runtime_error("awaria w obsłudze zdarzenia");
+        }
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+class TestWidgetPrompts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void questionSpeaksPolishAndReturnsTheClickedButton() {
+        QWidget owner;
+        owner.setWindowTitle(QStringLiteral("a.vlm - Vellumar"));
+        WidgetPrompts prompts(&owner);
+        QString title, text;
+        QStringList buttons;
+        onNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            buttons = buttonTexts(box);
+            QCOMPARE(box->icon(), QMessageBox::Question);
+            box->button(QMessageBox::No)->click();
+        });
+        QCOMPARE(prompts.question(QStringLiteral("Czy zapisać zmiany?"), true), Prompts::Answer::No);
+        QCOMPARE(title, QStringLiteral("a.vlm - Vellumar"));
+        QCOMPARE(text, QStringLiteral("Czy zapisać zmiany?"));
+        QCOMPARE(buttons, QStringList({"Anuluj", "Nie", "Tak"}));
+
+        onNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QCOMPARE(prompts.question(QStringLiteral("Czy zapisać zmiany?"), true), Prompts::Answer::Cancel);
+    }
+
+    void noticeHasOneOkButtonAndTheApplicationTitle() {
+        WidgetPrompts prompts;
+        QString title;
+        int buttons = 0;
+        onNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            title = box->windowTitle();
+            buttons = static_cast<int>(box->buttons().size());
+            box->buttons().constFirst()->click();
+        });
+        prompts.notice(QStringLiteral("Błąd FC:\nx"));
+        QCOMPARE(title, QStringLiteral("Vellumar"));
+        QCOMPARE(buttons, 1);
+    }
+
+    void inputBoxReturnsTypedTextOrCancel() {
+        WidgetPrompts prompts;
+        onNextModal([](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->labelText(), QStringLiteral("Nazwa:"));
+            auto* edit = dialog->findChild<QLineEdit*>();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("Bank"));
+            dialog->accept();
+        });
+        QString value = QStringLiteral("Nowy wiersz");
+        QVERIFY(prompts.askText(QStringLiteral("Dodaj wiersz"), QStringLiteral("Nazwa:"), value));
+        QCOMPARE(value, QStringLiteral("Bank"));
+
+        onNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        QVERIFY(!prompts.askText(QStringLiteral("Dodaj wiersz"), QStringLiteral("Nazwa:"), value));
+        QCOMPARE(value, QStringLiteral("Bank"));
+    }
+
+    void dialogFilterFromPipeForm() {
+        QCOMPARE(WidgetPrompts::DialogFilter(QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*")),
+                 QStringLiteral("Pliki VLM (*.vlm);;Wszystkie pliki (*.*)"));
+    }
+
+    void faultInAnEventHandlerIsShownAndTheProgramGoesOn() {
+        Thrower thrower;
+        QString shown;
+        onNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            shown = box->text();
+            box->buttons().constFirst()->click();
+        });
+        QEvent event(QEvent::User);
+        QApplication::sendEvent(&thrower, &event);
+        QCOMPARE(shown, QStringLiteral("awaria w obsłudze zdarzenia"));
+        // Still alive and dispatching.
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        QTRY_VERIFY(ran);
+    }
+};
+
+int main(int argc, char** argv) {
+    IsolateTestEnvironment();
+    VellumarApplication app(argc, argv);
+    app.InstallTranslations();
+    TestWidgetPrompts test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_widgetprompts.moc"
