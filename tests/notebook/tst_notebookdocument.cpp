@@ -4,7 +4,9 @@
 
 namespace {
 
-QByteArray utf8Of(const NotebookDocument& doc) { return doc.SaveToBytes(pugi::encoding_utf8); }
+QByteArray utf8Of(const NotebookDocument& doc) {
+    return doc.SaveToBytes(pugi::encoding_utf8);
+}
 
 bool load(NotebookDocument& doc, const QByteArray& xml) {
     return doc.LoadFromBuffer(xml.constData(), static_cast<std::size_t>(xml.size()));
@@ -33,7 +35,8 @@ private slots:
         QVERIFY(bytes.startsWith("\xFF\xFE"));
         const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
                                                 (bytes.size() - 2) / 2);
-        QCOMPARE(text, QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?><Root Name=\"Moje wpisy\"/>"));
+        QCOMPARE(text,
+                 QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?><Root Name=\"Moje wpisy\"/>"));
     }
 
     void elementTextReadsOwnTextOnly_data() {
@@ -41,17 +44,20 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
         QTest::newRow("folder notes before subfolders")
-            << QByteArray("<Root Name=\"r\">notatki<Dir Name=\"d\">pod</Dir></Root>") << "Root" << "notatki";
+            << QByteArray("<Root Name=\"r\">notatki<Dir Name=\"d\">pod</Dir></Root>") << "Root"
+            << "notatki";
         QTest::newRow("record with rows has no text")
-            << QByteArray("<Root><Key Name=\"k\"><Row Name=\"a\">x</Row></Key></Root>") << "Root/Key" << "";
+            << QByteArray("<Root><Key Name=\"k\"><Row Name=\"a\">x</Row></Key></Root>") << "Root/Key"
+            << "";
         QTest::newRow("row value") << QByteArray("<Root><Key><Row Name=\"a\">wartość</Row></Key></Root>")
                                    << "Root/Key/Row" << QStringLiteral("wartość");
-        QTest::newRow("later text child wins")
-            << QByteArray("<Root>jeden<Dir/>dwa</Root>") << "Root" << "dwa";
-        QTest::newRow("CR LF folded to LF on reading")
-            << QByteArray("<Root>a\r\nb</Root>") << "Root" << "a\nb";
+        QTest::newRow("later text child wins") << QByteArray("<Root>jeden<Dir/>dwa</Root>") << "Root"
+                                               << "dwa";
+        QTest::newRow("CR LF folded to LF on reading") << QByteArray("<Root>a\r\nb</Root>") << "Root"
+                                                       << "a\nb";
         QTest::newRow("whitespace-only text dropped")
-            << QByteArray("<Root>\n  <Dir Name=\"d\">\n  </Dir>\n</Root>") << "Root/Dir" << "";
+            << QByteArray("<Root>\n  <Dir Name=\"d\">\n  </Dir>\n</Root>") << "Root/Dir"
+            << "";
     }
     void elementTextReadsOwnTextOnly() {
         QFETCH(QByteArray, xml);
@@ -66,8 +72,9 @@ private slots:
 
     void indentedFileGainsNoTextChildren() {
         NotebookDocument doc;
-        QVERIFY(load(doc, "<Root Name=\"r\">\n\t<Dir Name=\"d\">\n\t\t<Key Name=\"k\">\n\t\t\t<Row Name=\"a\">  </Row>"
-                          "\n\t\t</Key>\n\t</Dir>\n</Root>"));
+        QVERIFY(load(
+            doc, "<Root Name=\"r\">\n\t<Dir Name=\"d\">\n\t\t<Key Name=\"k\">\n\t\t\t<Row Name=\"a\">  </Row>"
+                 "\n\t\t</Key>\n\t</Dir>\n</Root>"));
         const pugi::xml_node root = doc.RootElement();
         QCOMPARE(textChildCount(root), 0);
         QCOMPARE(textChildCount(root.child("Dir")), 0);
@@ -127,9 +134,11 @@ private slots:
         QVERIFY(load(doc, "<Root Name=\"r\"><Dir/><Key Name=\"\"/><Other/></Root>"));
         const pugi::xml_node root = doc.RootElement();
         QCOMPARE(NotebookDocument::AttributeText(root, "Name", QStringLiteral("d")), QStringLiteral("r"));
-        QCOMPARE(NotebookDocument::AttributeText(root.child("Dir"), "Name", QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(NotebookDocument::AttributeText(root.child("Dir"), "Name", QStringLiteral("d")),
+                 QStringLiteral("d"));
         QCOMPARE(NotebookDocument::AttributeText(root.child("Key"), "Name", QStringLiteral("d")), QString());
-        QCOMPARE(NotebookDocument::AttributeText(pugi::xml_node(), "Name", QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(NotebookDocument::AttributeText(pugi::xml_node(), "Name", QStringLiteral("d")),
+                 QStringLiteral("d"));
         QCOMPARE(NotebookDocument::KindIndex(root), 0);
         QCOMPARE(NotebookDocument::KindIndex(root.child("Dir")), 1);
         QCOMPARE(NotebookDocument::KindIndex(root.child("Key")), 2);

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStringList>
+#include <QTest>
+#include <QTreeView>
+
+#include <cstring>
+
+#include "NotebookDocument.h"
+#include "NotebookTree.h"
+#include "NotebookTreeModel.h"
+#include "Unit1.h"
+
+// Helpers shared by the tree and record editor tests: they load notebooks into the real main window
+// and find its items and elements by caption.
+namespace NotebookTestSupport {
+
+inline bool showActive(TForm_1VLM& form) {
+    form.show();
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+}
+
+// Loads the XML into the window's document and rebuilds the tree, as opening a notebook does.
+inline bool loadXml(TForm_1VLM& form, const QString& xml) {
+    const QByteArray bytes = xml.toUtf8();
+    form.State().CurrentNode = pugi::xml_node();
+    if (!form.XMLDoc1().LoadFromBuffer(bytes.constData(), std::size_t(bytes.size()))) {
+        return false;
+    }
+    form.RebuildTree();
+    form.State().Modified = false;
+    form.UpdateStatusBar();
+    form.UpdateCommandState();
+    return true;
+}
+
+inline NotebookTreeModel* model(TForm_1VLM& form) {
+    return form.Tree().Model();
+}
+
+// The item reached by captions from the top item, e.g. "Moje wpisy/Banki/Konto".
+inline QModelIndex item(TForm_1VLM& form, const QString& path) {
+    NotebookTreeModel* m = model(form);
+    QModelIndex at;
+    for (const QString& caption : path.split(u'/')) {
+        QModelIndex found;
+        for (int row = 0; row < m->rowCount(at); ++row) {
+            const QModelIndex child = m->index(row, 0, at);
+            if (m->Caption(child) == caption) {
+                found = child;
+                break;
+            }
+        }
+        if (!found.isValid()) {
+            return {};
+        }
+        at = found;
+    }
+    return at;
+}
+
+inline pugi::xml_node element(TForm_1VLM& form, const QString& path) {
+    return model(form)->Element(item(form, path));
+}
+
+inline QStringList shownChildren(TForm_1VLM& form, const QModelIndex& parent) {
+    QStringList captions;
+    NotebookTreeModel* m = model(form);
+    for (int row = 0; row < m->rowCount(parent); ++row) {
+        captions << m->Caption(m->index(row, 0, parent));
+    }
+    return captions;
+}
+
+// Names of the element's folder and record children in document order.
+inline QStringList documentChildren(pugi::xml_node parent) {
+    QStringList names;
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element &&
+            (std::strcmp(child.name(), "Dir") == 0 || std::strcmp(child.name(), "Key") == 0)) {
+            names << NotebookDocument::AttributeText(child, "Name");
+        }
+    }
+    return names;
+}
+
+inline bool select(TForm_1VLM& form, const QString& path) {
+    const QModelIndex index = item(form, path);
+    if (!index.isValid()) {
+        return false;
+    }
+    form.Tree().SelectItem(index);
+    return form.TreeView1->currentIndex() == index;
+}
+
+inline void clickItem(TForm_1VLM& form, const QModelIndex& index) {
+    form.TreeView1->scrollTo(index);
+    QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, {},
+                      form.TreeView1->visualRect(index).center());
+}
+
+// Types any text, Polish letters included (QTest::keyClicks knows only ASCII).
+inline void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// A press, one move and a release, the move carrying the pressed button.
+inline void mouseDrag(QWidget* widget, QPoint from, QPoint to) {
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+}
+
+} // namespace NotebookTestSupport

@@ -1,0 +1,606 @@
+// The notebook tree through the real main window: building, sorting, new folders and records, renaming,
+// drag and drop, deleting, and the item model checked by QAbstractItemModelTester throughout.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <memory>
+
+#include "NotebookTestSupport.h"
+#include "RecordEditor.h"
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "WidgetPrompts.h"
+
+using namespace NotebookTestSupport;
+
+namespace {
+
+const QString kDragNotebook = QStringLiteral(
+    "<Root Name=\"Moje wpisy\">Notatki główne"
+    "<Dir Name=\"A\">Notatki A<Dir Name=\"A1\"><Key Name=\"a1k\"><Row Name=\"Nazwa\">x</Row></Key></Dir>"
+    "<Key Name=\"ak\"><Row Name=\"Nazwa\" Height=\"45\">y</Row></Key></Dir>"
+    "<Dir Name=\"B\"/>"
+    "<Key Name=\"rk\"/>"
+    "</Root>");
+
+const QColor kSkyBlue(166, 202, 240);
+const QColor kSilver(192, 192, 192);
+
+// Captions prefixed "D:" make folders, "K:" records.
+QString notebookWith(const QStringList& children) {
+    QString xml = QStringLiteral("<Root Name=\"Moje wpisy\">");
+    for (const QString& child : children) {
+        const QString tag =
+            child.startsWith(QStringLiteral("D:")) ? QStringLiteral("Dir") : QStringLiteral("Key");
+        xml += QStringLiteral("<%1 Name=\"%2\"/>").arg(tag, child.mid(2));
+    }
+    return xml + QStringLiteral("</Root>");
+}
+
+std::unique_ptr<QAbstractItemModelTester> testModel(TForm_1VLM& form) {
+    return std::make_unique<QAbstractItemModelTester>(form.TreeView1->model(),
+                                                      QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+QWidget* captionEditor(TForm_1VLM& form) {
+    return form.TreeView1->indexWidget(form.TreeView1->currentIndex());
+}
+
+// Sends the drag of the selected item to `target` the way the platform would, and tells whether the
+// tree accepted it; with `drop`, also drops it there.
+bool dragSelectedOnto(TForm_1VLM& form, const QModelIndex& target, bool drop,
+                      const QMimeData* override = nullptr) {
+    QTreeView* view = form.TreeView1;
+    view->expandAll();
+    std::unique_ptr<QMimeData> own(view->model()->mimeData({view->currentIndex()}));
+    const QMimeData* data = override ? override : own.get();
+    const QPoint pos = view->visualRect(target).center();
+    QDragEnterEvent enter(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    const bool accepted = move.isAccepted() && move.dropAction() == Qt::MoveAction;
+    if (drop) {
+        QDropEvent dropEvent(QPointF(pos), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &dropEvent);
+    } else {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(view->viewport(), &leave);
+    }
+    return accepted;
+}
+
+} // namespace
+
+class TestNotebookTree : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newNotebookShowsTheRootSelected() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        NotebookTreeModel* m = model(form);
+        QCOMPARE(m->rowCount(), 1);
+        const QModelIndex root = m->index(0, 0);
+        QCOMPARE(m->Caption(root), QStringLiteral("Moje wpisy"));
+        QCOMPARE(form.TreeView1->currentIndex(), root);
+        QVERIFY(form.TreeView1->selectionModel()->isSelected(root));
+        QCOMPARE(form.State().CurrentNode, form.XMLDoc1().RootElement());
+        QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
+        QVERIFY(form.AdvMemo1->isEnabled());
+        QCOMPARE(form.AdvMemo1->toPlainText(), QString());
+        QCOMPARE(form.Tree().SelectedKind(), 0);
+        QCOMPARE(form.Tree().ItemPath(root), QStringLiteral("Moje wpisy"));
+        QVERIFY(!form.State().Modified);
+    }
+
+    void sortOrder_data() {
+        QTest::addColumn<QStringList>("children");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("Polish letters after z, case ignored")
+            << QStringList{"D:beta", "D:Alfa", "D:ćma", "D:zeta"}
+            << QStringList{"Alfa", "beta", "zeta", "ćma"};
+        QTest::newRow("folders before records")
+            << QStringList{"K:alfa", "D:Zeta"} << QStringList{"Zeta", "alfa"};
+        QTest::newRow("a prefix first, empty caption first")
+            << QStringList{"K:abc", "K:ab", "K:", "K:a"} << QStringList{"", "a", "ab", "abc"};
+        QTest::newRow("upper-case Polish letter folds to lower")
+            << QStringList{"D:Ąb", "D:z", "D:ąa"} << QStringList{"z", "ąa", "Ąb"};
+        QTest::newRow("lower-cased before comparing: 'B' becomes 'b', after '_'")
+            << QStringList{"K:bw", "K:Bx", "K:_x"} << QStringList{"_x", "bw", "Bx"};
+        QTest::newRow("captions equal but for case keep document order")
+            << QStringList{"K:bank", "K:BANK", "K:Bank"} << QStringList{"bank", "BANK", "Bank"};
+    }
+
+    void sortOrder() {
+        QFETCH(QStringList, children);
+        QFETCH(QStringList, shown);
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        QVERIFY(loadXml(form, notebookWith(children)));
+        QCOMPARE(shownChildren(form, item(form, QStringLiteral("Moje wpisy"))), shown);
+        QVERIFY(form.TreeView1->isExpanded(item(form, QStringLiteral("Moje wpisy"))));
+    }
+
+    void deeperLevelsSortedAndWalkedInTreeOrder() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        QVERIFY(loadXml(form,
+                        QStringLiteral("<Root Name=\"R\"><Key Name=\"k\"/><Dir Name=\"Zz\"><Key Name=\"b\"/>"
+                                       "<Dir Name=\"y\"/><Key Name=\"A\"/></Dir><Dir Name=\"aa\"/></Root>")));
+        const QModelIndex root = item(form, QStringLiteral("R"));
+        // Only the root level is open; the deeper level is sorted when it is first looked at.
+        QVERIFY(!form.TreeView1->isExpanded(item(form, QStringLiteral("R/Zz"))));
+        QCOMPARE(shownChildren(form, item(form, QStringLiteral("R/Zz"))), QStringList({"y", "A", "b"}));
+        QStringList forward;
+        for (QModelIndex at = root; at.isValid(); at = form.Tree().NextItem(at, true)) {
+            forward << model(form)->Caption(at);
+        }
+        QCOMPARE(forward, QStringList({"R", "aa", "Zz", "y", "A", "b", "k"}));
+        QStringList backward;
+        for (QModelIndex at = item(form, QStringLiteral("R/k")); at.isValid();
+             at = form.Tree().NextItem(at, false)) {
+            backward.prepend(model(form)->Caption(at));
+        }
+        QCOMPARE(backward, forward);
+        QCOMPARE(form.Tree().ItemPath(item(form, QStringLiteral("R/Zz/A"))), QStringLiteral("R >> Zz >> A"));
+    }
+
+    void largeNotebookMakesOnlyTheItemsShown() {
+        QString xml = QStringLiteral("<Root Name=\"R\">");
+        for (int f = 0; f < 20; ++f) {
+            xml += QStringLiteral("<Dir Name=\"F%1\">").arg(f);
+            for (int k = 0; k < 100; ++k) {
+                xml += QStringLiteral("<Key Name=\"K%1\"><Row Name=\"Nazwa\">v</Row></Key>").arg(k);
+            }
+            xml += QStringLiteral("</Dir>");
+        }
+        xml += QStringLiteral("</Root>");
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, xml));
+        QTest::qWait(50); // let the view lay out and paint the open root
+        // At most the root and its twenty folders; no item for any of the 2000 records yet.
+        QVERIFY(model(form)->ItemCount() <= 21);
+        QCOMPARE(shownChildren(form, item(form, QStringLiteral("R"))).size(), 20);
+        QCOMPARE(model(form)->ItemCount(), 21);
+        auto tester = testModel(form); // walks, and so makes, every item
+        QCOMPARE(model(form)->ItemCount(), 2021);
+    }
+
+    void newFolderIsNamedInPlaceAndResorted() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, notebookWith({"D:Alfa", "D:Mapy", "K:rekord"})));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Mapy")));
+        QVERIFY(form.aNowyKatalog->isEnabled());
+        form.aNowyKatalog->trigger();
+
+        const pugi::xml_node mapy = element(form, QStringLiteral("Moje wpisy/Mapy"));
+        const pugi::xml_node made = mapy.last_child();
+        QCOMPARE(QString::fromUtf8(made.name()), QStringLiteral("Dir"));
+        QCOMPARE(NotebookDocument::AttributeText(made, "Name"), QStringLiteral("Nowy katalog"));
+        QVERIFY(!made.first_child());
+        QCOMPARE(form.State().CurrentNode, made);
+        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
+        QVERIFY(form.State().Modified);
+
+        // Now a folder under the root, typed over in place.
+        QVERIFY(select(form, QStringLiteral("Moje wpisy")));
+        form.State().Modified = false;
+        form.aNowyKatalog->trigger();
+        const QModelIndex root = item(form, QStringLiteral("Moje wpisy"));
+        QCOMPARE(shownChildren(form, root), QStringList({"Alfa", "Mapy", "Nowy katalog", "rekord"}));
+        QWidget* editor = captionEditor(form);
+        QVERIFY(qobject_cast<QLineEdit*>(editor));
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClicks(editor, QStringLiteral("Banki"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!captionEditor(form)); // the view commits a line edit on its next round
+
+        const pugi::xml_node banki = form.XMLDoc1().RootElement().last_child();
+        QCOMPARE(NotebookDocument::AttributeText(banki, "Name"), QStringLiteral("Banki"));
+        QVERIFY(form.State().Modified);
+        // Re-sorted only when the sort timer fires, about 100 ms later.
+        QVERIFY(form.Tree().timerSortowanie->isActive());
+        QCOMPARE(shownChildren(form, root), QStringList({"Alfa", "Mapy", "Banki", "rekord"}));
+        QTRY_COMPARE(shownChildren(form, root), QStringList({"Alfa", "Banki", "Mapy", "rekord"}));
+        QCOMPARE(form.State().CurrentNode, banki);
+        QCOMPARE(model(form)->Caption(form.TreeView1->currentIndex()), QStringLiteral("Banki"));
+    }
+
+    void renameAcceptsEmptyCancelsOnEscapeAndFinishesBeforeSaving() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, notebookWith({"D:Alfa", "K:rekord"})));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Alfa")));
+        const pugi::xml_node alfa = form.State().CurrentNode;
+
+        form.aZmienNazwe->trigger();
+        QWidget* editor = captionEditor(form);
+        QVERIFY(editor);
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClicks(editor, QStringLiteral("Zmienione"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!captionEditor(form));
+        QCOMPARE(NotebookDocument::AttributeText(alfa, "Name"), QStringLiteral("Alfa"));
+        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Tree().timerSortowanie->isActive());
+
+        // An empty caption is a caption like any other.
+        form.aZmienNazwe->trigger();
+        editor = captionEditor(form);
+        QVERIFY(editor);
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!captionEditor(form));
+        QVERIFY(alfa.attribute("Name"));
+        QCOMPARE(NotebookDocument::AttributeText(alfa, "Name", QStringLiteral("brak")), QString());
+        QVERIFY(form.State().Modified);
+
+        // A half-typed caption is accepted by FinishTreeEdit (run before saving).
+        form.State().Modified = false;
+        form.aZmienNazwe->trigger();
+        editor = captionEditor(form);
+        QVERIFY(editor);
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        typeText(editor, QStringLiteral("Pół"));
+        form.FinishTreeEdit();
+        QVERIFY(!captionEditor(form));
+        QCOMPARE(NotebookDocument::AttributeText(alfa, "Name"), QStringLiteral("Pół"));
+        QVERIFY(form.State().Modified);
+        QCOMPARE(form.State().CurrentNode, alfa);
+    }
+
+    void newRecordTakesItsTemplateRows() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, notebookWith({"D:Banki"})));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        form.aDodajWpis->trigger();
+        form.FinishTreeEdit();
+
+        const pugi::xml_node record = element(form, QStringLiteral("Moje wpisy/Banki")).last_child();
+        QCOMPARE(QString::fromUtf8(record.name()), QStringLiteral("Key"));
+        QCOMPARE(NotebookDocument::AttributeText(record, "Name"), QStringLiteral("Nowy wpis"));
+        QStringList rows;
+        for (pugi::xml_node row = record.first_child(); row; row = row.next_sibling()) {
+            rows << QStringLiteral("%1|%2|%3|%4")
+                        .arg(QString::fromUtf8(row.name()), NotebookDocument::AttributeText(row, "Name"),
+                             NotebookDocument::AttributeText(row, "Height"),
+                             NotebookDocument::ElementText(row));
+        }
+        QCOMPARE(rows, QStringList({"Row|Nazwa|30|", "Row|Login / hasło|60|", "Row|Opis|180|"}));
+        // Selected and shown in the grid.
+        QCOMPARE(form.State().CurrentNode, record);
+        QCOMPARE(form.EditorArea->currentWidget(), form.SG1);
+        QCOMPARE(form.SG1->rowCount(), 3);
+        QCOMPARE(form.SG1->item(1, 0)->text(), QStringLiteral("Login / hasło"));
+        QCOMPARE(form.SG1->rowHeight(2), 180);
+        QVERIFY(!form.Editor().GridModified());
+        // A record takes nothing under it.
+        QVERIFY(!form.aNowyKatalog->isEnabled());
+        form.Tree().AddChildItem(QStringLiteral("Dir"), QStringLiteral("Nowy katalog"), QString());
+        QVERIFY(!record.child("Dir"));
+
+        // From the drop-down of the toolbar button, by template name.
+        QVERIFY(select(form, QStringLiteral("Moje wpisy")));
+        form.popmenuDodajWpis->popup(QPoint(0, 0));
+        QAction* standard = nullptr;
+        for (QAction* action : form.popmenuDodajWpis->actions()) {
+            if (action->text() == QStringLiteral("Standard")) {
+                standard = action;
+            }
+        }
+        QVERIFY(standard);
+        QVERIFY(standard->font().bold());
+        form.popmenuDodajWpis->hide();
+        standard->trigger();
+        form.FinishTreeEdit();
+        QCOMPARE(element(form, QStringLiteral("Moje wpisy/Nowy wpis")).select_nodes("Row").size(),
+                 std::size_t(3));
+
+        // A template the store does not hold: one empty row of the default height.
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        form.Tree().pmDodajWpisWgSzablonuClick(QStringLiteral("Karta nieznana"));
+        form.FinishTreeEdit();
+        const pugi::xml_node odd = element(form, QStringLiteral("Moje wpisy/Banki")).last_child();
+        QCOMPARE(odd.select_nodes("Row").size(), std::size_t(1));
+        QCOMPARE(NotebookDocument::AttributeText(odd.first_child(), "Height"), QStringLiteral("30"));
+        QCOMPARE(NotebookDocument::AttributeText(odd.first_child(), "Name"), QString());
+    }
+
+    void dragRules_data() {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("record onto a folder") << "Moje wpisy/A/ak"
+                                              << "Moje wpisy/B" << true;
+        QTest::newRow("record onto the root") << "Moje wpisy/A/ak"
+                                              << "Moje wpisy" << true;
+        QTest::newRow("folder onto a folder") << "Moje wpisy/A"
+                                              << "Moje wpisy/B" << true;
+        QTest::newRow("folder onto its own parent") << "Moje wpisy/A/A1"
+                                                    << "Moje wpisy/A" << true;
+        QTest::newRow("record onto a record") << "Moje wpisy/A/ak"
+                                              << "Moje wpisy/rk" << false;
+        QTest::newRow("folder onto a record") << "Moje wpisy/B"
+                                              << "Moje wpisy/rk" << false;
+        QTest::newRow("root onto a folder") << "Moje wpisy"
+                                            << "Moje wpisy/B" << false;
+        QTest::newRow("root onto itself") << "Moje wpisy"
+                                          << "Moje wpisy" << false;
+        QTest::newRow("folder onto itself") << "Moje wpisy/A"
+                                            << "Moje wpisy/A" << false;
+        QTest::newRow("folder into its own subfolder") << "Moje wpisy/A"
+                                                       << "Moje wpisy/A/A1" << false;
+    }
+
+    void dragRules() {
+        QFETCH(QString, dragged);
+        QFETCH(QString, target);
+        QFETCH(bool, accepted);
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        QVERIFY(loadXml(form, kDragNotebook));
+        QVERIFY(select(form, dragged));
+        const pugi::xml_node draggedElement = form.State().CurrentNode;
+        const pugi::xml_node targetElement = element(form, target);
+        const QByteArray before = form.XMLDoc1().SaveToBytes();
+
+        QCOMPARE(dragSelectedOnto(form, item(form, target), true), accepted);
+        if (!accepted) {
+            QCOMPARE(form.XMLDoc1().SaveToBytes(), before);
+            QVERIFY(!form.State().Modified);
+            QCOMPARE(form.TreeView1->currentIndex(), item(form, dragged));
+            return;
+        }
+        // The element is the new parent's last child; the item is under the new parent, still selected.
+        QCOMPARE(draggedElement.parent(), targetElement);
+        QCOMPARE(targetElement.last_child(), draggedElement);
+        const QString caption = NotebookDocument::AttributeText(draggedElement, "Name");
+        const QModelIndex moved = item(form, target + u'/' + caption);
+        QVERIFY(moved.isValid());
+        QCOMPARE(form.TreeView1->currentIndex(), moved);
+        QCOMPARE(form.State().CurrentNode, draggedElement);
+        QVERIFY(form.TreeView1->isExpanded(item(form, target)));
+        QVERIFY(form.State().Modified);
+        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
+        const QStringList shown = shownChildren(form, item(form, target));
+        QStringList sorted = shown;
+        std::sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) {
+            const auto kind = [&](const QString& c) {
+                return model(form)->Kind(item(form, target + u'/' + c));
+            };
+            return NotebookTreeModel::Compare(kind(a), a, kind(b), b) < 0;
+        });
+        QCOMPARE(shown, sorted);
+    }
+
+    void dropOntoOwnParentMovesOnlyInTheDocument() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        QVERIFY(loadXml(form, kDragNotebook));
+        const pugi::xml_node root = form.XMLDoc1().RootElement();
+        QCOMPARE(documentChildren(root), QStringList({"A", "B", "rk"}));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/A")));
+        QVERIFY(dragSelectedOnto(form, item(form, QStringLiteral("Moje wpisy")), true));
+        QCOMPARE(documentChildren(root), QStringList({"B", "rk", "A"}));
+        QCOMPARE(shownChildren(form, item(form, QStringLiteral("Moje wpisy"))),
+                 QStringList({"A", "B", "rk"}));
+        // The folder went with its whole content, notes included.
+        QCOMPARE(NotebookDocument::ElementText(root.last_child()), QStringLiteral("Notatki A"));
+        QCOMPARE(documentChildren(root.last_child()), QStringList({"A1", "ak"}));
+        QVERIFY(form.State().Modified);
+    }
+
+    void dragsFromElsewhereAndReadOnlyAreRefused() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        QVERIFY(loadXml(form, kDragNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/A/ak")));
+        const QModelIndex target = item(form, QStringLiteral("Moje wpisy/B"));
+
+        QMimeData text;
+        text.setText(QStringLiteral("ak"));
+        QVERIFY(!dragSelectedOnto(form, target, false, &text));
+        // Tree data from another copy of the program (another process) carries another token.
+        QMimeData foreign;
+        foreign.setData(QLatin1StringView(NotebookTreeModel::MimeType), "1:deadbeef");
+        QVERIFY(!dragSelectedOnto(form, target, false, &foreign));
+
+        form.aTylkoDoOdczytu->trigger();
+        QVERIFY(form.aTylkoDoOdczytu->isChecked());
+        QVERIFY(!form.TreeView1->dragEnabled());
+        QVERIFY(!(model(form)->flags(target) & Qt::ItemIsEditable));
+        QVERIFY(!dragSelectedOnto(form, target, true));
+        QCOMPARE(element(form, QStringLiteral("Moje wpisy/A/ak")).parent(),
+                 element(form, QStringLiteral("Moje wpisy/A")));
+        form.aZmienNazwe->trigger();
+        QVERIFY(!captionEditor(form));
+        QVERIFY(form.AdvMemo1->isReadOnly());
+
+        form.aTylkoDoOdczytu->trigger();
+        QVERIFY(dragSelectedOnto(form, target, false));
+        form.aZmienNazwe->trigger();
+        QVERIFY(captionEditor(form));
+    }
+
+    void deletingAFolderRemovesItsSubtreeAndSelectsTheParent() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        QVERIFY(loadXml(form, kDragNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/A")));
+        QVERIFY(form.aUsun->isEnabled());
+        const QByteArray before = form.XMLDoc1().SaveToBytes();
+
+        prompts.answers.enqueue(Prompts::Answer::No);
+        form.aUsun->trigger();
+        QCOMPARE(prompts.questions, QStringList({"Na pewno usunąć wybrany wpis"}));
+        QCOMPARE(form.XMLDoc1().SaveToBytes(), before);
+        QVERIFY(!form.State().Modified);
+
+        prompts.answers.enqueue(Prompts::Answer::Yes);
+        form.aUsun->trigger();
+        const pugi::xml_node root = form.XMLDoc1().RootElement();
+        QCOMPARE(documentChildren(root), QStringList({"B", "rk"}));
+        QVERIFY(!root.find_node([](pugi::xml_node n) {
+            return NotebookDocument::AttributeText(n, "Name") == QLatin1StringView("a1k");
+        }));
+        QCOMPARE(shownChildren(form, item(form, QStringLiteral("Moje wpisy"))), QStringList({"B", "rk"}));
+        QCOMPARE(form.TreeView1->currentIndex(), item(form, QStringLiteral("Moje wpisy")));
+        QCOMPARE(form.State().CurrentNode, root);
+        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Notatki główne"));
+        QVERIFY(form.State().Modified);
+        QVERIFY(!form.aUsun->isEnabled());
+        QCOMPARE(model(form)->ItemCount(), 3);
+    }
+
+    void deletingAnItemWithUnsavedEditsDoesNotFail() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        auto tester = testModel(form);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kDragNotebook));
+
+        // A record with a cell still being edited.
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/A/ak")));
+        form.SG1->setFocus();
+        QTest::keyClick(form.SG1, Qt::Key_Return);
+        QVERIFY(form.Editor().CellEditing());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("niezapisane"));
+        prompts.answers.enqueue(Prompts::Answer::Yes);
+        form.aUsun->trigger();
+        QVERIFY(!form.Editor().CellEditing());
+        const pugi::xml_node a = element(form, QStringLiteral("Moje wpisy/A"));
+        QCOMPARE(documentChildren(a), QStringList({"A1"}));
+        QCOMPARE(form.State().CurrentNode, a);
+        QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
+        QCOMPARE(NotebookDocument::ElementText(a), QStringLiteral("Notatki A"));
+
+        // A folder whose notes were typed and not yet committed.
+        form.AdvMemo1->setFocus();
+        QTest::keyClicks(form.AdvMemo1, QStringLiteral(" i dopisek"));
+        QVERIFY(form.AdvMemo1->document()->isModified());
+        prompts.answers.enqueue(Prompts::Answer::Yes);
+        form.aUsun->trigger();
+        const pugi::xml_node root = form.XMLDoc1().RootElement();
+        QCOMPARE(documentChildren(root), QStringList({"B", "rk"}));
+        QCOMPARE(form.State().CurrentNode, root);
+        QCOMPARE(NotebookDocument::ElementText(root), QStringLiteral("Notatki główne"));
+        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Notatki główne"));
+        // Nothing left pending that could reach the root by mistake.
+        form.CommitRecordEditor();
+        QCOMPARE(NotebookDocument::ElementText(root), QStringLiteral("Notatki główne"));
+    }
+
+    void theRootStaysOpen() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kDragNotebook));
+        const QModelIndex root = item(form, QStringLiteral("Moje wpisy"));
+        form.TreeView1->collapse(root);
+        QVERIFY(form.TreeView1->isExpanded(root));
+        form.TreeView1->setFocus();
+        QTest::keyClick(form.TreeView1, Qt::Key_Left);
+        QVERIFY(form.TreeView1->isExpanded(root));
+        const QModelIndex a = item(form, QStringLiteral("Moje wpisy/A"));
+        form.TreeView1->expand(a);
+        form.TreeView1->collapse(a);
+        QVERIFY(!form.TreeView1->isExpanded(a));
+        QVERIFY(!form.State().Modified);
+    }
+
+    void selectionFollowsTheFocus() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kDragNotebook));
+        clickItem(form, item(form, QStringLiteral("Moje wpisy/B")));
+        QCOMPARE(form.State().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
+        QTRY_VERIFY(form.TreeView1->hasFocus());
+        QCOMPARE(form.TreeView1->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        QCOMPARE(form.TreeView1->palette().color(QPalette::Active, QPalette::HighlightedText),
+                 QColor(Qt::black));
+        form.AdvMemo1->setFocus();
+        QTRY_VERIFY(form.AdvMemo1->hasFocus());
+        QCOMPARE(form.TreeView1->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
+        QCOMPARE(form.AdvMemo1->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        // The selection stays shown without the focus, and a control-click does not clear it.
+        const QModelIndex b = item(form, QStringLiteral("Moje wpisy/B"));
+        QVERIFY(form.TreeView1->selectionModel()->isSelected(b));
+        QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          form.TreeView1->visualRect(b).center());
+        QVERIFY(form.TreeView1->selectionModel()->isSelected(b));
+        QCOMPARE(form.State().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
+    }
+
+    void deleteQuestionInTheRealMessageBox() {
+        WidgetPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.setOwner(&form);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kDragNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/rk")));
+        QString shownText;
+        bool iconIsQuestion = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            poll.stop();
+            shownText = box->text();
+            iconIsQuestion = box->icon() == QMessageBox::Question;
+            box->button(QMessageBox::Yes)->click();
+        });
+        poll.start();
+        form.aUsun->trigger();
+        QCOMPARE(shownText, QStringLiteral("Na pewno usunąć wybrany wpis"));
+        QVERIFY(iconIsQuestion);
+        QCOMPARE(documentChildren(form.XMLDoc1().RootElement()), QStringList({"A", "B"}));
+    }
+};
+
+int main(int argc, char** argv) {
+    IsolateTestEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestNotebookTree test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_notebooktree.moc"

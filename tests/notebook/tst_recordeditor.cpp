@@ -1,0 +1,533 @@
+// The record grid and the notes editor through the real main window: loading and writing records, the
+// line-break rules, row heights, the row commands, commits on focus loss and selection change, Ctrl+Tab,
+// undo and the clipboard commands.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include "NotebookTestSupport.h"
+#include "RecordEditor.h"
+#include "RecordGridDelegate.h"
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "WidgetPrompts.h"
+
+using namespace NotebookTestSupport;
+
+namespace {
+
+const QString kNotebook = QStringLiteral(
+    "<Root Name=\"Moje wpisy\">Notatki"
+    "<Dir Name=\"Banki\">Stare notatki"
+    "<Key Name=\"Konto\"><Row Name=\"Nazwa\" Height=\"30\">Bank</Row><Row Name=\"Login / hasło\" "
+    "Height=\"45\">jan</Row></Key>"
+    "<Key Name=\"Trzy\"><Row Name=\"A\" Height=\"30\">a</Row><Row Name=\"B\" Height=\"60\">b</Row>"
+    "<Row Name=\"C\" Height=\"90\">c</Row></Key>"
+    "<Key Name=\"Jeden\"><Row Name=\"Tylko\">t</Row></Key>"
+    "<Key Name=\"Linie\"><Row Name=\"Opis\">a\nb</Row><Row Name=\"Inne\">i</Row></Key>"
+    "<Key Name=\"Dziwny\">tekst<Row Name=\"X\" Height=\"abc\">v</Row><Inny/><Row>w</Row></Key>"
+    "<Key Name=\"Pusty\"/>"
+    "</Dir></Root>");
+
+const QColor kSkyBlue(166, 202, 240);
+const QColor kSilver(192, 192, 192);
+
+QStringList rowsOf(pugi::xml_node record) {
+    QStringList rows;
+    for (pugi::xml_node row = record.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element) {
+            rows << QStringLiteral("#text");
+            continue;
+        }
+        QStringList attributes;
+        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+            attributes << QString::fromUtf8(a.name()) + u'=' + QString::fromUtf8(a.value());
+        }
+        rows << QString::fromUtf8(row.name()) + u'[' + attributes.join(u',') + u']' +
+                    NotebookDocument::ElementText(row);
+    }
+    return rows;
+}
+
+QStringList gridRows(const QTableWidget* grid) {
+    QStringList rows;
+    for (int i = 0; i < grid->rowCount(); ++i) {
+        const auto text = [&](int c) { return grid->item(i, c) ? grid->item(i, c)->text() : QString(); };
+        rows << QStringLiteral("%1|%2|%3").arg(text(0), text(1)).arg(grid->rowHeight(i));
+    }
+    return rows;
+}
+
+// The cell (row, 1) made current by a click, and its editing begun with Enter.
+QWidget* editValue(TForm_1VLM& form, int row) {
+    QTableWidget* grid = form.SG1;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(row, 1)).center());
+    QTest::keyClick(grid, Qt::Key_Return);
+    return form.Editor().CellEditor();
+}
+
+QPoint rowLine(const QTableWidget* grid, int row) {
+    return {40, grid->rowViewportPosition(row) + grid->rowHeight(row) - 1};
+}
+
+} // namespace
+
+class TestRecordEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void recordShownAndEditedValueWrittenBack() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QCOMPARE(form.EditorArea->currentWidget(), form.SG1);
+        QCOMPARE(gridRows(form.SG1), QStringList({"Nazwa|Bank|30", "Login / hasło|jan|45"}));
+        QCOMPARE(form.SG1->currentRow(), 0);
+        QCOMPARE(form.SG1->currentColumn(), 1);
+
+        QWidget* editor = editValue(form, 1);
+        QVERIFY(editor);
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        QVERIFY(form.Tree().timerSortowanie != nullptr);
+        QVERIFY(form.Editor().timerEditSG1->isActive());
+        QTest::keyClicks(editor, QStringLiteral("ewa")); // the whole old value was selected
+        QVERIFY(form.State().Modified);
+        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
+        // Typed, not yet written.
+        const pugi::xml_node record = form.State().CurrentNode;
+        QCOMPARE(NotebookDocument::ElementText(record.last_child()), QStringLiteral("jan"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(!form.Editor().CellEditing());
+        QVERIFY(!form.Editor().timerEditSG1->isActive());
+        QCOMPARE(rowsOf(record),
+                 QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Login / hasło,Height=45]ewa"}));
+        QVERIFY(!form.Editor().GridModified());
+    }
+
+    void unusualChildrenAndAttributes() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Pusty")));
+        QCOMPARE(gridRows(form.SG1), QStringList({"||30"}));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Dziwny")));
+        // A text child and a foreign element take empty rows; a bad Height reads 30, a missing Name as empty.
+        QCOMPARE(gridRows(form.SG1), QStringList({"||30", "X|v|30", "||30", "|w|30"}));
+        QWidget* editor = editValue(form, 1);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("nowe"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(rowsOf(form.State().CurrentNode),
+                 QStringList({"Row[Name=,Height=30]", "Row[Name=X,Height=30]nowe", "Row[Name=,Height=30]",
+                              "Row[Name=,Height=30]w"}));
+    }
+
+    void lineBreaksRoundTrip() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Linie")));
+        const pugi::xml_node record = form.State().CurrentNode;
+        QCOMPARE(NotebookDocument::ElementText(record.first_child()), QStringLiteral("a\nb"));
+        QCOMPARE(form.SG1->item(0, 1)->text(), QStringLiteral("a\r\nb"));
+
+        QWidget* editor = editValue(form, 0);
+        QVERIFY(editor);
+        QCOMPARE(static_cast<QPlainTextEdit*>(editor)->blockCount(), 2);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        // Another row's edit writes the whole record back, this value with CR LF.
+        editor = editValue(form, 1);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(editor, QStringLiteral("y"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(NotebookDocument::ElementText(record.first_child()), QStringLiteral("a\r\nb"));
+        QCOMPARE(NotebookDocument::ElementText(record.last_child()), QStringLiteral("x\r\ny"));
+
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Linie")));
+        QCOMPARE(form.SG1->item(0, 1)->text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(form.SG1->item(1, 1)->text(), QStringLiteral("x\r\ny"));
+        editor = editValue(form, 0);
+        QVERIFY(editor);
+        QCOMPARE(static_cast<QPlainTextEdit*>(editor)->blockCount(), 2);
+        QCOMPARE(static_cast<QPlainTextEdit*>(editor)->toPlainText(), QStringLiteral("a\nb"));
+    }
+
+    void rowResize_data() {
+        QTest::addColumn<int>("dragTo");
+        QTest::addColumn<int>("height");
+        QTest::newRow("below the default snaps back to 30") << 12 << 30;
+        QTest::newRow("60 is kept") << 60 << 60;
+    }
+
+    void rowResize() {
+        QFETCH(int, dragTo);
+        QFETCH(int, height);
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QTableWidget* grid = form.SG1;
+        const QPoint from = rowLine(grid, 0);
+        mouseDrag(grid->viewport(), from, QPoint(from.x(), from.y() + dragTo - 30));
+        QCOMPARE(grid->rowHeight(0), height);
+        QVERIFY(form.State().Modified);
+        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
+        const pugi::xml_node record = form.State().CurrentNode;
+        QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Height"), QStringLiteral("30"));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Height"), QString::number(height));
+        QCOMPARE(NotebookDocument::AttributeText(record.last_child(), "Height"), QStringLiteral("45"));
+    }
+
+    void nameColumnResizesAndValuesStretch() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QTableWidget* grid = form.SG1;
+        QCOMPARE(grid->columnWidth(0), 100);
+        QTRY_COMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+        mouseDrag(grid->viewport(), QPoint(100, 10), QPoint(150, 10));
+        QCOMPARE(grid->columnWidth(0), 150);
+        QTRY_COMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+        QVERIFY(!form.State().Modified);
+    }
+
+    void deletingTheFirstOfThreeRows() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        form.SG1->setFocus();
+        QTRY_VERIFY(form.aSG1UsunWiersz->isEnabled());
+        const pugi::xml_node record = form.State().CurrentNode;
+
+        prompts.answers.enqueue(Prompts::Answer::No);
+        form.aSG1UsunWiersz->trigger();
+        QCOMPARE(prompts.questions, QStringList({"Na pewno usunąć wiersz 'A'?"}));
+        QCOMPARE(gridRows(form.SG1), QStringList({"A|a|30", "B|b|60", "C|c|90"}));
+        QVERIFY(!form.State().Modified);
+
+        prompts.answers.enqueue(Prompts::Answer::Yes);
+        form.aSG1UsunWiersz->trigger();
+        // Texts moved up, heights stayed with their positions: the last height went.
+        QCOMPARE(gridRows(form.SG1), QStringList({"B|b|30", "C|c|60"}));
+        QCOMPARE(rowsOf(record), QStringList({"Row[Name=B,Height=30]b", "Row[Name=C,Height=60]c"}));
+        QVERIFY(form.State().Modified);
+    }
+
+    void rowCommandsFollowFocusAndRowCount() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Jeden")));
+        form.TreeView1->setFocus();
+        QTRY_VERIFY(form.TreeView1->hasFocus());
+        QVERIFY(!form.aSG1DodajWiersz->isEnabled());
+        QVERIFY(!form.aSG1ZmienWiersz->isEnabled());
+        QVERIFY(!form.aSG1UsunWiersz->isEnabled());
+        form.SG1->setFocus();
+        QTRY_VERIFY(form.SG1->hasFocus());
+        QVERIFY(form.aSG1DodajWiersz->isEnabled());
+        QVERIFY(form.aSG1ZmienWiersz->isEnabled());
+        QVERIFY(!form.aSG1UsunWiersz->isEnabled());
+        // The grid focused and no cell edited: the Minibox may show the value; editing with no
+        // selection in the cell editor takes that away (kept in step by the edit timer).
+        QVERIFY(form.aMinibox->isEnabled());
+        QWidget* editor = editValue(form, 0);
+        QVERIFY(editor);
+        QTRY_VERIFY(form.aMinibox->isEnabled()); // the value is selected
+        QTest::keyClick(editor, Qt::Key_End);
+        QTRY_VERIFY(!form.aMinibox->isEnabled());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        // On a single row the delete would only empty it.
+        form.Editor().DeleteGridRow(0);
+        QCOMPARE(gridRows(form.SG1), QStringList({"||30"}));
+    }
+
+    void addedRowIsWrittenBySelectionChange() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        const pugi::xml_node record = form.State().CurrentNode;
+        form.SG1->setFocus();
+        QTRY_VERIFY(form.aSG1DodajWiersz->isEnabled());
+
+        prompts.texts.enqueue(QString()); // cancelled
+        form.aSG1DodajWiersz->trigger();
+        QCOMPARE(form.SG1->rowCount(), 2);
+        QVERIFY(!form.State().Modified);
+
+        prompts.texts.enqueue(QStringLiteral("Konto nr"));
+        form.aSG1DodajWiersz->trigger();
+        QCOMPARE(prompts.textPrompts, QStringList({"Nowy wiersz|Nazwa:", "Nowy wiersz|Nazwa:"}));
+        QCOMPARE(form.SG1->rowCount(), 3);
+        QCOMPARE(form.SG1->currentRow(), 2);
+        QVERIFY(form.Editor().CellEditing());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Editor().CellEditor()));
+        QVERIFY(form.State().Modified);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
+        QCOMPARE(record.select_nodes("Row").size(), std::size_t(2));
+
+        clickItem(form, item(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        QCOMPARE(form.State().CurrentNode, element(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        QCOMPARE(rowsOf(record),
+                 QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Login / hasło,Height=45]jan",
+                              "Row[Name=Konto nr,Height=30]12345"}));
+    }
+
+    void renamingARow() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        const pugi::xml_node record = form.State().CurrentNode;
+        form.SG1->setFocus();
+        QTRY_VERIFY(form.aSG1ZmienWiersz->isEnabled());
+
+        prompts.texts.enqueue(QString("")); // an empty answer changes nothing
+        form.aSG1ZmienWiersz->trigger();
+        QCOMPARE(form.SG1->item(0, 0)->text(), QStringLiteral("Nazwa"));
+        QVERIFY(!form.State().Modified);
+
+        prompts.texts.enqueue(QStringLiteral("Bank i oddział"));
+        form.aSG1ZmienWiersz->trigger();
+        QCOMPARE(prompts.textPrompts.last(), QStringLiteral("Zmiana nazwy wiersza|Nazwa:"));
+        QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Name"),
+                 QStringLiteral("Bank i oddział"));
+        QVERIFY(form.State().Modified);
+
+        // Cancel answers with the default: the old name is written back and the notebook marked.
+        form.State().Modified = false;
+        prompts.texts.enqueue(QString());
+        form.aSG1ZmienWiersz->trigger();
+        QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Name"),
+                 QStringLiteral("Bank i oddział"));
+        QVERIFY(form.State().Modified);
+    }
+
+    void notesCommittedWhenTheEditorLosesTheFocus() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        const pugi::xml_node folder = form.State().CurrentNode;
+        QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
+        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Stare notatki"));
+        QVERIFY(!form.AdvMemo1->document()->isModified());
+        QVERIFY(!form.State().Modified);
+
+        form.AdvMemo1->setFocus();
+        QTRY_VERIFY(form.AdvMemo1->hasFocus());
+        QCOMPARE(form.AdvMemo1->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        QTest::keyClick(form.AdvMemo1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(form.AdvMemo1, Qt::Key_Return);
+        typeText(form.AdvMemo1, QStringLiteral("nowa linia\u00a0z twardą spacją"));
+        QVERIFY(form.State().Modified);
+        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
+        QCOMPARE(NotebookDocument::ElementText(folder), QStringLiteral("Stare notatki"));
+
+        form.TreeView1->setFocus();
+        QTRY_VERIFY(form.TreeView1->hasFocus());
+        QCOMPARE(NotebookDocument::ElementText(folder),
+                 QStringLiteral("Stare notatki\r\nnowa linia\u00a0z twardą spacją\r\n"));
+        QCOMPARE(form.AdvMemo1->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
+        QCOMPARE(form.State().CurrentNode, folder);
+        // Loaded again, the notes show the same lines: the final line break adds no empty line.
+        QVERIFY(select(form, QStringLiteral("Moje wpisy")));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        QCOMPARE(form.AdvMemo1->blockCount(), 2);
+        QVERIFY(!form.AdvMemo1->document()->isModified());
+    }
+
+    void ctrlTabLeavesTheNotes_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("Ctrl+Tab") << int(Qt::ControlModifier) << true;
+        QTest::newRow("Tab") << int(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+    }
+
+    void ctrlTabLeavesTheNotes() {
+        QFETCH(int, modifiers);
+        QFETCH(bool, leaves);
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        form.AdvMemo1->setFocus();
+        QTRY_VERIFY(form.AdvMemo1->hasFocus());
+        QTest::keyClick(form.AdvMemo1, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(form.AdvMemo1->hasFocus(), !leaves);
+        if (leaves) {
+            QVERIFY(QApplication::focusWidget() != nullptr);
+            QVERIFY(!form.AdvMemo1->toPlainText().contains(u'\t'));
+        }
+        if (modifiers == Qt::NoModifier) {
+            QVERIFY(form.AdvMemo1->toPlainText().contains(u'\t'));
+        }
+    }
+
+    void rowMoveAndGridUndoAreEdits() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        const pugi::xml_node record = form.State().CurrentNode;
+        QTableWidget* grid = form.SG1;
+
+        // The last row dragged by its name to the top takes its height along.
+        const QPoint from(40, grid->rowViewportPosition(2) + 40);
+        mouseDrag(grid->viewport(), from, QPoint(40, 10));
+        QCOMPARE(gridRows(grid), QStringList({"C|c|90", "A|a|30", "B|b|60"}));
+        QCOMPARE(grid->currentRow(), 0);
+        QVERIFY(form.State().Modified);
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        QCOMPARE(rowsOf(record),
+                 QStringList({"Row[Name=C,Height=90]c", "Row[Name=A,Height=30]a", "Row[Name=B,Height=60]b"}));
+
+        // An undone value reaches the record too.
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        QVERIFY(!form.aCofnij->isEnabled());
+        QWidget* editor = editValue(form, 1);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("zmiana"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(NotebookDocument::ElementText(record.child("Row").next_sibling()), QStringLiteral("zmiana"));
+        QVERIFY(form.aCofnij->isEnabled());
+        form.State().Modified = false;
+        form.TreeView1->setFocus(); // undo serves the visible editor wherever the focus is
+        QTRY_VERIFY(form.TreeView1->hasFocus());
+        form.aCofnij->trigger();
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("a"));
+        QVERIFY(form.State().Modified);
+        QVERIFY(!form.aCofnij->isEnabled());
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        QCOMPARE(NotebookDocument::ElementText(record.child("Row").next_sibling()), QStringLiteral("a"));
+    }
+
+    void clipboardCommandsServeTheVisibleEditor() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        form.AdvMemo1->setFocus();
+        QTRY_VERIFY(form.AdvMemo1->hasFocus());
+        form.aZaznaczWszystko->trigger();
+        QVERIFY(form.aKopiuj->isEnabled());
+        form.aKopiuj->trigger();
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QCOMPARE(copied->formats(), QStringList({"text/plain"}));
+        QCOMPARE(copied->text(), QStringLiteral("Stare notatki"));
+
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QWidget* editor = editValue(form, 0);
+        QVERIFY(editor);
+        auto* cell = static_cast<QPlainTextEdit*>(editor);
+        QTest::keyClick(editor, Qt::Key_End);
+        form.aZaznaczWszystko->trigger();
+        QCOMPARE(cell->textCursor().selectedText(), QStringLiteral("Bank"));
+        QTRY_VERIFY(form.aWytnij->isEnabled());
+        form.aWytnij->trigger();
+        QCOMPARE(cell->toPlainText(), QString());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Bank"));
+        QVERIFY(form.aWklej->isEnabled());
+        form.aWklej->trigger();
+        form.aWklej->trigger();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(NotebookDocument::ElementText(form.State().CurrentNode.first_child()),
+                 QStringLiteral("BankBank"));
+    }
+
+    void gridSelectionColours() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        const auto stops = [&] {
+            const QGradient* g = form.SG1->palette().brush(QPalette::Active, QPalette::Highlight).gradient();
+            return g ? QList<QColor>{g->stops().first().second, g->stops().last().second} : QList<QColor>{};
+        };
+        QCOMPARE(stops(), QList<QColor>({QColor(234, 234, 234), kSilver}));
+        form.SG1->setFocus();
+        QTRY_VERIFY(form.SG1->hasFocus());
+        QCOMPARE(stops(), QList<QColor>({QColor(220, 234, 250), kSkyBlue}));
+        // The cell editor is part of the grid.
+        QVERIFY(editValue(form, 0));
+        QCOMPARE(stops(), QList<QColor>({QColor(220, 234, 250), kSkyBlue}));
+        form.TreeView1->setFocus();
+        QTRY_VERIFY(form.TreeView1->hasFocus());
+        QCOMPARE(stops(), QList<QColor>({QColor(234, 234, 234), kSilver}));
+    }
+
+    void newRowNameInTheRealInputBox() {
+        WidgetPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.setOwner(&form);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        form.SG1->setFocus();
+        QTRY_VERIFY(form.aSG1DodajWiersz->isEnabled());
+        QString caption;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            poll.stop();
+            caption = box->windowTitle() + u'|' + box->labelText();
+            box->setTextValue(QStringLiteral("PIN"));
+            box->accept();
+        });
+        poll.start();
+        form.aSG1DodajWiersz->trigger();
+        QCOMPARE(caption, QStringLiteral("Nowy wiersz|Nazwa:"));
+        QCOMPARE(form.SG1->rowCount(), 3);
+        QCOMPARE(form.SG1->item(2, 0)->text(), QStringLiteral("PIN"));
+        QVERIFY(form.Editor().CellEditing());
+    }
+};
+
+int main(int argc, char** argv) {
+    IsolateTestEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestRecordEditor test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recordeditor.moc"
