@@ -447,3 +447,7 @@ bool IniFile::commit() {
     }
     return save(m_fileName, batch->lines, m_error);
 }
+
+void IniFile::rollback() {
+    m_batch.reset();
+}

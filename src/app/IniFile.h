@@ -65,6 +65,8 @@ public:
     void beginBatch();
     // Ends the batch, writing the file when anything changed. True outside a batch.
     bool commit();
+    // Ends the batch without writing anything: for a caller whose set of changes came out incomplete.
+    void rollback();
     bool inBatch() const { return m_batch != nullptr; }
 
 private:

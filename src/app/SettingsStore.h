@@ -1,19 +1,41 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+class IniFile;
 class TForm_1VLM;
 
-// The settings file: options, window geometry, the read-only switch and the recent lists.
+// The settings file: options, window geometry, the read-only switch and the recent lists. The file is
+// opened at the start of LoadSettings and SaveSettings and released at their end; between those moments
+// the values live in the main window's state and components.
 class SettingsStore {
 public:
-    explicit SettingsStore(TForm_1VLM& form) : m_form(form) {}
+    explicit SettingsStore(TForm_1VLM& form);
+
+    // The folder the program keeps its files in, ending with a slash (created by InitSettingsFolder).
+    static QString DefaultSettingsFolder();
 
     void InitSettingsFolder();
     void LoadSettings();
-    void SaveSettings();
+    // Writes every value at once. On failure the error (file and system reason) is shown and false is
+    // returned; the values in memory stay as they are.
+    bool SaveSettings();
     QString SettingsFilePath() const;
+
+    // Appends the value of every key of the section, in file order, whatever the keys are called.
+    static void ReadRecentList(const IniFile& ini, QStringList& list, const QString& section);
+    // Writes at most the first ten entries as File1, File2, ...; the section is not cleared first.
+    // False when an entry could not be written; `firstError` then gets the first reason.
+    static bool WriteRecentList(IniFile& ini, const QStringList& list, const QString& section,
+                                QString* firstError = nullptr);
+
+    // Width of the left panel: its real width once the window has been laid out, before that the
+    // width last given to it (the splitter only reports real sizes after the first show).
+    int PanelWidth() const;
+    void SetPanelWidth(int width);
 
 private:
     TForm_1VLM& m_form;
+    int m_panelWidth = 224; // designed width of the left panel
 };

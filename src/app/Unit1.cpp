@@ -246,6 +246,8 @@ void TForm_1VLM::CreateActions() {
     connect(aZakoncz, &QAction::triggered, this, &TForm_1VLM::aZakonczExecute);
     connect(aQuorim, &QAction::triggered, this, &TForm_1VLM::aQuorimExecute);
     connect(aOProgramie, &QAction::triggered, this, &TForm_1VLM::aOProgramieExecute);
+    connect(aOpcje, &QAction::triggered, this, &TForm_1VLM::aOpcjeExecute);
+    connect(aSzablony, &QAction::triggered, this, &TForm_1VLM::aSzablonyExecute);
 }
 
 void TForm_1VLM::CreateWidgets() {
@@ -280,6 +282,7 @@ void TForm_1VLM::CreateWidgets() {
     SG1->verticalHeader()->setVisible(false);
     SG1->horizontalHeader()->setStretchLastSection(true);
     SG1->setColumnWidth(0, 100);
+    SG1->verticalHeader()->setDefaultSectionSize(30); // the designed row height, base of the key templates
     EditorArea->addWidget(AdvMemo1);
     EditorArea->addWidget(SG1);
 

@@ -160,7 +160,8 @@ private:
     void aZakonczExecute();
     void aQuorimExecute();
     void aOProgramieExecute();
-    void aOpcjeExecute();
+    void aOpcjeExecute();    // defined beside its dialog, in Unit_opcje.cpp
+    void aSzablonyExecute(); // defined beside its dialog, in Unit_szablonykluczy.cpp
     QAction* MakeAction(const char* name, const QString& caption, const QString& category,
                         const QKeySequence& shortcut, const QString& hint);
 

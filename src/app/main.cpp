@@ -4,7 +4,9 @@
 
 #include "AppIcons.h"
 #include "Unit1.h"
+#include "Unit_opcje.h"
 #include "Unit_oprogramie.h"
+#include "Unit_szablonykluczy.h"
 #include "VellumarApplication.h"
 #include "WidgetPrompts.h"
 
@@ -20,6 +22,10 @@ int main(int argc, char** argv) {
         TForm_1VLM form(prompts, parameters);
         prompts.setOwner(&form);
         // The other windows in their order of creation; each lives until the program ends.
+        // 2: the password dialog goes here.
+        TForm_Opcje::Instance(form);
+        // 4: the remote transfer dialog goes here. 5: the Minibox goes here.
+        TForm_SzablonyKluczy::Instance(form); // writes the built-in template when the store lacks it
         TForm_OProgramie::Instance(&form);
 
         if (form.TerminatedByGuard()) {

@@ -418,6 +418,18 @@ void TstIniFile::batch() {
         QVERIFY(!QFile::exists(other));
     }
     QCOMPARE(readBytes(other), QByteArray("[S]\nk=v\n"));
+
+    // A batch rolled back leaves the file as it was, also when its object goes afterwards.
+    {
+        IniFile dropped(other);
+        dropped.beginBatch();
+        QVERIFY(dropped.EraseSection(u"S"_s));
+        QVERIFY(dropped.WriteString(u"T"_s, u"k"_s, u"w"_s));
+        dropped.rollback();
+        QVERIFY(!dropped.inBatch());
+        QCOMPARE(dropped.ReadString(u"S"_s, u"k"_s, QString()), u"v"_s);
+    }
+    QCOMPARE(readBytes(other), QByteArray("[S]\nk=v\n"));
 }
 
 void TstIniFile::refusedNames_data() {

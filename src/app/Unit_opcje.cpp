@@ -1,0 +1,136 @@
+#include "Unit_opcje.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "SettingsStore.h"
+#include "Unit1.h"
+
+namespace {
+
+// The boxes in the order of the flags they edit.
+QList<QCheckBox*> boxesOf(const TForm_Opcje& dialog) {
+    return {dialog.CheckBox1, dialog.CheckBox2, dialog.CheckBox3, dialog.CheckBox4,
+            dialog.CheckBox5, dialog.CheckBox6, dialog.CheckBox7, dialog.CheckBox8};
+}
+
+QList<bool*> flagsOf(OptionFlags& o) {
+    return {&o.WczytajOstatniPlik,  &o.OtworzPoEksporcie, &o.MinimalizujDoTraya,  &o.PrzywrocPoMiniboxie,
+            &o.BlokujKopieProgramu, &o.SzyfrowaniePlikow, &o.ZapamietajPlikiHTTP, &o.ZapamietajPlikiFTP};
+}
+
+} // namespace
+
+TForm_Opcje::TForm_Opcje(TForm_1VLM& form)
+    : QDialog(&form, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_form(form) {
+    setObjectName(QStringLiteral("Form_Opcje"));
+    setWindowTitle(QStringLiteral("Opcje"));
+    setModal(true);
+    resize(385, 345);
+
+    const auto makeBox = [this](const char* name, const QString& caption, QWidget* parent) {
+        auto* box = new QCheckBox(caption, parent);
+        box->setObjectName(QLatin1StringView(name));
+        return box;
+    };
+    CheckBox1 = makeBox("CheckBox1", QStringLiteral("Przy starcie wczytaj ostatnio otwarty plik"), this);
+    CheckBox2 =
+        makeBox("CheckBox2", QStringLiteral("Po eksporcie do TXT otwórz w domyślnej aplikacji"), this);
+    CheckBox3 = makeBox("CheckBox3", QStringLiteral("Minimalizuj do tray'a"), this);
+    CheckBox4 = makeBox("CheckBox4", QStringLiteral("Przywróć po zamknięciu miniboxa"), this);
+    CheckBox5 = makeBox("CheckBox5", QStringLiteral("Blokuj uruchomienie kopii programu"), this);
+    CheckBox6 = makeBox("CheckBox6", QStringLiteral("Proponuj szyfrowanie plików"), this);
+    GroupBox1 = new QGroupBox(QStringLiteral("Zapamiętaj na liście ostatnio otwartych plików"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    CheckBox7 = makeBox("CheckBox7", QStringLiteral("Pliki pobrane z HTTP"), GroupBox1);
+    CheckBox8 = makeBox("CheckBox8", QStringLiteral("Pliki pobrane i zapisane z/na FTP"), GroupBox1);
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnOK->setAutoDefault(true);
+    btnAnuluj = new QPushButton(QStringLiteral("Anuluj"), this);
+    btnAnuluj->setObjectName(QStringLiteral("btnAnuluj"));
+    btnAnuluj->setAutoDefault(false);
+    connect(btnOK, &QPushButton::clicked, this, &TForm_Opcje::btnOKClick);
+    // Escape and the close box reject the dialog just as this button does.
+    connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6}) {
+        layout->addWidget(box);
+    }
+    auto* groupLayout = new QVBoxLayout(GroupBox1);
+    groupLayout->addWidget(CheckBox7);
+    groupLayout->addWidget(CheckBox8);
+    layout->addStretch(1);
+    layout->addWidget(GroupBox1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnAnuluj);
+    layout->addLayout(buttons);
+
+    QWidget::setTabOrder(CheckBox1, CheckBox2);
+    QWidget::setTabOrder(CheckBox2, CheckBox3);
+    QWidget::setTabOrder(CheckBox3, CheckBox4);
+    QWidget::setTabOrder(CheckBox4, CheckBox5);
+    QWidget::setTabOrder(CheckBox5, CheckBox6);
+    QWidget::setTabOrder(CheckBox6, btnOK);
+    QWidget::setTabOrder(btnOK, btnAnuluj);
+    QWidget::setTabOrder(btnAnuluj, CheckBox7);
+    QWidget::setTabOrder(CheckBox7, CheckBox8);
+}
+
+TForm_Opcje* TForm_Opcje::Instance(TForm_1VLM& form) {
+    if (auto* existing = form.findChild<TForm_Opcje*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new TForm_Opcje(form);
+}
+
+void TForm_Opcje::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return; // shown again by the window system (restored), not by the program
+    }
+    if (const QScreen* screen = m_form.screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FormShow();
+}
+
+void TForm_Opcje::FormShow() {
+    const QList<QCheckBox*> boxes = boxesOf(*this);
+    const QList<bool*> flags = flagsOf(m_form.State().Options);
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        boxes.at(i)->setChecked(*flags.at(i));
+    }
+    CheckBox1->setFocus();
+}
+
+void TForm_Opcje::btnOKClick() {
+    const QList<QCheckBox*> boxes = boxesOf(*this);
+    const QList<bool*> flags = flagsOf(m_form.State().Options);
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        *flags.at(i) = boxes.at(i)->isChecked();
+    }
+    accept();
+}
+
+// The main window's handler of `aOpcje`, kept beside its dialog: confirming writes the whole settings
+// file (options, geometry, read-only switch and recent lists as they are now); any other way out
+// changes nothing.
+void TForm_1VLM::aOpcjeExecute() {
+    if (TForm_Opcje::Instance(*this)->exec() == QDialog::Accepted) {
+        m_settings->SaveSettings();
+    }
+}
