@@ -110,11 +110,16 @@ private slots:
         // Typed, not yet written.
         const pugi::xml_node record = form.State().CurrentNode;
         QCOMPARE(NotebookDocument::ElementText(record.last_child()), QStringLiteral("jan"));
+        // Saving commits what the open cell editor holds, and leaves it open.
+        form.CommitRecordEditor();
+        QCOMPARE(NotebookDocument::ElementText(record.last_child()), QStringLiteral("ewa"));
+        QVERIFY(form.Editor().CellEditing());
+        QTest::keyClicks(editor, QStringLiteral("!"));
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(!form.Editor().CellEditing());
         QVERIFY(!form.Editor().timerEditSG1->isActive());
         QCOMPARE(rowsOf(record),
-                 QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Login / hasło,Height=45]ewa"}));
+                 QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Login / hasło,Height=45]ewa!"}));
         QVERIFY(!form.Editor().GridModified());
     }
 
