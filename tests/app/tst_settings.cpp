@@ -1,0 +1,486 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "IniFile.h"
+#include "NotebookFiles.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStore.h"
+#include "TestEnvironment.h"
+#include "Unit1.h"
+#include "Unit_opcje.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString settingsFolder() {
+    return SettingsStore::DefaultSettingsFolder();
+}
+
+QString settingsFile() {
+    return settingsFolder() + QStringLiteral("Vellumar.ini");
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeSettings(const QByteArray& text) {
+    QDir().mkpath(settingsFolder());
+    QFile file(settingsFile());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+QByteArray lastFilesSection(const QStringList& captions) {
+    QByteArray text = "[LastFiles]\n";
+    for (int i = 0; i < 10; ++i) {
+        text += "File" + QByteArray::number(i + 1) + "=" + captions.value(i).toUtf8() + "\n";
+    }
+    return text;
+}
+
+bool showAndWait(QWidget& window) {
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// Runs `act` on the options dialog once it is up; whatever `act` does, the dialog ends afterwards.
+void onOptionsDialog(std::function<void(TForm_Opcje*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        auto* dialog = qobject_cast<TForm_Opcje*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    timer->start();
+}
+
+// A click on the box itself, as the user makes it.
+void clickBox(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+QList<bool> flagsOf(const OptionFlags& o) {
+    return {o.WczytajOstatniPlik,  o.OtworzPoEksporcie, o.MinimalizujDoTraya,  o.PrzywrocPoMiniboxie,
+            o.BlokujKopieProgramu, o.SzyfrowaniePlikow, o.ZapamietajPlikiHTTP, o.ZapamietajPlikiFTP};
+}
+
+QList<bool> boxesOf(const TForm_Opcje* d) {
+    return {d->CheckBox1->isChecked(), d->CheckBox2->isChecked(), d->CheckBox3->isChecked(),
+            d->CheckBox4->isChecked(), d->CheckBox5->isChecked(), d->CheckBox6->isChecked(),
+            d->CheckBox7->isChecked(), d->CheckBox8->isChecked()};
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        // Every case starts on a machine that has never run the program.
+        QDir(settingsFolder() + QStringLiteral("..")).removeRecursively();
+        TForm_1VLM::TrayAvailableCheck() = [] { return false; };
+    }
+
+    void firstStartCreatesTheFolderAndWritesEveryKeyOnClose() {
+        QVERIFY(!QFileInfo::exists(settingsFolder()));
+        ScriptedPrompts prompts;
+        {
+            TForm_1VLM form(prompts);
+            QVERIFY(QFileInfo(settingsFolder()).isDir());
+            QVERIFY(!QFileInfo::exists(settingsFile())); // reading writes nothing
+            QCOMPARE(flagsOf(form.State().Options), QList<bool>(8, true));
+            QVERIFY(!form.aTylkoDoOdczytu->isChecked());
+            QCOMPARE(form.RecentFileCaptions(), QStringList(10, QString()));
+            QVERIFY(form.State().RecentHttpFiles.isEmpty());
+            QVERIFY(form.State().RecentFtpFiles.isEmpty());
+            QCOMPARE(form.windowState(), Qt::WindowNoState);
+            QVERIFY(showAndWait(form));
+            QVERIFY(form.close());
+        }
+        QVERIFY(prompts.notices.isEmpty());
+        QCOMPARE(readBytes(settingsFile()), QByteArray("[Opcje]\n"
+                                                       "WczytajOstatniPlik=1\n"
+                                                       "OtworzPoEksporcie=1\n"
+                                                       "MinimalizujDoTraya=1\n"
+                                                       "PrzywrocPoMiniboxie=1\n"
+                                                       "BlokujKopieProgramu=1\n"
+                                                       "SzyfrowaniePlikow=1\n"
+                                                       "ZapamietajPlikiHTTP=1\n"
+                                                       "ZapamietajPlikiFTP=1\n"
+                                                       "[Okno]\n"
+                                                       "Stan=0\n"
+                                                       "OdLewej=0\n"
+                                                       "OdGory=0\n"
+                                                       "Szer=898\n"
+                                                       "Wys=622\n"
+                                                       "PanelLewySzer=224\n"
+                                                       "SzerKolNazwa=100\n"
+                                                       "[Inne]\n"
+                                                       "TylkoDoOdczytu=0\n") +
+                                                lastFilesSection({}));
+    }
+
+    void valuesAreAppliedAsRead() {
+        QVERIFY(writeSettings("[opcje]\n"
+                              "WczytajOstatniPlik=true\n" // a word: the default applies
+                              "OtworzPoEksporcie=0\n"
+                              "MINIMALIZUJDOTRAYA=0x0\n"
+                              "PrzywrocPoMiniboxie=7\n"
+                              "BlokujKopieProgramu=0\n"
+                              "SzyfrowaniePlikow=\n"
+                              "ZapamietajPlikiHTTP=0\n"
+                              "[Okno]\n"
+                              "OdLewej=-40\n"
+                              "OdGory=25\n"
+                              "Szer=700\n"
+                              "Wys=0x1F4\n"
+                              "PanelLewySzer=150\n"
+                              "SzerKolNazwa=140\n"
+                              "[Inne]\n"
+                              "TylkoDoOdczytu=1\n"
+                              "[LastFiles]\n"
+                              "File2=/tmp/b.vlm\n"
+                              "File1=/tmp/a & b.vlm\n"
+                              "File10=http://x/z.vlm\n"
+                              "File11=/tmp/nie.vlm\n"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QCOMPARE(flagsOf(form.State().Options),
+                 QList<bool>({true, false, false, true, false, true, false, true}));
+        QCOMPARE(form.pos(), QPoint(-40, 25));
+        QCOMPARE(form.size(), QSize(700, 500));
+        QCOMPARE(form.windowState(), Qt::WindowNoState);
+        QCOMPARE(form.SG1->columnWidth(0), 140);
+        QVERIFY(form.aTylkoDoOdczytu->isChecked());
+        QStringList expected(10, QString());
+        expected[0] = QStringLiteral("/tmp/a & b.vlm");
+        expected[1] = QStringLiteral("/tmp/b.vlm");
+        expected[9] = QStringLiteral("http://x/z.vlm");
+        QCOMPARE(form.RecentFileCaptions(), expected);
+        QCOMPARE(form.pmOtworzPlik[0]->data().toString(), expected[0]);
+        QVERIFY(showAndWait(form));
+        QCOMPARE(form.AdvPanel1->width(), 150);
+        QCOMPARE(form.AdvSplitter1->sizes().value(0), 150);
+    }
+
+    void windowStateAtStart_data() {
+        QTest::addColumn<QByteArray>("stan");
+        QTest::addColumn<int>("state");
+        QTest::newRow("0 normal") << QByteArray("0") << int(Qt::WindowNoState);
+        QTest::newRow("1 minimised") << QByteArray("1") << int(Qt::WindowMinimized);
+        QTest::newRow("2 maximised") << QByteArray("2") << int(Qt::WindowMaximized);
+        QTest::newRow("unknown value") << QByteArray("5") << int(Qt::WindowNoState);
+        QTest::newRow("a word") << QByteArray("max") << int(Qt::WindowNoState);
+    }
+    void windowStateAtStart() {
+        QFETCH(QByteArray, stan);
+        QFETCH(int, state);
+        QVERIFY(writeSettings("[Okno]\nOdLewej=30\nOdGory=40\nSzer=640\nWys=480\nStan=" + stan + "\n"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QCOMPARE(int(form.windowState()), state);
+        // The geometry is the normal one behind whatever state the window starts in.
+        QCOMPARE(form.pos(), QPoint(30, 40));
+        QCOMPARE(form.size(), QSize(640, 480));
+    }
+
+    void closingMaximisedKeepsTheLastNormalBounds() {
+        QVERIFY(writeSettings("[Okno]\nStan=0\nOdLewej=10\nOdGory=20\nSzer=700\nWys=500\n"));
+        ScriptedPrompts prompts;
+        {
+            TForm_1VLM form(prompts);
+            QVERIFY(showAndWait(form));
+            form.setWindowState(Qt::WindowMaximized);
+            QTRY_VERIFY(form.isMaximized());
+            QTRY_VERIFY(form.size() != QSize(700, 500));
+            QVERIFY(form.close());
+        }
+        IniFile ini(settingsFile());
+        QCOMPARE(ini.ReadInteger(u"Okno"_s, u"Stan"_s, -1), 2);
+        QCOMPARE(ini.ReadInteger(u"Okno"_s, u"OdLewej"_s, -1), 10);
+        QCOMPARE(ini.ReadInteger(u"Okno"_s, u"OdGory"_s, -1), 20);
+        QCOMPARE(ini.ReadInteger(u"Okno"_s, u"Szer"_s, -1), 700);
+        QCOMPARE(ini.ReadInteger(u"Okno"_s, u"Wys"_s, -1), 500);
+
+        // The next start is maximised, and leaving the maximised state gives those bounds back.
+        TForm_1VLM again(prompts);
+        QVERIFY(again.windowState() & Qt::WindowMaximized);
+        QVERIFY(showAndWait(again));
+        again.setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(again.size(), QSize(700, 500));
+        QCOMPARE(again.pos(), QPoint(10, 20));
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    void closingMinimisedWritesNormalAndLeavesTheGeometry_data() {
+        QTest::addColumn<bool>("toTray");
+        QTest::newRow("on the task bar") << false;
+        QTest::newRow("in the notification area") << true;
+    }
+    void closingMinimisedWritesNormalAndLeavesTheGeometry() {
+        QFETCH(bool, toTray);
+        TForm_1VLM::TrayAvailableCheck() = [toTray] { return toTray; };
+        QVERIFY(writeSettings("[Okno]\nStan=2\nOdLewej=10\nOdGory=20\nSzer=700\nWys=500\n"));
+        ScriptedPrompts prompts;
+        {
+            TForm_1VLM form(prompts);
+            QVERIFY(showAndWait(form));
+            form.setWindowState(Qt::WindowNoState);
+            form.move(50, 60);
+            form.resize(600, 400);
+            form.setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(form.isMinimized());
+            if (toTray) {
+                QTRY_VERIFY(!form.isVisible());
+            }
+            QVERIFY(form.close());
+        }
+        QCOMPARE(readBytes(settingsFile())
+                     .left(QByteArray("[Okno]\nStan=0\nOdLewej=10\nOdGory=20\nSzer=700\nWys=500\n").size()),
+                 QByteArray("[Okno]\nStan=0\nOdLewej=10\nOdGory=20\nSzer=700\nWys=500\n"));
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    void onlyTheNewestTenHttpLocationsAreWritten() {
+        QVERIFY(writeSettings("[LastHttpFiles]\nFile11=http://stary/11.vlm\n"));
+        ScriptedPrompts prompts;
+        {
+            TForm_1VLM form(prompts);
+            QCOMPARE(form.State().RecentHttpFiles, QStringList({"http://stary/11.vlm"}));
+            form.State().RecentHttpFiles.clear();
+            form.State().Options.ZapamietajPlikiHTTP = false;
+            form.State().SourceKind = QStringLiteral("HTTP"); // as after a download
+            for (int i = 1; i <= 12; ++i) {
+                form.Files().RememberRecentFile(QStringLiteral("http://serwer/plik%1.vlm").arg(i));
+            }
+            QCOMPARE(form.State().RecentHttpFiles.size(), 12); // the list itself is not shortened
+            QVERIFY(form.close());
+        }
+        IniFile ini(settingsFile());
+        QStringList keys;
+        for (int n = 1; n <= 10; ++n) {
+            keys << QStringLiteral("File%1").arg(n);
+        }
+        keys.prepend(QStringLiteral("File11")); // a key the program did not write stays, untouched
+        QCOMPARE(ini.ReadSection(u"LastHttpFiles"_s), keys);
+        for (int n = 1; n <= 10; ++n) {
+            QCOMPARE(ini.ReadString(u"LastHttpFiles"_s, QStringLiteral("File%1").arg(n), QString()),
+                     QStringLiteral("http://serwer/plik%1.vlm").arg(13 - n));
+        }
+        QCOMPARE(ini.ReadString(u"LastHttpFiles"_s, u"File11"_s, QString()), u"http://stary/11.vlm"_s);
+        QVERIFY(!ini.SectionExists(u"LastFtpFiles"_s));
+        // Not remembered in the main list: the option was off.
+        QCOMPARE(ini.ReadString(u"LastFiles"_s, u"File1"_s, u"?"_s), QString());
+    }
+
+    void handWrittenFtpListIsReadInFileOrder() {
+        QVERIFY(writeSettings("[LastFtpFiles]\n"
+                              "zzz=ftp://a/1.vlm\n"
+                              "File7=ftp://b/2.vlm\n"
+                              "; uwaga\n"
+                              "  pierwszy klucz  =  ftp://c/3.vlm  \n"
+                              "\n"
+                              "ŻÓŁW=ftp://a/1.vlm\n"
+                              "[Inne]\n"
+                              "x=ftp://nie/stad.vlm\n"
+                              "[lastftpfiles]\n"
+                              "ostatni=ftp://d/4.vlm\n"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QCOMPARE(form.State().RecentFtpFiles, QStringList({"ftp://a/1.vlm", "ftp://b/2.vlm", "ftp://c/3.vlm",
+                                                           "ftp://a/1.vlm", "ftp://d/4.vlm"}));
+        QVERIFY(form.State().RecentHttpFiles.isEmpty());
+    }
+
+    void settingsFileThatCannotBeWrittenIsReportedAndTheWindowStillCloses() {
+        // A folder where the file should be: no write can replace it, whoever runs the test.
+        QVERIFY(QDir().mkpath(settingsFile()));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showAndWait(form));
+        QVERIFY(form.close());
+        QVERIFY(!form.isVisible());
+        QCOMPARE(prompts.notices.size(), 1);
+        const QString notice = prompts.notices.constFirst();
+        QVERIFY2(notice.startsWith(QStringLiteral("Błąd zapisu pliku ustawień:\n") + settingsFile() +
+                                   QStringLiteral(": ")),
+                 qPrintable(notice));
+        // The system's reason follows the file name.
+        QVERIFY(notice.size() >
+                (QStringLiteral("Błąd zapisu pliku ustawień:\n") + settingsFile() + u": "_s).size());
+        QVERIFY(QFileInfo(settingsFile()).isDir());
+    }
+
+    // ---- options dialog ---------------------------------------------------------------------------
+
+    void optionsDialogLayout() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.State().Options.OtworzPoEksporcie = false;
+        form.State().Options.ZapamietajPlikiFTP = false;
+        QVERIFY(showAndWait(form));
+        bool ran = false;
+        QStringList tabOrder;
+        onOptionsDialog([&](TForm_Opcje* d) {
+            ran = true;
+            QCOMPARE(d->windowTitle(), QStringLiteral("Opcje"));
+            QCOMPARE(d->CheckBox1->text(), QStringLiteral("Przy starcie wczytaj ostatnio otwarty plik"));
+            QCOMPARE(d->CheckBox2->text(),
+                     QStringLiteral("Po eksporcie do TXT otwórz w domyślnej aplikacji"));
+            QCOMPARE(d->CheckBox3->text(), QStringLiteral("Minimalizuj do tray'a"));
+            QCOMPARE(d->CheckBox4->text(), QStringLiteral("Przywróć po zamknięciu miniboxa"));
+            QCOMPARE(d->CheckBox5->text(), QStringLiteral("Blokuj uruchomienie kopii programu"));
+            QCOMPARE(d->CheckBox6->text(), QStringLiteral("Proponuj szyfrowanie plików"));
+            QCOMPARE(d->GroupBox1->title(), QStringLiteral("Zapamiętaj na liście ostatnio otwartych plików"));
+            QCOMPARE(d->CheckBox7->text(), QStringLiteral("Pliki pobrane z HTTP"));
+            QCOMPARE(d->CheckBox8->text(), QStringLiteral("Pliki pobrane i zapisane z/na FTP"));
+            QCOMPARE(d->CheckBox7->parentWidget(), d->GroupBox1);
+            QCOMPARE(d->CheckBox8->parentWidget(), d->GroupBox1);
+            QCOMPARE(d->btnOK->text(), QStringLiteral("OK"));
+            QVERIFY(d->btnOK->isDefault());
+            QCOMPARE(d->btnAnuluj->text(), QStringLiteral("Anuluj"));
+            QCOMPARE(boxesOf(d), QList<bool>({true, false, true, true, true, true, true, false}));
+            QTRY_COMPARE(QApplication::focusWidget(), d->CheckBox1);
+            for (int i = 0; i < 10; ++i) {
+                tabOrder << QApplication::focusWidget()->objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+        });
+        form.aOpcje->trigger();
+        QVERIFY(ran);
+        QCOMPARE(tabOrder, QStringList({"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",
+                                        "CheckBox6", "btnOK", "btnAnuluj", "CheckBox7", "CheckBox8"}));
+    }
+
+    void optionsDialogLeftWithoutOkChangesNothing_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Anuluj") << "Anuluj";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("close box") << "close";
+    }
+    void optionsDialogLeftWithoutOkChangesNothing() {
+        QFETCH(QString, way);
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(form.Settings().SaveSettings());
+        const QByteArray before = readBytes(settingsFile());
+        QVERIFY(!before.isEmpty());
+        form.State().Options.SzyfrowaniePlikow = false;
+        const QList<bool> flags = flagsOf(form.State().Options);
+        QVERIFY(showAndWait(form));
+
+        onOptionsDialog([&](TForm_Opcje* d) {
+            clickBox(d->CheckBox3);
+            clickBox(d->CheckBox6);
+            clickBox(d->CheckBox8);
+            QVERIFY(!d->CheckBox3->isChecked());
+            QVERIFY(d->CheckBox6->isChecked());
+            if (way == u"Anuluj") {
+                QTest::mouseClick(d->btnAnuluj, Qt::LeftButton);
+            } else if (way == u"Escape") {
+                QTest::keyClick(d, Qt::Key_Escape);
+            } else {
+                d->close();
+            }
+            QVERIFY(!d->isVisible());
+        });
+        form.aOpcje->trigger();
+        QCOMPARE(flagsOf(form.State().Options), flags);
+        QCOMPARE(readBytes(settingsFile()), before);
+
+        // The next showing shows the flags as they are, not the boxes as they were left.
+        QList<bool> shown;
+        onOptionsDialog([&](TForm_Opcje* d) { shown = boxesOf(d); });
+        form.aOpcje->trigger();
+        QCOMPARE(shown, flags);
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    void optionsDialogOkWritesTheWholeFile() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showAndWait(form));
+        form.SetRecentFileCaption(0, QStringLiteral("/tmp/ostatni.vlm"));
+        form.State().RecentFtpFiles = QStringList({"ftp://h/a.vlm"});
+        form.aTylkoDoOdczytu->setChecked(true);
+        QVERIFY(!QFileInfo::exists(settingsFile()));
+
+        onOptionsDialog([&](TForm_Opcje* d) {
+            clickBox(d->CheckBox5); // BlokujKopieProgramu off
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        form.aOpcje->trigger();
+        QVERIFY(!form.State().Options.BlokujKopieProgramu);
+        QCOMPARE(flagsOf(form.State().Options),
+                 QList<bool>({true, true, true, true, false, true, true, true}));
+        {
+            IniFile ini(settingsFile());
+            // No HTTP location was used, so that section is not there.
+            QCOMPARE(ini.ReadSections(), QStringList({"Opcje", "Okno", "Inne", "LastFiles", "LastFtpFiles"}));
+            QCOMPARE(ini.ReadString(u"Opcje"_s, u"BlokujKopieProgramu"_s, QString()), u"0"_s);
+            QCOMPARE(ini.ReadString(u"Okno"_s, u"Szer"_s, QString()), QString::number(form.width()));
+            QCOMPARE(ini.ReadString(u"Inne"_s, u"TylkoDoOdczytu"_s, QString()), u"1"_s);
+            QCOMPARE(ini.ReadString(u"LastFiles"_s, u"File1"_s, QString()), u"/tmp/ostatni.vlm"_s);
+            QCOMPARE(ini.ReadString(u"LastFtpFiles"_s, u"File1"_s, QString()), u"ftp://h/a.vlm"_s);
+        }
+
+        // "OK" without changes writes all the same: a value changed behind the program's back is put
+        // back, and a removed file comes back whole.
+        const QByteArray written = readBytes(settingsFile());
+        QVERIFY(writeSettings(QByteArray(written).replace("WczytajOstatniPlik=1", "WczytajOstatniPlik=0")));
+        onOptionsDialog([&](TForm_Opcje* d) { QTest::keyClick(d, Qt::Key_Return); });
+        form.aOpcje->trigger();
+        QCOMPARE(readBytes(settingsFile()), written);
+        QVERIFY(QFile::remove(settingsFile()));
+        onOptionsDialog([&](TForm_Opcje* d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); });
+        form.aOpcje->trigger();
+        QCOMPARE(readBytes(settingsFile()), written);
+        QVERIFY(prompts.notices.isEmpty());
+
+        // A later start reads what "OK" wrote.
+        TForm_1VLM next(prompts);
+        QVERIFY(!next.State().Options.BlokujKopieProgramu);
+        QCOMPARE(next.RecentFileCaption(0), u"/tmp/ostatni.vlm"_s);
+    }
+
+    void optionsDialogIsCreatedOncePerWindow() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        TForm_Opcje* first = TForm_Opcje::Instance(form);
+        QCOMPARE(TForm_Opcje::Instance(form), first);
+        QCOMPARE(first->parentWidget(), &form);
+        QVERIFY(first->testAttribute(Qt::WA_WState_Hidden) || !first->isVisible());
+    }
+};
+
+int main(int argc, char** argv) {
+    IsolateTestEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_settings.moc"
