@@ -1,0 +1,604 @@
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <functional>
+
+#include "IniFile.h"
+#include "Inistrings.h"
+#include "KeyTemplates.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStore.h"
+#include "TemplateStore.h"
+#include "TestEnvironment.h"
+#include "Unit1.h"
+#include "Unit_szablonykluczy.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QByteArray kStandardText = "[Standard]\n"
+                                 "RowCount=3\n"
+                                 "Row1Name=Nazwa\n"
+                                 "Row1Height=30\n"
+                                 "Row2Name=Login / hasło\n"
+                                 "Row2Height=60\n"
+                                 "Row3Name=Opis\n"
+                                 "Row3Height=180\n";
+
+QString storeFile() {
+    return SettingsStore::DefaultSettingsFolder() + u"VellumarTemp.ini"_s;
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeStore(const QByteArray& text) {
+    QDir().mkpath(SettingsStore::DefaultSettingsFolder());
+    QFile file(storeFile());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+QStringList templateList(const TForm_SzablonyKluczy* d) {
+    QStringList names;
+    for (int r = 0; r < d->SG1->rowCount(); ++r) {
+        names << d->SG1->item(r, 0)->text();
+    }
+    return names;
+}
+
+// "name|height" of every row of the rows grid.
+QStringList shownRows(const TForm_SzablonyKluczy* d) {
+    QStringList rows;
+    for (int r = 0; r < d->SG2->rowCount(); ++r) {
+        rows << d->RowName(r) + u'|' + QString::number(d->RowHeight(r));
+    }
+    return rows;
+}
+
+QStringList storedRows(const QString& templateName) {
+    const TemplateStore store(storeFile(), 30);
+    QStringList rows;
+    for (const TemplateRow& row : store.Rows(templateName)) {
+        rows << row.name + u'|' + QString::number(row.height);
+    }
+    return rows;
+}
+
+QStringList storedTemplates() {
+    return IniFile(storeFile()).ReadSections();
+}
+
+// Clicks the tool bar button of a dialog command, as the user does.
+void press(QToolBar* bar, QAction* action) {
+    QWidget* button = bar->widgetForAction(action);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void selectTemplate(TForm_SzablonyKluczy* d, int row) {
+    const QRect cell = d->SG1->visualItemRect(d->SG1->item(row, 0));
+    QTest::mouseClick(d->SG1->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Clicks the name of a row in the rows grid.
+void selectRow(TForm_SzablonyKluczy* d, int row) {
+    QHeaderView* names = d->SG2->verticalHeader();
+    const int y = names->sectionViewportPosition(row) + names->sectionSize(row) / 2;
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, QPoint(names->width() / 2, y));
+}
+
+// Opens the dialog through the main window's command, runs `act` on it once it is up, and makes sure it
+// ends; returns whether the dialog was seen.
+bool runDialog(TForm_1VLM& form, std::function<void(TForm_SzablonyKluczy*)> act) {
+    bool seen = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, &seen] {
+        auto* dialog = qobject_cast<TForm_SzablonyKluczy*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        seen = true;
+        act(dialog);
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    timer->start();
+    form.aSzablony->trigger();
+    return seen;
+}
+
+QStringList menuItems(TForm_1VLM& form) {
+    QStringList items;
+    KeyTemplates::FillTemplateMenu(form.popmenuDodajWpis, [](const QString&) {});
+    for (const QAction* a : form.popmenuDodajWpis->actions()) {
+        items << a->text();
+    }
+    return items;
+}
+
+} // namespace
+
+class TestKeyTemplates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QDir(SettingsStore::DefaultSettingsFolder() + u".."_s).removeRecursively(); }
+
+    void firstStartWritesTheBuiltInTemplate() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(!QFile::exists(storeFile()));
+        TForm_SzablonyKluczy* dialog = TForm_SzablonyKluczy::Instance(form);
+        QCOMPARE(TForm_SzablonyKluczy::Instance(form), dialog);
+        QCOMPARE(dialog->BaseRowHeight(), 30);
+        QCOMPARE(readBytes(storeFile()), kStandardText);
+
+        const bool seen = runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            QCOMPARE(d->windowTitle(), u"Szablony kluczy"_s);
+            QVERIFY(d->WorkingTemplates());
+            QCOMPARE(templateList(d), QStringList({"Standard"}));
+            QCOMPARE(d->SG1->currentRow(), 0);
+            QVERIFY(d->SG1->item(0, 0)->font().bold());
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
+            QCOMPARE(d->SG2->verticalHeader()->width(), form.SG1->columnWidth(0));
+            QCOMPARE(QApplication::focusWidget(), d->SG1);
+            QVERIFY(d->aSzablonDodaj->isEnabled());
+            QVERIFY(!d->aSzablonUsun->isEnabled());
+            QVERIFY(!d->aSzablonNazwa->isEnabled());
+            QVERIFY(d->aWierszDodaj->isEnabled());
+            QVERIFY(d->aWierszUsun->isEnabled());
+            QVERIFY(d->aWierszNazwa->isEnabled());
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QVERIFY(!d->isVisible());
+            QVERIFY(!d->WorkingTemplates());
+        });
+        QVERIFY(seen);
+        // Confirming after no edits writes the same templates again.
+        QCOMPARE(readBytes(storeFile()), kStandardText);
+        QCOMPARE(menuItems(form), QStringList({"Standard"}));
+        QCOMPARE(form.popmenuDodajWpis->defaultAction(), form.popmenuDodajWpis->actions().constFirst());
+        QVERIFY(form.popmenuDodajWpis->actions().constFirst()->font().bold());
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    void storeWithoutStandardGetsItAtTheEnd() {
+        QVERIFY(writeStore("[Konta]\n"
+                           "RowCount=2\n"
+                           "Row1Name=Bank\n"
+                           "Row2Name=PIN & kod\n"
+                           "Row2Height=45\n"
+                           "Row3Name=ponad liczbą\n"
+                           "[Poczta]\n"
+                           "Opis=bez liczby wierszy\n"));
+        ScriptedPrompts prompts;
+        {
+            TForm_1VLM form(prompts);
+            TForm_SzablonyKluczy::Instance(form);
+            QCOMPARE(storedTemplates(), QStringList({"Konta", "Poczta", "Standard"}));
+            QVERIFY(readBytes(storeFile()).endsWith(kStandardText));
+            QCOMPARE(menuItems(form), QStringList({"Konta", "Poczta", "Standard"}));
+            QCOMPARE(form.popmenuDodajWpis->defaultAction()->text(), u"Standard"_s);
+
+            prompts.answers << Prompts::Answer::Yes;
+            QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+                QCOMPARE(templateList(d), QStringList({"Konta", "Poczta", "Standard"}));
+                // Stored rows of the first template; keys above its count are not read.
+                QCOMPARE(shownRows(d), QStringList({"Bank|30", "PIN & kod|45"}));
+                // The first template of the list can be neither removed nor renamed.
+                QVERIFY(!d->aSzablonUsun->isEnabled());
+                QVERIFY(!d->aSzablonNazwa->isEnabled());
+                // A template without RowCount: one nameless row of the base height.
+                selectTemplate(d, 1);
+                QCOMPARE(d->SG1->currentRow(), 1);
+                QCOMPARE(shownRows(d), QStringList({"|30"}));
+                QVERIFY(!d->aWierszUsun->isEnabled());
+                // "Standard" is an ordinary template here, so it can go.
+                selectTemplate(d, 2);
+                QVERIFY(d->aSzablonUsun->isEnabled());
+                QVERIFY(d->aSzablonNazwa->isEnabled());
+                press(d->ToolBar1, d->aSzablonUsun);
+                QCOMPARE(prompts.questions.constLast(), u"Na pewno usunąć szablon 'Standard'?"_s);
+                QCOMPARE(templateList(d), QStringList({"Konta", "Poczta"}));
+                QCOMPARE(d->SG1->currentRow(), 1);
+                QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            }));
+            QCOMPARE(storedTemplates(), QStringList({"Konta", "Poczta"}));
+            QCOMPARE(storedRows(u"Konta"_s), QStringList({"Bank|30", "PIN & kod|45"}));
+            QCOMPARE(storedRows(u"Poczta"_s), QStringList({"|30"}));
+            // The menu shows the names as they are, "&" included.
+            QCOMPARE(menuItems(form), QStringList({"Konta", "Poczta"}));
+            QVERIFY(!form.popmenuDodajWpis->defaultAction());
+        }
+        // The next start brings the built-in template back.
+        TForm_1VLM again(prompts);
+        TForm_SzablonyKluczy::Instance(again);
+        QCOMPARE(storedTemplates(), QStringList({"Konta", "Poczta", "Standard"}));
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    void cancelLeavesTheStoreByteIdentical_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Anuluj") << "Anuluj";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("close box") << "close";
+    }
+    void cancelLeavesTheStoreByteIdentical() {
+        QFETCH(QString, way);
+        // Written by hand: blank lines, a comment and odd spacing must survive a cancelled dialog.
+        const QByteArray text =
+            "; szablony\n\n[Standard]\nRowCount = 1\nRow1Name=  Nazwa \n\n[B]\nRowCount=1\n";
+        QVERIFY(writeStore(text));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.texts << u"Nowy"_s << u"PIN"_s << u"Inna"_s;
+        prompts.answers << Prompts::Answer::Yes;
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            press(d->ToolBar1, d->aSzablonDodaj);
+            press(d->ToolBar2, d->aWierszDodaj);
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "PIN|30"}));
+            press(d->ToolBar2, d->aWierszUsun);
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30"}));
+            selectTemplate(d, 1);
+            press(d->ToolBar1, d->aSzablonNazwa);
+            QCOMPARE(templateList(d), QStringList({"Standard", "Inna", "Nowy"}));
+            if (way == u"Anuluj") {
+                QTest::mouseClick(d->btnAnuluj, Qt::LeftButton);
+            } else if (way == u"Escape") {
+                QTest::keyClick(d->SG1, Qt::Key_Escape);
+            } else {
+                d->close();
+            }
+            QVERIFY(!d->isVisible());
+        }));
+        QVERIFY(prompts.texts.isEmpty());
+        QCOMPARE(readBytes(storeFile()), text);
+        QCOMPARE(menuItems(form), QStringList({"Standard", "B"}));
+
+        // The next showing starts again from the store.
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            QCOMPARE(templateList(d), QStringList({"Standard", "B"}));
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30"}));
+        }));
+    }
+
+    void newTemplateCopiesTheStoredStandard() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.texts << u"PIN"_s << u"Bank"_s;
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            // "Standard" gets a fourth row in the open dialog...
+            press(d->ToolBar2, d->aWierszDodaj);
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180", "PIN|30"}));
+            QCOMPARE(d->SG2->currentRow(), 3);
+            // ...but a new template takes the rows "Standard" has in the store.
+            press(d->ToolBar1, d->aSzablonDodaj);
+            QCOMPARE(prompts.textPrompts.constLast(), u"Nowy szablon|Nazwa:"_s);
+            QCOMPARE(templateList(d), QStringList({"Standard", "Bank"}));
+            QCOMPARE(d->SG1->currentRow(), 1);
+            QVERIFY(d->SG1->item(1, 0)->font().bold());
+            QVERIFY(!d->SG1->item(0, 0)->font().bold());
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
+            QVERIFY(d->aSzablonUsun->isEnabled());
+            QTest::keyClick(d->SG1, Qt::Key_Return); // the default button
+            QVERIFY(!d->isVisible());
+        }));
+        QCOMPARE(prompts.textPrompts, QStringList({"Nowy wiersz|Nazwa:", "Nowy szablon|Nazwa:"}));
+        QCOMPARE(storedTemplates(), QStringList({"Standard", "Bank"}));
+        QCOMPARE(storedRows(u"Standard"_s),
+                 QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180", "PIN|30"}));
+        QCOMPARE(storedRows(u"Bank"_s), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
+        // Keys in the order RowCount, then name and height of each row.
+        QCOMPARE(IniFile(storeFile()).ReadSection(u"Bank"_s),
+                 QStringList({"RowCount", "Row1Name", "Row1Height", "Row2Name", "Row2Height", "Row3Name",
+                              "Row3Height"}));
+        // Only now does the main window's menu offer it.
+        QCOMPARE(menuItems(form), QStringList({"Standard", "Bank"}));
+    }
+
+    void removingTheSecondOfThreeRowsKeepsTheHeightsInPlace() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.answers << Prompts::Answer::No << Prompts::Answer::Yes;
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            selectRow(d, 1);
+            QCOMPARE(d->SG2->currentRow(), 1);
+            press(d->ToolBar2, d->aWierszUsun); // answered No
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
+            press(d->ToolBar2, d->aWierszUsun); // answered Yes
+            QCOMPARE(prompts.questions, QStringList({u"Na pewno usunąć wiersz 'Login / hasło'?"_s,
+                                                     u"Na pewno usunąć wiersz 'Login / hasło'?"_s}));
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Opis|60"}));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        }));
+        QCOMPARE(storedRows(u"Standard"_s), QStringList({"Nazwa|30", "Opis|60"}));
+        QVERIFY(!IniFile(storeFile()).ValueExists(u"Standard"_s, u"Row3Name"_s));
+
+        // A new record made from it looks the same.
+        KeyTemplates::FillGridFromTemplate(form.SG1, u"Standard"_s);
+        QCOMPARE(form.SG1->rowCount(), 2);
+        QCOMPARE(form.SG1->item(1, 0)->text(), u"Opis"_s);
+        QCOMPARE(form.SG1->item(1, 1)->text(), QString());
+        QCOMPARE(form.SG1->rowHeight(0), 30);
+        QCOMPARE(form.SG1->rowHeight(1), 60);
+
+        // The first row is selected when the dialog opens; removing it leaves "Opis" at the first
+        // position's height. With one row left the command is off.
+        prompts.answers << Prompts::Answer::Yes;
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            QCOMPARE(d->SG2->currentRow(), 0);
+            press(d->ToolBar2, d->aWierszUsun);
+            QCOMPARE(shownRows(d), QStringList({"Opis|30"}));
+            QVERIFY(!d->aWierszUsun->isEnabled());
+        }));
+    }
+
+    void renameMovesTheTemplateLastInTheStore() {
+        QVERIFY(writeStore(kStandardText + "[A]\nRowCount=1\nRow1Name=a\n[B]\nRowCount=1\nRow1Name=b\n"
+                                           "[C]\nRowCount=1\nRow1Name=c\n"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.texts << u"Ą2"_s << QString(); // the second input box is cancelled
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            selectTemplate(d, 1);
+            press(d->ToolBar1, d->aSzablonNazwa);
+            QCOMPARE(prompts.textPrompts.constLast(), u"Zmiań nazwę|Nazwa:"_s);
+            // The list keeps the template in its place.
+            QCOMPARE(templateList(d), QStringList({"Standard", "Ą2", "B", "C"}));
+            QCOMPARE(shownRows(d), QStringList({"a|30"}));
+            // Cancelling the box keeps the old name, and the template is written anew all the same.
+            selectTemplate(d, 2);
+            press(d->ToolBar1, d->aSzablonNazwa);
+            QCOMPARE(templateList(d), QStringList({"Standard", "Ą2", "B", "C"}));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        }));
+        QCOMPARE(storedTemplates(), QStringList({"Standard", "C", "Ą2", "B"}));
+        QCOMPARE(storedRows(u"Ą2"_s), QStringList({"a|30"}));
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            QCOMPARE(templateList(d), QStringList({"Standard", "C", "Ą2", "B"}));
+        }));
+    }
+
+    void nameInUseIsRefused_data() {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("new, same letters") << false << "Standard";
+        QTest::newRow("new, other case") << false << "sTANDARD";
+        QTest::newRow("rename to another's name") << true << "standard";
+    }
+    void nameInUseIsRefused() {
+        QFETCH(bool, rename);
+        QFETCH(QString, name);
+        QVERIFY(writeStore(kStandardText + "[Konta]\nRowCount=1\nRow1Name=Bank\n"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.texts << name;
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            selectTemplate(d, 1);
+            const QString working = d->WorkingTemplates()->join(u'\n');
+            press(d->ToolBar1, rename ? d->aSzablonNazwa : d->aSzablonDodaj);
+            QCOMPARE(prompts.notices,
+                     QStringList({u"Szablon o nazwie 'Standard' już istnieje. Podaj inną nazwę."_s}));
+            QCOMPARE(templateList(d), QStringList({"Standard", "Konta"}));
+            QCOMPARE(d->SG1->currentRow(), 1);
+            QCOMPARE(d->WorkingTemplates()->join(u'\n'), working);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        }));
+        // "OK" stored the templates as they were.
+        QCOMPARE(storedTemplates(), QStringList({"Standard", "Konta"}));
+        QCOMPARE(storedRows(u"Standard"_s), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
+        QCOMPARE(storedRows(u"Konta"_s), QStringList({"Bank|30"}));
+    }
+
+    void renamingToAnotherCaseOfItsOwnNameIsAllowed() {
+        QVERIFY(writeStore(kStandardText + "[Konta]\nRowCount=1\nRow1Name=Bank\n"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.texts << u"KONTA"_s;
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            selectTemplate(d, 1);
+            press(d->ToolBar1, d->aSzablonNazwa);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        }));
+        QVERIFY(prompts.notices.isEmpty());
+        QCOMPARE(storedTemplates(), QStringList({"Standard", "KONTA"}));
+        QCOMPARE(storedRows(u"KONTA"_s), QStringList({"Bank|30"}));
+    }
+
+    void afterRemovalTheNextTemplatesRowsAreShown() {
+        QVERIFY(writeStore(kStandardText + "[A]\nRowCount=1\nRow1Name=a\n[B]\nRowCount=2\nRow1Name=b1\n"
+                                           "Row2Name=b2\nRow2Height=50\n"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.answers << Prompts::Answer::Yes;
+        prompts.texts << u"b3"_s;
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            selectTemplate(d, 1);
+            QCOMPARE(shownRows(d), QStringList({"a|30"}));
+            press(d->ToolBar1, d->aSzablonUsun);
+            QCOMPARE(templateList(d), QStringList({"Standard", "B"}));
+            QCOMPARE(d->SG1->currentRow(), 1);
+            QVERIFY(d->SG1->item(1, 0)->font().bold());
+            QCOMPARE(shownRows(d), QStringList({"b1|30", "b2|50"}));
+            // A row command now works on "B", never on the removed template.
+            press(d->ToolBar2, d->aWierszDodaj);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        }));
+        QCOMPARE(storedTemplates(), QStringList({"Standard", "B"}));
+        QCOMPARE(storedRows(u"B"_s), QStringList({"b1|30", "b2|50", "b3|30"}));
+    }
+
+    void rowResizeSnapsToTheBaseHeight() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            QHeaderView* names = d->SG2->verticalHeader();
+            // Drags the lower border of a row by `dy` pixels.
+            const auto dragBorder = [&](int row, int dy) {
+                const QPoint from(names->width() / 2,
+                                  names->sectionViewportPosition(row) + names->sectionSize(row) - 1);
+                QTest::mousePress(names->viewport(), Qt::LeftButton, {}, from);
+                QTest::mouseMove(names->viewport(), from + QPoint(0, dy / 2));
+                QTest::mouseMove(names->viewport(), from + QPoint(0, dy));
+                QTest::mouseRelease(names->viewport(), Qt::LeftButton, {}, from + QPoint(0, dy));
+            };
+            dragBorder(1, 25);
+            QCOMPARE(d->RowHeight(1), 85);
+            dragBorder(0, -15);
+            QCOMPARE(d->RowHeight(0), 30); // lower than the base height: back to it
+            dragBorder(2, -140);
+            QCOMPARE(d->RowHeight(2), 40);
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|85", "Opis|40"}));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        }));
+        QCOMPARE(storedRows(u"Standard"_s), QStringList({"Nazwa|30", "Login / hasło|85", "Opis|40"}));
+    }
+
+    void movedRowsKeepTheirHeightsAndAreStored() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            QHeaderView* names = d->SG2->verticalHeader();
+            // What dragging the first row's name below the last one does.
+            names->moveSection(0, 2);
+            QTRY_COMPARE(shownRows(d), QStringList({"Login / hasło|60", "Opis|180", "Nazwa|30"}));
+            for (int r = 0; r < 3; ++r) {
+                QCOMPARE(names->logicalIndex(r), r); // the grid's order is the order on screen
+            }
+            QCOMPARE(d->SG2->currentRow(), 2);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        }));
+        QCOMPARE(storedRows(u"Standard"_s), QStringList({"Login / hasło|60", "Opis|180", "Nazwa|30"}));
+    }
+
+    void rowCommandsAndTheirTexts() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.texts << QString() << u""_s << u"Hasło"_s << QString();
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            press(d->ToolBar2, d->aWierszDodaj); // cancelled
+            press(d->ToolBar2, d->aWierszDodaj); // empty
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
+            selectRow(d, 1);
+            press(d->ToolBar2, d->aWierszNazwa);
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Hasło|60", "Opis|180"}));
+            press(d->ToolBar2, d->aWierszNazwa); // cancelled: the name stays
+            QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Hasło|60", "Opis|180"}));
+            QCOMPARE(QApplication::focusWidget(), d->SG2);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        }));
+        QCOMPARE(prompts.textPrompts,
+                 QStringList({"Nowy wiersz|Nazwa:", "Nowy wiersz|Nazwa:", "Zmiana nazwy wiersza|Nazwa:",
+                              "Zmiana nazwy wiersza|Nazwa:"}));
+        QCOMPARE(storedRows(u"Standard"_s), QStringList({"Nazwa|30", "Hasło|60", "Opis|180"}));
+    }
+
+    void panelsShowWhichHasTheFocus() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            const auto gradientStops = [](QTableWidget* grid) {
+                const QGradient* g = grid->palette().brush(QPalette::Active, QPalette::Highlight).gradient();
+                return g ? QList<QColor>({g->stops().constFirst().second, g->stops().constLast().second})
+                         : QList<QColor>();
+            };
+            const QList<QColor> active{TForm_SzablonyKluczy::ActiveSelectionFrom,
+                                       TForm_SzablonyKluczy::ActiveSelectionTo};
+            const QList<QColor> inactive{TForm_SzablonyKluczy::InactiveSelectionFrom,
+                                         TForm_SzablonyKluczy::InactiveSelectionTo};
+            QCOMPARE(active, QList<QColor>({QColor(220, 234, 250), QColor(166, 202, 240)}));
+            QCOMPARE(inactive, QList<QColor>({QColor(234, 234, 234), QColor(192, 192, 192)}));
+            QCOMPARE(d->PanelGrid(d->AdvPanel1), d->SG1);
+            QCOMPARE(d->PanelGrid(d->AdvPanel2), d->SG2);
+            QCOMPARE(gradientStops(d->SG1), active);
+            QCOMPARE(gradientStops(d->SG2), inactive);
+            const QColor activeCaption = d->AdvPanel1->CaptionColour();
+            const QColor inactiveCaption = d->AdvPanel2->CaptionColour();
+            QVERIFY(activeCaption != inactiveCaption);
+
+            QTest::mouseClick(d->AdvPanel2->Caption(), Qt::LeftButton);
+            QTRY_COMPARE(QApplication::focusWidget(), d->SG2);
+            QCOMPARE(gradientStops(d->SG2), active);
+            QCOMPARE(gradientStops(d->SG1), inactive);
+            QCOMPARE(d->AdvPanel2->CaptionColour(), activeCaption);
+            QCOMPARE(d->AdvPanel1->CaptionColour(), inactiveCaption);
+
+            QTest::mouseClick(d->AdvPanel1->Caption(), Qt::LeftButton);
+            QTRY_COMPARE(QApplication::focusWidget(), d->SG1);
+            QCOMPARE(gradientStops(d->SG1), active);
+            QCOMPARE(gradientStops(d->SG2), inactive);
+        }));
+    }
+
+    void gridFromTemplatesTheStoreDoesNotHold() {
+        QVERIFY(writeStore(kStandardText + "[Pusty]\nRowCount=0\n[Zly]\nRowCount=abc\nRow1Height=x\n"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        const auto rows = [&](const QString& name) {
+            KeyTemplates::FillGridFromTemplate(form.SG1, name);
+            QStringList out;
+            for (int r = 0; r < form.SG1->rowCount(); ++r) {
+                out << form.SG1->item(r, 0)->text() + u'|' + QString::number(form.SG1->rowHeight(r));
+            }
+            return out;
+        };
+        QCOMPARE(rows(u"Nieznany"_s), QStringList({"|30"}));
+        QCOMPARE(rows(u"Zly"_s), QStringList({"|30"}));
+        QCOMPARE(rows(u"Pusty"_s), QStringList());
+        // Names in the store are found without regard to case.
+        QCOMPARE(rows(u"STANDARD"_s), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
+    }
+
+    void failedConfirmKeepsTheDialogAndTheStore() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        TForm_SzablonyKluczy::Instance(form);
+        const QByteArray before = readBytes(storeFile());
+        prompts.texts << u"Bank"_s;
+        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            press(d->ToolBar1, d->aSzablonDodaj);
+            // The store's place is taken by a folder: the write cannot happen.
+            QVERIFY(QFile::rename(storeFile(), storeFile() + u".bak"_s));
+            QVERIFY(QDir().mkpath(storeFile()));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QVERIFY(d->isVisible());
+            QCOMPARE(prompts.notices.size(), 1);
+            QVERIFY2(prompts.notices.constFirst().startsWith(u"Błąd zapisu pliku szablonów:\n"_s +
+                                                             storeFile() + u": "_s),
+                     qPrintable(prompts.notices.constFirst()));
+            QCOMPARE(templateList(d), QStringList({"Standard", "Bank"}));
+            // Once the file can be written again, the same edits are confirmed.
+            QVERIFY(QDir().rmdir(storeFile()));
+            QVERIFY(QFile::rename(storeFile() + u".bak"_s, storeFile()));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QVERIFY(!d->isVisible());
+        }));
+        QVERIFY(before.startsWith("[Standard]"));
+        QCOMPARE(storedTemplates(), QStringList({"Standard", "Bank"}));
+    }
+};
+
+int main(int argc, char** argv) {
+    IsolateTestEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestKeyTemplates test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_keytemplates.moc"
