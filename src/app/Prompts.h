@@ -16,6 +16,9 @@ public:
     virtual void notice(const QString& text) = 0;
     // A one-line input box. Returns false when cancelled.
     virtual bool askText(const QString& caption, const QString& prompt, QString& value) = 0;
+    // The password dialog for the notebook at `location`. Returns true when it was closed with OK;
+    // `password` is then what was typed (possibly empty), and empty after Cancel.
+    virtual bool askPassword(const QString& location, QString& password) = 0;
     // File choices; an empty result means the user cancelled.
     virtual QString chooseOpenFile(const QString& caption, const QString& filter, const QString& dir) = 0;
     virtual QString chooseSaveFile(const QString& caption, const QString& filter, const QString& dir,

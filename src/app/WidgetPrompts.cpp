@@ -5,6 +5,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "Unit_haslo.h"
+
 QString WidgetPrompts::ownerTitle() const {
     if (m_owner && !m_owner->windowTitle().isEmpty()) {
         return m_owner->windowTitle();
@@ -43,6 +45,12 @@ bool WidgetPrompts::askText(const QString& caption, const QString& prompt, QStri
         value = answer;
     }
     return ok;
+}
+
+bool WidgetPrompts::askPassword(const QString& location, QString& password) {
+    TForm_Haslo* dialog = TForm_Haslo::Instance(m_owner);
+    password = dialog->AskPassword(location);
+    return dialog->LastShowingOk();
 }
 
 QString WidgetPrompts::DialogFilter(const QString& pipeFilter) {

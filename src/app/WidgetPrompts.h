@@ -14,6 +14,7 @@ public:
     Answer question(const QString& text, bool withCancel = false) override;
     void notice(const QString& text) override;
     bool askText(const QString& caption, const QString& prompt, QString& value) override;
+    bool askPassword(const QString& location, QString& password) override;
     QString chooseOpenFile(const QString& caption, const QString& filter, const QString& dir) override;
     QString chooseSaveFile(const QString& caption, const QString& filter, const QString& dir,
                            const QString& defaultSuffix) override;

@@ -4,6 +4,7 @@
 
 #include "AppIcons.h"
 #include "Unit1.h"
+#include "Unit_haslo.h"
 #include "Unit_opcje.h"
 #include "Unit_oprogramie.h"
 #include "Unit_szablonykluczy.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
         TForm_1VLM form(prompts, parameters);
         prompts.setOwner(&form);
         // The other windows in their order of creation; each lives until the program ends.
-        // 2: the password dialog goes here.
+        TForm_Haslo::Instance(&form);
         TForm_Opcje::Instance(form);
         // 4: the remote transfer dialog goes here. 5: the Minibox goes here.
         TForm_SzablonyKluczy::Instance(form); // writes the built-in template when the store lacks it

@@ -16,14 +16,18 @@ public:
     QQueue<QString> texts;     // for askText(); a null QString means "cancel"
     QQueue<QString> openFiles; // for chooseOpenFile(); empty means "cancel"
     QQueue<QString> saveFiles; // for chooseSaveFile(); empty means "cancel"
+    QQueue<QString> passwords; // for askPassword(); a null QString means "Anuluj", an empty one OK
 
-    QStringList questions;   // every question text, in order
-    QStringList notices;     // every notice text, in order
-    QStringList textPrompts; // caption + "|" + prompt of every input box
+    QStringList questions;       // every question text, in order
+    QStringList notices;         // every notice text, in order
+    QStringList textPrompts;     // caption + "|" + prompt of every input box
+    QStringList passwordPrompts; // the location shown by every password dialog
     int beeps = 0;
     int openDialogs = 0;
     int saveDialogs = 0;
     QString lastSaveProposal; // the file name proposed by the last save dialog
+    QString lastFilter;       // the filter of the last file dialog
+    QString lastSaveSuffix;   // the default extension of the last save dialog
 
     Answer question(const QString& text, bool withCancel = false) override {
         questions << text;
@@ -49,13 +53,26 @@ public:
         value = t;
         return true;
     }
-    QString chooseOpenFile(const QString&, const QString&, const QString&) override {
+    bool askPassword(const QString& location, QString& password) override {
+        passwordPrompts << location;
+        if (passwords.isEmpty()) {
+            throw std::logic_error("ScriptedPrompts: unexpected password dialog: " + location.toStdString());
+        }
+        const QString p = passwords.dequeue();
+        password = p.isNull() ? QString() : p;
+        return !p.isNull();
+    }
+    QString chooseOpenFile(const QString&, const QString& filter, const QString&) override {
         ++openDialogs;
+        lastFilter = filter;
         return openFiles.isEmpty() ? QString() : openFiles.dequeue();
     }
-    QString chooseSaveFile(const QString&, const QString&, const QString& dir, const QString&) override {
+    QString chooseSaveFile(const QString&, const QString& filter, const QString& dir,
+                           const QString& defaultSuffix) override {
         ++saveDialogs;
         lastSaveProposal = dir;
+        lastFilter = filter;
+        lastSaveSuffix = defaultSuffix;
         return saveFiles.isEmpty() ? QString() : saveFiles.dequeue();
     }
     void beep() override { ++beeps; }

@@ -49,6 +49,7 @@ public:
     }
     void notice(const QString& text) override { events << QStringLiteral("notice:") + text; }
     bool askText(const QString&, const QString&, QString&) override { return false; }
+    bool askPassword(const QString&, QString&) override { return false; }
     QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseSaveFile(const QString&, const QString&, const QString&, const QString&) override {
         return {};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QFontMetrics;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The password dialog: asks for a notebook's password when a protected file is read and when a
+// notebook is saved with protection proposed. Created once and shown again for every question; each
+// showing starts clean (empty field, masking on, empty answer).
+class TForm_Haslo : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm_Haslo(QWidget* parent = nullptr);
+
+    // The one dialog of the program, made on first use when start-up has not made it yet.
+    static TForm_Haslo* Instance(QWidget* owner = nullptr);
+
+    // Shows the dialog for `fileName` (a path or URL) and returns the password typed when OK closed it,
+    // or an empty string after Anuluj, Esc or closing the window.
+    QString AskPassword(const QString& fileName);
+    // Whether the last showing ended with OK; tells OK with an empty field from Anuluj.
+    bool LastShowingOk() const { return m_lastOk; }
+
+    // `path` as it fits in `width`: the middle of the folder part gives way to "..." first, so the file
+    // name stays visible; a name too long even for that keeps its end.
+    static QString ShortenPath(const QString& path, const QFontMetrics& metrics, int width);
+
+    // Handlers.
+    void FormShow();
+    void CheckBox1Click();
+    void btnOKClick();
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnAnuluj = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString m_answer;
+    bool m_lastOk = false;
+};

@@ -1,0 +1,89 @@
+#include "WholeFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace WholeFile {
+
+namespace {
+
+QString systemReason(const QFileDevice& file, int systemError) {
+    if (file.error() != QFileDevice::NoError && !file.errorString().isEmpty()) {
+        return file.errorString();
+    }
+    if (systemError != 0) {
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    }
+    return QStringLiteral("Plik zapisany tylko częściowo.");
+}
+
+} // namespace
+
+bool Read(const QString& fileName, QByteArray& bytes, QString* reason) {
+    bytes.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason) {
+            *reason = file.errorString();
+        }
+        return false;
+    }
+    errno = 0;
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (reason) {
+            *reason = systemReason(file, errno);
+        }
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* reason) {
+    QSaveFile file(fileName);
+    // Unbuffered, so every write below reaches the system at once and its count is the system's. Qt 6.4
+    // loses a short write that happens while the write buffer is flushed on commit() and then renames a
+    // truncated file over the old one; nothing is left in a buffer here for commit() to flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (reason) {
+            *reason = file.errorString();
+        }
+        return false;
+    }
+    const auto fail = [&](int systemError) {
+        if (reason) {
+            *reason = systemReason(file, systemError);
+        }
+        file.cancelWriting();
+        return false;
+    };
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        // A full disk or the file-size limit first cuts a write short without an error; the next write
+        // of the rest then fails with the system's reason (no space, file too large).
+        errno = 0;
+        const qint64 written = file.write(data, left);
+        if (written <= 0) {
+            return fail(errno);
+        }
+        data += written;
+        left -= written;
+    }
+    if (file.size() != bytes.size()) {
+        return fail(0);
+    }
+    if (!file.commit()) {
+        if (reason) {
+            *reason = file.errorString();
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace WholeFile
