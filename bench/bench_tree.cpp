@@ -1,0 +1,333 @@
+// Notebook tree and record editor benchmark: the real main window under the offscreen platform opens a
+// generated notebook through OpenLocation until the tree shows the root expanded, against the raw
+// pugixml parse of the same bytes; selecting records and a folder with long notes; peak memory of
+// opening against raw pugixml's. All figures come from one run on one machine, so only the ratios and
+// the medians against a frame (16.7 ms at 60 Hz) mean anything.
+//
+//   bench_tree [--records N]               full run (default 100 000 records)
+//   bench_tree --peak raw|ours FILE        (internal) one open in a fresh process, prints its memory
+#include "NotebookDocument.h"
+#include "NotebookGenerator.h"
+#include "NotebookTree.h"
+#include "NotebookTreeModel.h"
+#include "Prompts.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kOpenRuns = 7;
+constexpr int kSelectRuns = 101;
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The benchmark asks nothing of a user; any question means the run went wrong.
+class BenchPrompts : public Prompts {
+public:
+    Answer question(const QString& text, bool) override { fail(text); }
+    void notice(const QString& text) override { fail(text); }
+    bool askText(const QString&, const QString& prompt, QString&) override { fail(prompt); }
+    bool askPassword(const QString& location, QString&) override { fail(location); }
+    QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(const QString&, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    void beep() override {}
+
+private:
+    [[noreturn]] static void fail(const QString& text) {
+        std::fprintf(stderr, "unexpected prompt: %s\n", qPrintable(text));
+        std::exit(3);
+    }
+};
+
+// Each process gets its own settings and runtime folders, so no copy meets another or the user's.
+void isolate(QTemporaryDir& dir) {
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (dir.path() + QStringLiteral("/run")).toUtf8());
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+// The window has shown the open notebook: the root expanded, its first level laid out and painted.
+bool treeShown(TForm_1VLM& form) {
+    QCoreApplication::processEvents();
+    QTreeView* view = form.TreeView1;
+    view->viewport()->repaint();
+    const QModelIndex root = view->model()->index(0, 0);
+    return root.isValid() && view->isExpanded(root) &&
+           view->visualRect(view->model()->index(0, 0, root)).isValid();
+}
+
+void repaintFrame(TForm_1VLM& form) {
+    form.TreeView1->viewport()->repaint();
+    form.EditorArea->currentWidget()->repaint();
+}
+
+long statusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name)) {
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+// Resets the high-water mark to the current resident size (Linux 4.0 and later).
+bool resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+int peakChild(const QString& mode, const QString& path) {
+    long baseline = 0;
+    bool reset = false;
+    bool ok = false;
+    if (mode == QStringLiteral("raw")) {
+        baseline = statusKb("VmRSS");
+        reset = resetPeak();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return 1;
+        }
+        const QByteArray bytes = file.readAll();
+        pugi::xml_document doc;
+        ok = bool(doc.load_buffer(bytes.constData(), std::size_t(bytes.size())));
+        std::printf("%ld %ld %d\n", baseline, statusKb("VmHWM"), int(reset));
+    } else {
+        int argc = 1;
+        char name[] = "bench_tree";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        BenchPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        QCoreApplication::processEvents();
+        baseline = statusKb("VmRSS");
+        reset = resetPeak();
+        form.OpenLocation(path, QString());
+        ok = treeShown(form);
+        std::printf("%ld %ld %d\n", baseline, statusKb("VmHWM"), int(reset));
+    }
+    std::fflush(stdout);
+    return ok ? 0 : 2;
+}
+
+double peakMb(const QString& mode, const QString& path, bool* reset) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), mode, path});
+    child.waitForFinished(-1);
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitCode() != 0 || parts.size() != 3) {
+        std::fprintf(stderr, "peak child '%s' failed (%d)\n", qPrintable(mode), child.exitCode());
+        std::exit(1);
+    }
+    *reset = *reset && parts[2] == "1";
+    return double(parts[1].toLong() - parts[0].toLong()) / 1024.0;
+}
+
+// Every record of the document, in document order.
+void collectRecords(pugi::xml_node node, std::vector<pugi::xml_node>& out) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        const QLatin1StringView name(child.name());
+        if (name == QLatin1StringView("Key")) {
+            out.push_back(child);
+        } else if (name == QLatin1StringView("Dir")) {
+            collectRecords(child, out);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir isolation;
+    isolate(isolation);
+    if (argc == 4 && QByteArray(argv[1]) == "--peak") {
+        return peakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    int records = 100000;
+    if (args.size() == 3 && args[1] == QStringLiteral("--records")) {
+        records = args[2].toInt();
+    }
+
+    NotebookGeneratorOptions options;
+    options.records = records;
+    const QByteArray bytes = GenerateNotebookBytes(options);
+    const std::size_t n = std::size_t(bytes.size());
+    const QString path = isolation.path() + QStringLiteral("/bench.vlm");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != qint64(n)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    std::printf("Notebook: %d records, %.1f MB of UTF-16; medians\n\n", records, double(n) / 1e6);
+
+    // Peak memory first, in fresh processes, before this one has grown.
+    bool resetWorked = true;
+    const double rawPeak = peakMb(QStringLiteral("raw"), path, &resetWorked);
+    const double ourPeak = peakMb(QStringLiteral("ours"), path, &resetWorked);
+
+    BenchPrompts prompts;
+    TForm_1VLM form(prompts);
+    form.show();
+    QCoreApplication::processEvents();
+
+    // ---- opening: raw parse against OpenLocation until the tree is shown ----
+    bool allOk = true;
+    std::vector<double> raw;
+    std::vector<double> ours;
+    for (int i = 0; i < kOpenRuns; ++i) {
+        {
+            pugi::xml_document doc;
+            const auto start = Clock::now();
+            allOk = allOk && doc.load_buffer(bytes.constData(), n);
+            raw.push_back(secondsSince(start));
+        }
+        form.aNowy->trigger(); // the previous notebook goes untimed
+        const auto start = Clock::now();
+        form.OpenLocation(path, QString());
+        allOk = allOk && treeShown(form);
+        ours.push_back(secondsSince(start));
+        allOk = allOk && form.State().Location == path;
+    }
+    NotebookTreeModel* model = form.Tree().Model();
+    const qsizetype itemsAfterOpen = model->ItemCount();
+
+    // ---- selecting records: each one's folder open, as a user would see it before clicking ----
+    std::vector<pugi::xml_node> all;
+    collectRecords(form.XMLDoc1().RootElement(), all);
+    std::vector<QPersistentModelIndex> picks;
+    for (int i = 0; i < kSelectRuns; ++i) {
+        const QModelIndex index = model->IndexOfElement(all[std::size_t(i) * all.size() / kSelectRuns]);
+        form.TreeView1->expand(index.parent());
+        picks.emplace_back(index);
+    }
+    std::vector<double> selectRecord;
+    for (const QPersistentModelIndex& index : picks) {
+        form.TreeView1->scrollTo(index);
+        QCoreApplication::processEvents();
+        const auto start = Clock::now();
+        form.Tree().SelectItem(index);
+        repaintFrame(form);
+        selectRecord.push_back(secondsSince(start));
+        allOk = allOk && form.EditorArea->currentWidget() == form.SG1 && form.SG1->rowCount() == 3;
+    }
+
+    // ---- selecting a folder with long notes, coming from a record each time ----
+    // Against a bare plain-text editor of the same size and font taking the same text: Qt's own cost of
+    // building a text document of that many lines, which no notebook code can go below.
+    struct NotesFigures {
+        int lines = 0;
+        double kb = 0;
+        double select = 0;
+        double bare = 0;
+    };
+    std::vector<NotesFigures> notesFigures;
+    const QModelIndex folder = model->index(0, 0, model->RootIndex());
+    for (const int lines : {200, 2000}) {
+        QString notes;
+        for (int line = 0; line < lines; ++line) {
+            notes += QStringLiteral("Wiersz %1: konto, hasło, pytanie pomocnicze, źródło i żółta gęś.\r\n")
+                         .arg(line);
+        }
+        NotebookDocument::SetElementText(model->Element(folder), notes);
+        std::vector<double> selectFolder;
+        for (int i = 0; i < kSelectRuns; ++i) {
+            form.Tree().SelectItem(picks[std::size_t(i)]);
+            form.TreeView1->scrollTo(folder);
+            QCoreApplication::processEvents();
+            const auto start = Clock::now();
+            form.Tree().SelectItem(folder);
+            repaintFrame(form);
+            selectFolder.push_back(secondsSince(start));
+            allOk = allOk && form.EditorArea->currentWidget() == form.AdvMemo1 &&
+                    form.AdvMemo1->blockCount() == lines;
+        }
+        QPlainTextEdit bare;
+        bare.setFont(form.AdvMemo1->font());
+        bare.resize(form.AdvMemo1->size());
+        bare.show();
+        const QString plain = QString(notes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).chopped(1);
+        std::vector<double> bareSet;
+        for (int i = 0; i < kSelectRuns; ++i) {
+            bare.clear();
+            QCoreApplication::processEvents();
+            const auto start = Clock::now();
+            bare.setPlainText(plain);
+            bare.repaint();
+            bareSet.push_back(secondsSince(start));
+        }
+        notesFigures.push_back(
+            {lines, double(notes.toUtf8().size()) / 1000.0, median(selectFolder), median(bareSet)});
+    }
+
+    const double rawOpen = median(raw);
+    const double ourOpen = median(ours);
+    std::printf("%-52s %9s %9s %7s %7s\n", "operation", "raw ms", "ours ms", "ratio", "limit");
+    std::printf("%-52s %9.1f %9.1f %7.3f %7s\n", "open until the tree shows the root expanded", rawOpen * 1e3,
+                ourOpen * 1e3, ourOpen / rawOpen, "2.5");
+    std::printf(
+        "  (raw: pugixml load_buffer of the bytes in memory; ours: OpenLocation from the file,\n"
+        "   tree rebuilt, root expanded, laid out and painted; %lld tree items made of %zu records)\n\n",
+        static_cast<long long>(itemsAfterOpen), all.size());
+    std::printf("%-52s %9s %9s %9s\n", "selection (the editor loaded and painted)", "median ms", "frame ms",
+                "of frame");
+    std::printf("%-52s %9.3f %9.1f %8.1f%%\n", "select a record (3 rows into the grid)",
+                median(selectRecord) * 1e3, kFrameMs, median(selectRecord) * 1e3 / kFrameMs * 100);
+    for (const NotesFigures& f : notesFigures) {
+        const QByteArray what = QStringLiteral("select a folder with notes of %1 lines (%2 kB)")
+                                    .arg(f.lines)
+                                    .arg(f.kb, 0, 'f', 0)
+                                    .toUtf8();
+        std::printf("%-52s %9.3f %9.1f %8.1f%%\n", what.constData(), f.select * 1e3, kFrameMs,
+                    f.select * 1e3 / kFrameMs * 100);
+        std::printf("%-52s %9.3f\n", "  the same text into a bare plain-text editor", f.bare * 1e3);
+    }
+    std::printf("\n%-52s %9s %9s %7s %7s\n", "peak memory of opening (MB)", "raw", "ours", "ratio", "limit");
+    std::printf("%-52s %9.1f %9.1f %7.3f %7s\n", "VmHWM growth over VmRSS before opening", rawPeak, ourPeak,
+                ourPeak / rawPeak, "1.5");
+    std::printf("  (fresh process each; raw: read the file, pugixml parse; ours: the window already shown,\n"
+                "   then OpenLocation until the tree is shown; high-water mark reset before: %s)\n",
+                resetWorked ? "yes" : "NO, figures include start-up");
+    std::printf("\nresults checked: %s\n", allOk ? "yes" : "NO - a step did not show what it should");
+    return allOk ? 0 : 1;
+}
