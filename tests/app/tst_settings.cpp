@@ -68,6 +68,10 @@ void onOptionsDialog(std::function<void(TForm_Opcje*)> act) {
         }
         timer->stop();
         timer->deleteLater();
+        // Focus and the Tab key follow the active window.
+        if (!QTest::qWaitForWindowActive(dialog)) {
+            qWarning("the options dialog did not become active");
+        }
         act(dialog);
         if (dialog->isVisible()) {
             dialog->reject();

@@ -114,6 +114,10 @@ bool runDialog(TForm_1VLM& form, std::function<void(TForm_SzablonyKluczy*)> act)
         timer->stop();
         timer->deleteLater();
         seen = true;
+        // Focus and the panels' look follow the active window.
+        if (!QTest::qWaitForWindowActive(dialog)) {
+            qWarning("the templates dialog did not become active");
+        }
         act(dialog);
         if (dialog->isVisible()) {
             dialog->reject();
@@ -158,7 +162,7 @@ private slots:
             QVERIFY(d->SG1->item(0, 0)->font().bold());
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
             QCOMPARE(d->SG2->verticalHeader()->width(), form.SG1->columnWidth(0));
-            QCOMPARE(QApplication::focusWidget(), d->SG1);
+            QCOMPARE(d->focusWidget(), d->SG1);
             QVERIFY(d->aSzablonDodaj->isEnabled());
             QVERIFY(!d->aSzablonUsun->isEnabled());
             QVERIFY(!d->aSzablonNazwa->isEnabled());
@@ -500,7 +504,7 @@ private slots:
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Hasło|60", "Opis|180"}));
             press(d->ToolBar2, d->aWierszNazwa); // cancelled: the name stays
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Hasło|60", "Opis|180"}));
-            QCOMPARE(QApplication::focusWidget(), d->SG2);
+            QCOMPARE(d->focusWidget(), d->SG2);
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
         }));
         QCOMPARE(prompts.textPrompts,
