@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace WholeFile {
 
@@ -50,7 +51,14 @@ bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* 
     // truncated file over the old one; nothing is left in a buffer here for commit() to flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (reason) {
-            *reason = file.errorString();
+            // QSaveFile refuses an existing file it may not replace in words of its own; the system's
+            // reason (read-only file system, immutable file, no rights) is the one to show.
+            const QByteArray native = QFile::encodeName(fileName);
+            if (::access(native.constData(), F_OK) == 0 && ::access(native.constData(), W_OK) != 0) {
+                *reason = QString::fromLocal8Bit(std::strerror(errno));
+            } else {
+                *reason = file.errorString();
+            }
         }
         return false;
     }
