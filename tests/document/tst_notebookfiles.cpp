@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -126,13 +125,14 @@ void compare(const Snapshot& now, const Snapshot& before) {
     QCOMPARE(now.rootCaption, before.rootCaption);
 }
 
-// Runs `act` on the modal window once one is up (the caller then enters its own modal loop).
-void onModal(std::function<void(QWidget*)> act, int tries = 1000) {
-    QTimer::singleShot(5, qApp, [act = std::move(act), tries]() mutable {
+// Runs `act` on the modal window once one is up (the caller then enters its own modal loop). The
+// polling ends with `context`, so nothing is left to touch a later test's windows.
+void onModal(QObject* context, std::function<void(QWidget*)> act, int tries = 1000) {
+    QTimer::singleShot(5, context, [context, act = std::move(act), tries]() mutable {
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
             act(modal);
         } else if (tries > 0) {
-            onModal(std::move(act), tries - 1);
+            onModal(context, std::move(act), tries - 1);
         }
     });
 }
@@ -302,7 +302,8 @@ private slots:
         const QString file = QStringLiteral("/home/ala/notatnik.vlm");
         QString atShow;
         QLineEdit::EchoMode ticked = QLineEdit::Password;
-        onModal([&](QWidget* modal) {
+        QObject guard;
+        onModal(&guard, [&](QWidget* modal) {
             auto* d = qobject_cast<TForm_Haslo*>(modal);
             if (!d) {
                 modal->close();
@@ -351,7 +352,8 @@ private slots:
         }
         const QString file = folder + QStringLiteral("/notatnik-domowy.vlm");
         QString shown;
-        onModal([&](QWidget* modal) {
+        QObject guard;
+        onModal(&guard, [&](QWidget* modal) {
             if (auto* d = qobject_cast<TForm_Haslo*>(modal)) {
                 shown = d->Label2->text();
             }
@@ -382,16 +384,23 @@ private slots:
         prompts.setOwner(&form);
         QString shownFor;
         QStringList unexpected;
-        onModal([&](QWidget* modal) {
+        QObject guard;
+        // Anything else that comes up (a message box after a failure) is noted and closed, not waited on.
+        std::function<void(QWidget*)> closeOthers = [&](QWidget* modal) {
+            unexpected << modal->metaObject()->className();
+            modal->close();
+            onModal(&guard, closeOthers);
+        };
+        onModal(&guard, [&](QWidget* modal) {
             auto* d = qobject_cast<TForm_Haslo*>(modal);
             if (!d) {
-                unexpected << modal->metaObject()->className();
-                modal->close();
+                closeOthers(modal);
                 return;
             }
             shownFor = d->Label2->text();
             typeText(d->Edit1, QStringLiteral("tajne"));
             QTest::keyClick(d->Edit1, Qt::Key_Return);
+            onModal(&guard, closeOthers);
         });
         form.OpenLocation(file, QString());
         QCOMPARE(unexpected, QStringList());
@@ -446,6 +455,9 @@ private slots:
         QTest::newRow("missing file") << "" << QByteArray() << path(QStringLiteral("nie-ma.vlm")) << none
                                       << openError + systemText(ENOENT) << false;
         QTest::newRow("a folder") << "" << QByteArray() << m_dir.path() << none << openError + "*" << false;
+        // Opens, but reading it fails with an input/output error.
+        QTest::newRow("a file that cannot be read")
+            << "" << QByteArray() << "/proc/self/mem" << none << openError + systemText(EIO) << false;
         QTest::newRow("HTTP, not yet")
             << "" << QByteArray() << "http://example.invalid/n.vlm" << none << "remote" << false;
     }
