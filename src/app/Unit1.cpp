@@ -559,7 +559,8 @@ void TForm_1VLM::changeEvent(QEvent* event) {
     const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
     if (isMinimized() && !wasMinimized) {
         // Without a notification area the icon could never bring the window back: stay on the task bar.
-        if (m_state.Options.MinimalizujDoTraya && TrayAvailableCheck()()) {
+        // A window that starts minimised (from the settings) is not the user's minimise command either.
+        if (m_shownOnce && m_state.Options.MinimalizujDoTraya && TrayAvailableCheck()()) {
             TrayIcon1->show();
             QTimer::singleShot(0, this, [this] {
                 if (isMinimized()) {
@@ -636,10 +637,8 @@ void TForm_1VLM::FormClose() {
 }
 
 void TForm_1VLM::aZakonczExecute() {
-    if (!isVisible()) {
-        // Closing from the tray icon's menu while hidden: the window must be able to take the close.
-        PrzywrocZTraya();
-    }
+    // A window hidden in the notification area still takes the close request (and its save question)
+    // without being brought back first, so it is written as a minimised window.
     close();
 }
 

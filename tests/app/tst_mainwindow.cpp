@@ -364,6 +364,36 @@ private slots:
         }
     }
 
+    void closingFromTheTrayMenuAsksWithoutRestoring() {
+        TForm_1VLM::TrayAvailableCheck() = [] { return true; };
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!form.isVisible());
+        form.State().Modified = true;
+        prompts.answers << Prompts::Answer::Cancel << Prompts::Answer::No;
+        form.aZakoncz->trigger();
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(!form.isVisible());
+        QVERIFY(form.isMinimized());
+        QVERIFY(form.TrayIcon1->isVisible());
+        form.aZakoncz->trigger();
+        QCOMPARE(prompts.questions.size(), 2);
+        QVERIFY(!form.TrayIcon1->isVisible());
+    }
+
+    void startingMinimisedStaysOnTheTaskBar() {
+        TForm_1VLM::TrayAvailableCheck() = [] { return true; };
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.showMinimized();
+        QTest::qWait(50);
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.TrayIcon1->isVisible());
+    }
+
     void closingAsksAndCancelKeepsTheWindow() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
