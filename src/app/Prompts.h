@@ -10,8 +10,9 @@ public:
 
     virtual ~Prompts() = default;
 
-    // A question with a question icon; Yes/No, or Yes/No/Cancel when `withCancel`.
-    virtual Answer question(const QString& text, bool withCancel = false) = 0;
+    // A question with a question icon; Yes/No, or Yes/No/Cancel when `withCancel`. An empty caption
+    // means the owner window's title.
+    virtual Answer question(const QString& text, bool withCancel = false, const QString& caption = {}) = 0;
     // A plain message box with one OK button and the application title as caption.
     virtual void notice(const QString& text) = 0;
     // A one-line input box. Returns false when cancelled.

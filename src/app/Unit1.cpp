@@ -468,8 +468,8 @@ void TForm_1VLM::CheckSingleCopy() {
         probe.disconnectFromServer();
         return;
     }
-    if (m_prompts.question(QStringLiteral("Ten program jest już uruchomiony. Przełączyć?")) ==
-        Prompts::Answer::Yes) {
+    if (m_prompts.question(QStringLiteral("Ten program jest już uruchomiony. Przełączyć?"), false,
+                           QStringLiteral("Vellumar")) == Prompts::Answer::Yes) {
         probe.write("restore\n");
         probe.flush();
         probe.waitForBytesWritten(1000);

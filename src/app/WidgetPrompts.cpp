@@ -14,8 +14,8 @@ QString WidgetPrompts::ownerTitle() const {
     return QStringLiteral("Vellumar");
 }
 
-Prompts::Answer WidgetPrompts::question(const QString& text, bool withCancel) {
-    QMessageBox box(QMessageBox::Question, ownerTitle(), text,
+Prompts::Answer WidgetPrompts::question(const QString& text, bool withCancel, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? ownerTitle() : caption, text,
                     withCancel ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
                                : (QMessageBox::Yes | QMessageBox::No),
                     m_owner);

@@ -11,7 +11,7 @@ public:
     explicit WidgetPrompts(QWidget* owner = nullptr) : m_owner(owner) {}
     void setOwner(QWidget* owner) { m_owner = owner; }
 
-    Answer question(const QString& text, bool withCancel = false) override;
+    Answer question(const QString& text, bool withCancel = false, const QString& caption = {}) override;
     void notice(const QString& text) override;
     bool askText(const QString& caption, const QString& prompt, QString& value) override;
     bool askPassword(const QString& location, QString& password) override;

@@ -468,8 +468,8 @@ void TForm_SzablonyKluczy::aSzablonUsunExecute() {
     }
     const QString name = SelectedTemplate();
     SG1->setFocus();
-    if (m_form.prompts().question(QStringLiteral("Na pewno usunąć szablon '") + name +
-                                  QStringLiteral("'?")) == Prompts::Answer::Yes) {
+    if (m_form.prompts().question(QStringLiteral("Na pewno usunąć szablon '") + name + QStringLiteral("'?"),
+                                  false, QStringLiteral("Usuń szablon")) == Prompts::Answer::Yes) {
         m_workingTemplates->EraseSection(name);
         DeleteGridRow(SG1, row);
         // The template taking the place must be the one shown: row commands write the rows grid back
@@ -522,8 +522,8 @@ void TForm_SzablonyKluczy::aWierszUsunExecute() {
     }
     const QString name = RowName(row);
     SG2->setFocus();
-    if (m_form.prompts().question(QStringLiteral("Na pewno usunąć wiersz '") + name + QStringLiteral("'?")) ==
-        Prompts::Answer::Yes) {
+    if (m_form.prompts().question(QStringLiteral("Na pewno usunąć wiersz '") + name + QStringLiteral("'?"),
+                                  false, QStringLiteral("Usuń wiersz")) == Prompts::Answer::Yes) {
         DeleteGridRow(SG2, row);
         StoreTemplateRows();
     }

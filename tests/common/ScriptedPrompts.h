@@ -18,10 +18,11 @@ public:
     QQueue<QString> saveFiles; // for chooseSaveFile(); empty means "cancel"
     QQueue<QString> passwords; // for askPassword(); a null QString means "Anuluj", an empty one OK
 
-    QStringList questions;       // every question text, in order
-    QStringList notices;         // every notice text, in order
-    QStringList textPrompts;     // caption + "|" + prompt of every input box
-    QStringList passwordPrompts; // the location shown by every password dialog
+    QStringList questionCaptions; // the caption of every question (empty: the owner's title)
+    QStringList questions;        // every question text, in order
+    QStringList notices;          // every notice text, in order
+    QStringList textPrompts;      // caption + "|" + prompt of every input box
+    QStringList passwordPrompts;  // the location shown by every password dialog
     int beeps = 0;
     int openDialogs = 0;
     int saveDialogs = 0;
@@ -29,8 +30,9 @@ public:
     QString lastFilter;       // the filter of the last file dialog
     QString lastSaveSuffix;   // the default extension of the last save dialog
 
-    Answer question(const QString& text, bool withCancel = false) override {
+    Answer question(const QString& text, bool withCancel = false, const QString& caption = {}) override {
         questions << text;
+        questionCaptions << caption;
         if (answers.isEmpty()) {
             throw std::logic_error("ScriptedPrompts: unexpected question: " + text.toStdString());
         }

@@ -219,6 +219,7 @@ private slots:
                 QVERIFY(d->aSzablonNazwa->isEnabled());
                 press(d->ToolBar1, d->aSzablonUsun);
                 QCOMPARE(prompts.questions.constLast(), u"Na pewno usunąć szablon 'Standard'?"_s);
+                QCOMPARE(prompts.questionCaptions.constLast(), u"Usuń szablon"_s);
                 QCOMPARE(templateList(d), QStringList({"Konta", "Poczta"}));
                 QCOMPARE(d->SG1->currentRow(), 1);
                 QTest::mouseClick(d->btnOK, Qt::LeftButton);
@@ -328,6 +329,7 @@ private slots:
             press(d->ToolBar2, d->aWierszUsun); // answered Yes
             QCOMPARE(prompts.questions, QStringList({u"Na pewno usunąć wiersz 'Login / hasło'?"_s,
                                                      u"Na pewno usunąć wiersz 'Login / hasło'?"_s}));
+            QCOMPARE(prompts.questionCaptions.constLast(), u"Usuń wiersz"_s);
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Opis|60"}));
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
         }));
