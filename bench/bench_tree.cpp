@@ -47,7 +47,7 @@ double median(std::vector<double> values) {
 // The benchmark asks nothing of a user; any question means the run went wrong.
 class BenchPrompts : public Prompts {
 public:
-    Answer question(const QString& text, bool) override { fail(text); }
+    Answer question(const QString& text, bool, const QString&) override { fail(text); }
     void notice(const QString& text) override { fail(text); }
     bool askText(const QString&, const QString& prompt, QString&) override { fail(prompt); }
     bool askPassword(const QString& location, QString&) override { fail(location); }

@@ -43,7 +43,7 @@ struct ScriptedPassword {
 class RecordingPrompts : public Prompts {
 public:
     QStringList events;
-    Answer question(const QString& text, bool) override {
+    Answer question(const QString& text, bool, const QString&) override {
         events << QStringLiteral("question:") + text;
         return Answer::No;
     }
