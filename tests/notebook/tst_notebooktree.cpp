@@ -564,6 +564,14 @@ private slots:
                           form.TreeView1->visualRect(b).center());
         QVERIFY(form.TreeView1->selectionModel()->isSelected(b));
         QCOMPARE(form.State().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
+        // A right click selects the item under the pointer before the tree's menu opens.
+        const QModelIndex rk = item(form, QStringLiteral("Moje wpisy/rk"));
+        QTest::mouseClick(form.TreeView1->viewport(), Qt::RightButton, {},
+                          form.TreeView1->visualRect(rk).center());
+        QCOMPARE(form.TreeView1->currentIndex(), rk);
+        QCOMPARE(form.State().CurrentNode, element(form, QStringLiteral("Moje wpisy/rk")));
+        QCOMPARE(form.EditorArea->currentWidget(), form.SG1);
+        form.popmenuDrzewko->hide();
     }
 
     void deleteQuestionInTheRealMessageBox() {
