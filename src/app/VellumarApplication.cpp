@@ -8,7 +8,6 @@
 
 VellumarApplication::VellumarApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Vellumar"));
-    setApplicationDisplayName(QStringLiteral("Vellumar"));
     setOrganizationName(QStringLiteral("Quorim"));
     setApplicationVersion(QStringLiteral(VELLUMAR_FILE_VERSION));
     // The main window ends the program itself; a hidden main window in the tray must not end it.

@@ -258,8 +258,10 @@ void NotebookFiles::popmenuOtworzPopup() {
         anyVisible = anyVisible || !caption.isEmpty();
     }
     QAction* first = m_form.pmOtworzPlik[0];
-    first->setCheckable(true);
-    first->setChecked(m_form.XMLDoc1().Active() && m_form.State().Location == m_form.RecentFileCaption(0));
+    // Checkable only while it carries the mark, so the other states show no empty check box.
+    const bool current = m_form.XMLDoc1().Active() && m_form.State().Location == m_form.RecentFileCaption(0);
+    first->setCheckable(current);
+    first->setChecked(current);
     if (!anyVisible) {
         // The empty menu is already on its way to the screen: take it away as soon as it is there, then
         // show the Open dialog in its place.

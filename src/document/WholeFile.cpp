@@ -1,6 +1,7 @@
 #include "WholeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -84,6 +85,11 @@ bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* 
     }
     if (file.size() != bytes.size()) {
         return fail(0);
+    }
+    // A notebook holds passwords: a new file is for its owner's eyes only. An existing file keeps the
+    // permissions it has.
+    if (!QFileInfo::exists(fileName)) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     if (!file.commit()) {
         if (reason) {

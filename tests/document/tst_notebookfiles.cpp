@@ -814,6 +814,9 @@ private slots:
         }
         const QByteArray bytes = readFile(copy);
         QCOMPARE(DetectForm(bytes), protectedForm ? StoredForm::Protected : StoredForm::Plain);
+        // A new notebook file is readable by its owner only.
+        QCOMPARE(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
         QCOMPARE(form.State().Location, copy);
         QVERIFY(!form.State().Modified);
         QCOMPARE(form.RecentFileCaption(0), copy);
