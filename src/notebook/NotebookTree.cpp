@@ -240,7 +240,8 @@ void NotebookTree::aDodajWpisExecute() {
 }
 
 void NotebookTree::aUsunExecute() {
-    if (m_form.prompts().question(QStringLiteral("Na pewno usunąć wybrany wpis")) == Prompts::Answer::Yes) {
+    if (m_form.prompts().question(QStringLiteral("Na pewno usunąć wybrany wpis"), false,
+                                  QStringLiteral("Usuń wpis")) == Prompts::Answer::Yes) {
         const QModelIndex item = m_view->currentIndex();
         const int kind = m_model->Kind(item);
         // Only a folder or a record: the root folder is never removed.

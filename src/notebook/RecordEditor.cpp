@@ -437,7 +437,7 @@ void RecordEditor::aSG1UsunWierszExecute() {
         const int row = grid->currentRow();
         const QString text =
             QStringLiteral("Na pewno usunąć wiersz '") + cellText(grid, row, 0) + QStringLiteral("'?");
-        if (m_form.prompts().question(text) == Prompts::Answer::Yes) {
+        if (m_form.prompts().question(text, false, QStringLiteral("Usuń wiersz")) == Prompts::Answer::Yes) {
             DeleteGridRow(row);
             m_gridModified = true;
             CommitRecordEditor();

@@ -467,6 +467,7 @@ private slots:
         prompts.answers.enqueue(Prompts::Answer::No);
         form.aUsun->trigger();
         QCOMPARE(prompts.questions, QStringList({"Na pewno usunąć wybrany wpis"}));
+        QCOMPARE(prompts.questionCaptions, QStringList({"Usuń wpis"}));
         QCOMPARE(form.XMLDoc1().SaveToBytes(), before);
         QVERIFY(!form.State().Modified);
 
@@ -591,13 +592,13 @@ private slots:
                 return;
             }
             poll.stop();
-            shownText = box->text();
+            shownText = box->windowTitle() + u'|' + box->text();
             iconIsQuestion = box->icon() == QMessageBox::Question;
             box->button(QMessageBox::Yes)->click();
         });
         poll.start();
         form.aUsun->trigger();
-        QCOMPARE(shownText, QStringLiteral("Na pewno usunąć wybrany wpis"));
+        QCOMPARE(shownText, QStringLiteral("Usuń wpis|Na pewno usunąć wybrany wpis"));
         QVERIFY(iconIsQuestion);
         QCOMPARE(documentChildren(form.XMLDoc1().RootElement()), QStringList({"A", "B"}));
     }

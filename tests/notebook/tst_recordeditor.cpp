@@ -232,6 +232,7 @@ private slots:
         prompts.answers.enqueue(Prompts::Answer::No);
         form.aSG1UsunWiersz->trigger();
         QCOMPARE(prompts.questions, QStringList({"Na pewno usunąć wiersz 'A'?"}));
+        QCOMPARE(prompts.questionCaptions, QStringList({"Usuń wiersz"}));
         QCOMPARE(gridRows(form.SG1), QStringList({"A|a|30", "B|b|60", "C|c|90"}));
         QVERIFY(!form.State().Modified);
 
