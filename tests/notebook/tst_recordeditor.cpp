@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -17,6 +18,7 @@
 #include <QTreeView>
 
 #include "NotebookTestSupport.h"
+#include "RecordContent.h"
 #include "RecordEditor.h"
 #include "RecordGridDelegate.h"
 #include "ScriptedPrompts.h"
@@ -317,24 +319,30 @@ private slots:
         form.SG1->setFocus();
         QTRY_VERIFY(form.aSG1ZmienWiersz->isEnabled());
 
+        // A right click on a name picks the row the menu's commands act on.
+        QTableWidget* grid = form.SG1;
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {},
+                          grid->visualRect(grid->model()->index(1, 0)).center());
+        QCOMPARE(grid->currentRow(), 1);
+        form.popmenuSG1->hide();
+
         prompts.texts.enqueue(QString("")); // an empty answer changes nothing
         form.aSG1ZmienWiersz->trigger();
-        QCOMPARE(form.SG1->item(0, 0)->text(), QStringLiteral("Nazwa"));
+        QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("Login / hasło"));
         QVERIFY(!form.State().Modified);
 
-        prompts.texts.enqueue(QStringLiteral("Bank i oddział"));
+        prompts.texts.enqueue(QStringLiteral("Użytkownik"));
         form.aSG1ZmienWiersz->trigger();
         QCOMPARE(prompts.textPrompts.last(), QStringLiteral("Zmiana nazwy wiersza|Nazwa:"));
-        QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Name"),
-                 QStringLiteral("Bank i oddział"));
+        QCOMPARE(rowsOf(record),
+                 QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Użytkownik,Height=45]jan"}));
         QVERIFY(form.State().Modified);
 
         // Cancel answers with the default: the old name is written back and the notebook marked.
         form.State().Modified = false;
         prompts.texts.enqueue(QString());
         form.aSG1ZmienWiersz->trigger();
-        QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Name"),
-                 QStringLiteral("Bank i oddział"));
+        QCOMPARE(NotebookDocument::AttributeText(record.last_child(), "Name"), QStringLiteral("Użytkownik"));
         QVERIFY(form.State().Modified);
     }
 
@@ -366,8 +374,17 @@ private slots:
                  QStringLiteral("Stare notatki\r\nnowa linia\u00a0z twardą spacją\r\n"));
         QCOMPARE(form.AdvMemo1->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
         QCOMPARE(form.State().CurrentNode, folder);
-        // Loaded again, the notes show the same lines: the final line break adds no empty line.
+        // Undo in the notes, with the focus elsewhere, marks the notebook and reaches the folder later.
+        form.State().Modified = false;
+        QVERIFY(form.aCofnij->isEnabled());
+        form.aCofnij->trigger();
+        QVERIFY(form.State().Modified);
+        const QString afterUndo = form.AdvMemo1->toPlainText();
+        QVERIFY(afterUndo != QStringLiteral("Stare notatki\nnowa linia\u00a0z twardą spacją"));
         QVERIFY(select(form, QStringLiteral("Moje wpisy")));
+        QCOMPARE(NotebookDocument::ElementText(folder), RecordContent::NotesFromEditor(afterUndo));
+        NotebookDocument::SetElementText(folder, QStringLiteral("Stare notatki\r\nnowa linia\r\n"));
+        // Loaded again, the notes show the same lines: the final line break adds no empty line.
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
         QCOMPARE(form.AdvMemo1->blockCount(), 2);
         QVERIFY(!form.AdvMemo1->document()->isModified());
