@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "Inistrings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -204,30 +206,7 @@ bool parseInteger(QStringView text, qint32& result) {
         result = qint32(value);
         return true;
     }
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    if (i == text.size()) {
-        return false;
-    }
-    const qint64 limit =
-        negative ? -qint64(std::numeric_limits<qint32>::min()) : std::numeric_limits<qint32>::max();
-    qint64 magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < u'0' || u > u'9') {
-            return false;
-        }
-        magnitude = magnitude * 10 + (u - u'0');
-        if (magnitude > limit) {
-            return false;
-        }
-    }
-    result = qint32(negative ? -magnitude : magnitude);
-    return true;
+    return IniText::ParseDecimal32(text, result);
 }
 
 bool hasLineBreak(const QString& text) {

@@ -38,8 +38,12 @@ QStringView sectionOf(QStringView trimmed) {
     return trimmed.size() < 2 ? QStringView() : trimmed.sliced(1, trimmed.size() - 2);
 }
 
+} // namespace
+
+namespace IniText {
+
 // An optional sign and at least one decimal digit, nothing else, within the 32-bit signed range.
-bool parseDecimal32(QStringView text, qint32& result) {
+bool ParseDecimal32(QStringView text, qint32& result) {
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
@@ -67,7 +71,7 @@ bool parseDecimal32(QStringView text, qint32& result) {
     return true;
 }
 
-} // namespace
+} // namespace IniText
 
 bool TIniStrings::IsSectionLine(qsizetype index) const {
     return isSection(TrimmedLine(index));
@@ -159,7 +163,7 @@ qint32 TIniStrings::ReadInteger(const QString& section, const QString& key, qint
         return defaultValue;
     }
     qint32 value = 0;
-    return parseDecimal32(ValueAt(index), value) ? value : defaultValue;
+    return IniText::ParseDecimal32(ValueAt(index), value) ? value : defaultValue;
 }
 
 void TIniStrings::WriteString(const QString& section, const QString& key, const QString& value) {
