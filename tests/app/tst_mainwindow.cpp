@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +65,15 @@ bool makeStaleSocket(const QString& path) {
     ::close(fd);
     return bound && QFile::exists(path);
 }
+
+// Receives what the program asks the desktop to open, in place of a browser or mail program.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 } // namespace
 
@@ -483,6 +494,34 @@ private slots:
         QVERIFY(about->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(about->Label2->toolTip(), QStringLiteral("mailto:") + TForm_OProgramie::EmailAddress());
+
+        // Links: blue under the mouse, navy otherwise; a click opens the target with the desktop's handler.
+        const auto linkColour = [](QWidget* link) { return link->palette().color(QPalette::WindowText); };
+        QCOMPARE(linkColour(about->Label1), QColor(0, 0, 128));
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(about->Label1, &enter);
+        QCOMPARE(linkColour(about->Label1), QColor(0, 0, 255));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(about->Label1, &leave);
+        QCOMPARE(linkColour(about->Label1), QColor(0, 0, 128));
+        QCOMPARE(about->Image2->ImageIndex(), 1);
+        QApplication::sendEvent(about->Image2, &enter);
+        QCOMPARE(about->Image2->ImageIndex(), 0);
+        QApplication::sendEvent(about->Image2, &leave);
+        QCOMPARE(about->Image2->ImageIndex(), 1);
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+        QTest::mouseClick(about->Label1, Qt::LeftButton);
+        QTest::mouseClick(about->Label2, Qt::LeftButton);
+        form.aQuorim->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+        QCOMPARE(catcher.opened,
+                 QList<QUrl>({QUrl(TForm_OProgramie::WebAddress()),
+                              QUrl(QStringLiteral("mailto:") + TForm_OProgramie::EmailAddress()),
+                              QUrl(TForm_OProgramie::WebAddress())}));
 
         // A right-click on the e-mail link remembers it; "Kopiuj link" copies the bare address.
         QTest::mousePress(about->Label2, Qt::RightButton);
