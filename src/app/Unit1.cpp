@@ -316,7 +316,8 @@ void TForm_1VLM::CreateWidgets() {
 void TForm_1VLM::CreateMenusAndBars() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("AdvMainMenu1"));
-    QMenu* plik = bar->addMenu(QStringLiteral("Plik"));
+    // Alt with the underlined letter opens a menu from the keyboard.
+    QMenu* plik = bar->addMenu(QStringLiteral("&Plik"));
     plik->setObjectName(QStringLiteral("menuPlik"));
     plik->addActions({aNowy, aOtworz, aZapisz, aZapiszJako, aTylkoDoOdczytu});
     plik->addSeparator();
@@ -326,7 +327,7 @@ void TForm_1VLM::CreateMenusAndBars() {
     plik->addSeparator();
     plik->addAction(aZakoncz);
 
-    QMenu* edycja = bar->addMenu(QStringLiteral("Edycja"));
+    QMenu* edycja = bar->addMenu(QStringLiteral("&Edycja"));
     edycja->setObjectName(QStringLiteral("menuEdycja"));
     edycja->addActions({aNowyKatalog, aDodajWpis, aUsun, aZmienNazwe});
     edycja->addSeparator();
@@ -334,7 +335,7 @@ void TForm_1VLM::CreateMenusAndBars() {
     edycja->addSeparator();
     edycja->addActions({aSG1DodajWiersz, aSG1UsunWiersz, aSG1ZmienWiersz});
 
-    QMenu* narzedzia = bar->addMenu(QStringLiteral("Narzędzia"));
+    QMenu* narzedzia = bar->addMenu(QStringLiteral("Narzę&dzia"));
     narzedzia->setObjectName(QStringLiteral("menuNarzedzia"));
     narzedzia->addActions({aMinibox, aOpcje, aSzablony});
     narzedzia->addSeparator();

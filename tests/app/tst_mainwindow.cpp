@@ -140,7 +140,7 @@ private slots:
         const QMenuBar* bar = form.menuBar();
         QStringList titles;
         for (const QAction* a : bar->actions()) {
-            titles << a->text();
+            titles << QString(a->text()).remove(u'&');
         }
         QCOMPARE(titles, QStringList({"Plik", "Edycja", QStringLiteral("Narzędzia")}));
         QCOMPARE(menuEntries(bar->actions().at(0)->menu()),
