@@ -14,6 +14,7 @@
 #include "NotebookDocument.h"
 #include "NotebookFormat.h"
 #include "NotebookGenerator.h"
+#include "ProcessStatus.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -98,20 +99,6 @@ void countingDeallocate(void* ptr) {
     std::memcpy(&size, p, sizeof size);
     g_pugiNow -= size;
     std::free(p);
-}
-
-long statusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name)) {
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
 }
 
 // Child process: baseline resident memory, then read the file and load it; the high-water mark minus the

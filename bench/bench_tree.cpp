@@ -10,6 +10,7 @@
 #include "NotebookGenerator.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
+#include "ProcessStatus.h"
 #include "Prompts.h"
 #include "Unit1.h"
 
@@ -88,20 +89,6 @@ bool treeShown(TForm_1VLM& form) {
 void repaintFrame(TForm_1VLM& form) {
     form.TreeView1->viewport()->repaint();
     form.EditorArea->currentWidget()->repaint();
-}
-
-long statusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name)) {
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
 }
 
 // Resets the high-water mark to the current resident size (Linux 4.0 and later).
