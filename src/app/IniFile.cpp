@@ -1,13 +1,11 @@
 #include "IniFile.h"
 
 #include "Inistrings.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -135,42 +133,11 @@ bool save(const QString& fileName, const Lines& lines, QString& error) {
         text += line.text;
         text += u'\n';
     }
-    const QByteArray bytes = text.toUtf8();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = describe(fileName, file.errorString());
-        return false;
-    }
-    // QSaveFile alone is not enough here: a write cut short by a full disk or the file size limit can
-    // end with commit() reporting success over a truncated file. So the data is flushed and its size
-    // checked before the rename, and the new file is dropped when anything is missing.
-    const auto fail = [&](int systemError) {
-        // The cut-short write leaves the device without an error text of its own; errno has the reason.
-        QString reason;
-        if (systemError != 0) {
-            reason = QString::fromLocal8Bit(std::strerror(systemError));
-        } else if (file.error() != QFileDevice::NoError) {
-            reason = file.errorString();
-        } else {
-            reason = QStringLiteral("plik zapisany tylko częściowo");
-        }
-        file.cancelWriting();
+    // Written beside the file and renamed over it, every byte checked: QSaveFile alone reports a write
+    // cut short by a full disk or the file-size limit as success over a truncated file.
+    QString reason;
+    if (!WholeFile::WriteAtomically(fileName, text.toUtf8(), &reason)) {
         error = describe(fileName, reason);
-        return false;
-    };
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        return fail(errno);
-    }
-    errno = 0;
-    if (!file.flush()) {
-        return fail(errno);
-    }
-    if (file.size() != bytes.size()) {
-        return fail(0);
-    }
-    if (!file.commit()) {
-        error = describe(fileName, file.errorString());
         return false;
     }
     return true;

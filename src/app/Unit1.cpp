@@ -530,7 +530,6 @@ void TForm_1VLM::Timer1Timer() {
     Timer1->stop();
     OpenCommandLineFiles();
     OpenLastFile();
-    emit startupOpeningDone();
 }
 
 void TForm_1VLM::OpenCommandLineFiles() {
@@ -624,7 +623,6 @@ void TForm_1VLM::closeEvent(QCloseEvent* event) {
     }
     FormClose();
     event->accept();
-    m_closing = true;
     TrayIcon1->hide();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }

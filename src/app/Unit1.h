@@ -137,10 +137,6 @@ public:
     // Every action of the window, in the order of creation (the window's action list).
     QList<QAction*> ActionList1;
 
-signals:
-    // Emitted whenever a window of the program (about, options, ...) should learn the main window exists.
-    void startupOpeningDone();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -177,5 +173,4 @@ private:
     QStringList m_recentCaptions;
     bool m_shownOnce = false;
     bool m_terminatedByGuard = false;
-    bool m_closing = false;
 };

@@ -208,7 +208,8 @@ bool NotebookFiles::SaveToLocation(const QString& location, const QString& passw
                                                        state.Options.SzyfrowaniePlikow, PasswordAsker());
             // Not ok: the password dialog was cancelled, nothing is written.
             if (protection.ok) {
-                ok = WholeFile::WriteAtomically(location, buffer, &error);
+                // A notebook holds passwords: a new file is for its owner's eyes only.
+                ok = WholeFile::WriteAtomically(location, buffer, &error, true);
                 if (!ok) {
                     m_form.prompts().notice(kSaveErrorPrefix + location + u'\n' + error);
                 }

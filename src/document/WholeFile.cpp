@@ -45,7 +45,7 @@ bool Read(const QString& fileName, QByteArray& bytes, QString* reason) {
     return true;
 }
 
-bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* reason) {
+bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* reason, bool ownerOnlyIfNew) {
     QSaveFile file(fileName);
     // Unbuffered, so every write below reaches the system at once and its count is the system's. Qt 6.4
     // loses a short write that happens while the write buffer is flushed on commit() and then renames a
@@ -86,9 +86,8 @@ bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* 
     if (file.size() != bytes.size()) {
         return fail(0);
     }
-    // A notebook holds passwords: a new file is for its owner's eyes only. An existing file keeps the
-    // permissions it has.
-    if (!QFileInfo::exists(fileName)) {
+    // An existing file keeps the permissions it has.
+    if (ownerOnlyIfNew && !QFileInfo::exists(fileName)) {
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     if (!file.commit()) {

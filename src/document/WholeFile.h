@@ -12,7 +12,9 @@ bool Read(const QString& fileName, QByteArray& bytes, QString* reason);
 // Makes `bytes` the whole new content of `fileName`, or changes nothing. The bytes go into a new file
 // beside the target, every write is checked for all of its bytes and the new file's size is checked
 // before it is renamed over the target, so a full disk, a file-size limit or a read-only folder leave the
-// old file byte for byte as it was. On failure `reason` holds the system's text.
-bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* reason);
+// old file byte for byte as it was. On failure `reason` holds the system's text. With `ownerOnlyIfNew`
+// a file that does not exist yet is created readable by its owner only.
+bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* reason,
+                     bool ownerOnlyIfNew = false);
 
 } // namespace WholeFile
