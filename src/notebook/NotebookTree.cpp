@@ -115,10 +115,6 @@ void NotebookTree::timerSortowanieTimer() {
 
 // ---- selection ----------------------------------------------------------------------------------------
 
-QModelIndex NotebookTree::SelectedItem() const {
-    return m_view->currentIndex();
-}
-
 void NotebookTree::SelectItem(const QModelIndex& item) {
     m_view->setCurrentIndex(item);
     if (item.isValid()) {

@@ -36,7 +36,6 @@ public:
 
     // The tree for the other parts (search, printing, export).
     NotebookTreeModel* Model() const { return m_model; }
-    QModelIndex SelectedItem() const;
     // Selects the item; the selection change runs as for a click.
     void SelectItem(const QModelIndex& item);
     // The item after (or before) `item` in the tree's full depth-first order, parents before their
