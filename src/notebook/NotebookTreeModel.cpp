@@ -159,6 +159,11 @@ QString NotebookTreeModel::Caption(const QModelIndex& index) const {
     return item ? item->caption : QString();
 }
 
+bool NotebookTreeModel::ChildrenMade(const QModelIndex& index) const {
+    const Item* item = itemOf(index);
+    return item && item->filled;
+}
+
 bool NotebookTreeModel::IsSelfOrInside(const QModelIndex& index, const QModelIndex& ancestor) const {
     const Item* target = itemOf(ancestor);
     for (const Item* item = itemOf(index); item && target; item = item->parent) {

@@ -45,6 +45,8 @@ public:
     bool IsSelfOrInside(const QModelIndex& index, const QModelIndex& ancestor) const;
     // The item holding `element`, making the items on its way; invalid when the element has none.
     QModelIndex IndexOfElement(pugi::xml_node element);
+    // Whether the items of the children of `index` have been made (a folder never opened has none).
+    bool ChildrenMade(const QModelIndex& index) const;
     // Number of items made so far (for the benchmark and the tests).
     qsizetype ItemCount() const { return m_itemCount; }
 

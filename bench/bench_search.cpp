@@ -1,0 +1,124 @@
+// Search benchmark: on a generated notebook (default 100 000 records with notes in 1 000 folders), the
+// tree walk of a search that finds nothing — the whole tree, through folders never opened — against the
+// raw pugixml parse of the same bytes, and a search that finds its text in the next folder against a
+// frame (16.7 ms at 60 Hz). Also how many tree items each search made. All figures come from one run on
+// one machine, so only the ratios mean anything.
+//
+//   bench_search [--records N] [--folders N]
+#include "NotebookDocument.h"
+#include "NotebookGenerator.h"
+#include "NotebookSearch.h"
+#include "NotebookTreeModel.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 15;
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int argValue(const QStringList& args, const QString& name, int def) {
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : def;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    NotebookGeneratorOptions options;
+    options.records = argValue(args, QStringLiteral("--records"), 100000);
+    // 100 top folders with 9 folders inside each: 1 000 folders under the root.
+    const int folders = argValue(args, QStringLiteral("--folders"), 1000);
+    options.topFolders = std::max(1, folders / 10);
+    options.subFolders = std::max(0, folders / options.topFolders - 1);
+    const QByteArray bytes = GenerateNotebookBytes(options);
+    std::printf("notebook: %d records, %d folders, %.1f MB\n", options.records,
+                options.topFolders * (1 + options.subFolders), double(bytes.size()) / 1e6);
+
+    std::vector<double> raw;
+    for (int i = 0; i < kRuns; ++i) {
+        pugi::xml_document doc;
+        const auto start = Clock::now();
+        if (!doc.load_buffer(bytes.constData(), std::size_t(bytes.size()))) {
+            std::fprintf(stderr, "raw parse failed\n");
+            return 2;
+        }
+        raw.push_back(secondsSince(start));
+    }
+
+    NotebookDocument doc;
+    if (!doc.LoadFromBuffer(bytes.constData(), std::size_t(bytes.size()))) {
+        std::fprintf(stderr, "load failed\n");
+        return 2;
+    }
+    NotebookTreeModel model;
+    model.Reset(doc.RootElement());
+    const QModelIndex root = model.RootIndex();
+    model.rowCount(root); // the root shown expanded, as after opening
+    const qsizetype itemsOpen = model.ItemCount();
+
+    // Typing a text that occurs nowhere: each keystroke walks the whole tree.
+    const QString missing = QStringLiteral("żadnegotakiegosłowa");
+    std::vector<double> walk;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        const pugi::xml_node found = NotebookSearch::FindInTree(
+            model, root, missing.left(1 + i % missing.size()).append(u'#'), NotebookSearch::Direction::Down);
+        walk.push_back(secondsSince(start));
+        if (found) {
+            std::fprintf(stderr, "found a text that is nowhere\n");
+            return 2;
+        }
+    }
+    const qsizetype itemsAfterMiss = model.ItemCount();
+
+    // A text in the notes of the folder that comes right after the selected one: the first folder of the
+    // root gets a word of its own, the search starts at the root.
+    const QModelIndex first = model.index(0, 0, root);
+    pugi::xml_node next = model.Element(first);
+    NotebookDocument::SetElementText(next,
+                                     NotebookDocument::ElementText(next) + QStringLiteral("\nZnacznik"));
+    std::vector<double> hit;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        const pugi::xml_node found = NotebookSearch::FindInTree(model, root, QStringLiteral("znacznik"),
+                                                                NotebookSearch::Direction::Down);
+        const QModelIndex index = model.IndexOfElement(found);
+        hit.push_back(secondsSince(start));
+        if (index != first) {
+            std::fprintf(stderr, "the next folder was not found\n");
+            return 2;
+        }
+    }
+
+    const double rawMs = median(raw) * 1e3;
+    const double walkMs = median(walk) * 1e3;
+    const double hitMs = median(hit) * 1e3;
+    std::printf("%-52s %9s %9s %7s %7s\n", "operation", "raw ms", "ours ms", "ratio", "goal");
+    std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "search finding nothing (whole tree)", rawMs, walkMs,
+                walkMs / rawMs, "0.3");
+    std::printf("%-52s %9.1f %9.3f %7.3f %7s\n", "search finding the next folder, against a frame", kFrameMs,
+                hitMs, hitMs / kFrameMs, "1");
+    std::printf("  (raw: pugixml load_buffer of the bytes in memory; medians of %d runs)\n", kRuns);
+    std::printf("tree items: %lld after opening, %lld after the searches finding nothing\n",
+                static_cast<long long>(itemsOpen), static_cast<long long>(itemsAfterMiss));
+    return 0;
+}

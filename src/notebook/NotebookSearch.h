@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QString>
+
+#include <optional>
+
+#include <pugixml.hpp>
+
+class NotebookTreeModel;
+
+// The search through the notes: inside the notes shown in the editor first, then over the folders of
+// the tree. Widget-free, so the editor and the tree are handed in as plain text and the tree model.
+namespace NotebookSearch {
+
+enum class Direction { Down, Up };
+
+// A selection in a text: `length` characters from `start` (an empty selection is a caret position).
+struct TextSelection {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+
+// The search inside the editor's text, starting from its selection. When the selected text equals the
+// search text (letter case aside) the search moves past it; otherwise it starts again at the start of
+// the selection, so a longer search text extends the match in place. Downward it looks from there on;
+// upward only at matches that begin before the start of the selection, the nearest first. Letter case
+// is ignored for every alphabet; no wrap-around. Returns the match to select, or nothing when there is
+// none (the editor keeps its selection then).
+std::optional<TextSelection> FindInText(const QString& text, TextSelection selection, const QString& needle,
+                                        Direction direction);
+
+// The walk over the tree: the first item after `current` (downward) or before it (upward) in the tree's
+// shown depth-first order — parent before children, siblings in their shown (sorted) order, collapsed
+// and never-opened folders included — whose element's own text contains `needle`, both lower-cased with
+// the full Unicode mapping. Records are never matched and `current` itself is not tested; the walk does
+// not wrap around. Folders whose items the model has not made yet are read from the document without
+// making any item. Returns the element found, or an empty handle.
+pugi::xml_node FindInTree(const NotebookTreeModel& model, const QModelIndex& current, const QString& needle,
+                          Direction direction);
+
+} // namespace NotebookSearch

@@ -1,0 +1,118 @@
+#include "SearchBox.h"
+
+#include "NotebookTreeModel.h"
+#include "Prompts.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+using NotebookSearch::Direction;
+
+SearchBox::SearchBox(QLineEdit* box, QAction* down, QAction* up, QPlainTextEdit* notes,
+                     NotebookTreeModel* model, QItemSelectionModel* selection, Prompts& prompts,
+                     QObject* parent)
+    : QObject(parent), m_box(box), m_down(down), m_up(up), m_notes(notes), m_model(model),
+      m_selection(selection), m_prompts(prompts) {
+    m_box->installEventFilter(this);
+    connect(m_box, &QLineEdit::textChanged, this, &SearchBox::AdvEdit1Change);
+    connect(m_down, &QAction::triggered, this, &SearchBox::aSzukajWDolExecute);
+    connect(m_up, &QAction::triggered, this, &SearchBox::aSzukajWGoreExecute);
+}
+
+bool SearchBox::notesShown() const {
+    return m_notes->isVisibleTo(m_notes->window()) && m_notes->isEnabled();
+}
+
+bool SearchBox::SearchText(const QString& text, Direction direction) {
+    bool found = FindInText(text, direction);
+    if (!found) {
+        found = FindInTree(text, direction);
+    }
+    if (!found) {
+        m_prompts.beep();
+    }
+    return found;
+}
+
+bool SearchBox::FindInText(const QString& text, Direction direction) {
+    // A record is shown: the notes editor is hidden and holds nothing to find.
+    if (!notesShown()) {
+        return false;
+    }
+    const QTextCursor cursor = m_notes->textCursor();
+    const NotebookSearch::TextSelection selection{cursor.selectionStart(),
+                                                  cursor.selectionEnd() - cursor.selectionStart()};
+    // The document's plain text has one character per position, line breaks included, so positions
+    // found in it are the editor's own.
+    const auto found = NotebookSearch::FindInText(m_notes->toPlainText(), selection, text, direction);
+    if (!found) {
+        return false;
+    }
+    QTextCursor select(m_notes->document());
+    select.setPosition(int(found->start));
+    select.setPosition(int(found->start + found->length), QTextCursor::KeepAnchor);
+    m_notes->setTextCursor(select);
+    m_notes->ensureCursorVisible();
+    return true;
+}
+
+bool SearchBox::FindInTree(const QString& text, Direction direction) {
+    const pugi::xml_node element =
+        NotebookSearch::FindInTree(*m_model, m_selection->currentIndex(), text, direction);
+    if (!element) {
+        return false;
+    }
+    emit selectItem(m_model->IndexOfElement(element));
+    // The folder's notes are loaded with the caret at the start: downward this selects the first
+    // occurrence; upward there is nothing before the caret, so the folder is selected with no text.
+    FindInText(text, direction);
+    return true;
+}
+
+void SearchBox::AdvEdit1Change() {
+    const bool hasText = !m_box->text().isEmpty();
+    m_down->setEnabled(hasText);
+    m_up->setEnabled(hasText);
+    if (hasText) {
+        aSzukajWDolExecute();
+    }
+}
+
+bool SearchBox::AdvEdit1KeyPress(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) {
+        return false;
+    }
+    if (notesShown()) {
+        m_notes->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void SearchBox::aSzukajExecute() {
+    m_box->setFocus(Qt::ShortcutFocusReason);
+}
+
+void SearchBox::aSzukajWDolExecute() {
+    if (m_down->isEnabled()) {
+        SearchText(m_box->text(), Direction::Down);
+    }
+}
+
+void SearchBox::aSzukajWGoreExecute() {
+    if (m_up->isEnabled()) {
+        SearchText(m_box->text(), Direction::Up);
+    }
+}
+
+bool SearchBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_box && event->type() == QEvent::KeyPress) {
+        if (AdvEdit1KeyPress(static_cast<QKeyEvent*>(event)->key())) {
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

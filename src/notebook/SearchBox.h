@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QObject>
+#include <QString>
+
+#include "NotebookSearch.h"
+
+class NotebookTreeModel;
+class Prompts;
+class QAction;
+class QItemSelectionModel;
+class QLineEdit;
+class QPlainTextEdit;
+
+// The search box `AdvEdit1` and its commands: searching the folder notes as the user types (downward),
+// on F3 (downward) and Shift+F3 (upward) — first in the notes shown in the editor from the selection on,
+// then over the other folders of the tree. A search that finds nothing beeps once and changes nothing.
+//
+// It keeps no state between searches: the position is the editor's selection and the tree's current
+// item. To go to a folder it asks for the item to be selected with `selectItem`, which must be connected
+// directly to the tree's selection (the search goes on in the editor once that folder is loaded).
+class SearchBox : public QObject {
+    Q_OBJECT
+
+public:
+    // `box` is the search box, `down`/`up` the two search commands it enables, `notes` the folder notes
+    // editor, `model`/`selection` the tree; `prompts` sounds the beep.
+    SearchBox(QLineEdit* box, QAction* down, QAction* up, QPlainTextEdit* notes, NotebookTreeModel* model,
+              QItemSelectionModel* selection, Prompts& prompts, QObject* parent = nullptr);
+
+    bool SearchText(const QString& text, NotebookSearch::Direction direction);
+    bool FindInText(const QString& text, NotebookSearch::Direction direction);
+    bool FindInTree(const QString& text, NotebookSearch::Direction direction);
+
+    // Handlers.
+    void AdvEdit1Change();
+    // Enter or Esc in the box: to the notes editor when it is there to take the focus. True when handled.
+    bool AdvEdit1KeyPress(int key);
+    void aSzukajExecute();
+    void aSzukajWDolExecute();
+    void aSzukajWGoreExecute();
+
+signals:
+    // Select this tree item as a click would (pending edits committed, the item loaded).
+    void selectItem(const QModelIndex& item);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool notesShown() const;
+
+    QLineEdit* m_box;
+    QAction* m_down;
+    QAction* m_up;
+    QPlainTextEdit* m_notes;
+    NotebookTreeModel* m_model;
+    QItemSelectionModel* m_selection;
+    Prompts& m_prompts;
+};

@@ -1,0 +1,196 @@
+// The Minibox window on its own: which lines it shows, shown modally at the pointer with its timer
+// running, Esc, the right click that selects a whole line, and the clipboard left alone.
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <functional>
+
+#include "MiniboxText.h"
+#include "Unit_minibox.h"
+
+namespace {
+
+// Runs `whileShown` once the window is up, then closes it with Esc; fails if it never came up.
+bool runShown(TForm_Minibox& box, const QString& text, const std::function<void()>& whileShown) {
+    bool ran = false;
+    QTimer::singleShot(0, &box, [&] {
+        if (!QTest::qWaitFor([&] { return box.isVisible(); }, 2000)) {
+            return;
+        }
+        ran = true;
+        whileShown();
+        QTest::keyClick(box.RichEdit1, Qt::Key_Escape);
+    });
+    // A guard so a window that never closes cannot hang the test.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &box, [&] { box.reject(); });
+    guard.start(10000);
+    const bool shown = box.ShowText(text);
+    return shown && ran;
+}
+
+} // namespace
+
+class TestMinibox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lines_data();
+    void lines();
+    void shownModallyAtPointer();
+    void nothingLeftIsNotShown_data();
+    void nothingLeftIsNotShown();
+    void rightClickSelectsWholeLine_data();
+    void rightClickSelectsWholeLine();
+    void nearScreenCornerReachesPastEdge();
+    void windowSettings();
+};
+
+void TestMinibox::lines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("five lines, one empty, one of spaces")
+        << "jeden\r\n\r\n dwa \r\n   \r\ntrzy" << QStringList{"jeden", " dwa ", "trzy"};
+    QTest::newRow("editor selection separators")
+        << QStringLiteral("a\u2029\u2029b\u2029\t\u2029c") << QStringList{"a", "b", "c"};
+    QTest::newRow("LF, CR and LS alone")
+        << QStringLiteral("a\nb\rc\u2028d") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("blank at both ends") << "\r\n  x\t\r\n\r\n" << QStringList{"  x\t"};
+    QTest::newRow("one line") << "login@example.org" << QStringList{"login@example.org"};
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("white space only") << " \t\r\n \n\u00a0" << QStringList{};
+}
+
+void TestMinibox::lines() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(MiniboxLines(text), expected);
+
+    TForm_Minibox box;
+    QCOMPARE(box.FillText(text), !expected.isEmpty());
+    QCOMPARE(box.RichEdit1->toPlainText(), expected.join(u'\n'));
+}
+
+void TestMinibox::shownModallyAtPointer() {
+    TForm_Minibox box;
+    const QPoint pointer(40, 70);
+    QCursor::setPos(pointer);
+    QString shownText;
+    int caret = -1;
+    bool modal = false;
+    bool timerRunning = false;
+    QPoint shownAt;
+    const bool shown = runShown(box, QStringLiteral("jeden\n\n dwa\n  \ntrzy"), [&] {
+        shownText = box.RichEdit1->toPlainText();
+        caret = box.RichEdit1->textCursor().position();
+        modal = QApplication::activeModalWidget() == &box;
+        timerRunning = box.Timer1->isActive();
+        shownAt = box.frameGeometry().topLeft();
+    });
+    QVERIFY(shown);
+    QCOMPARE(shownText, QStringLiteral("jeden\n dwa\ntrzy"));
+    QCOMPARE(caret, 0);
+    QVERIFY(modal);
+    QVERIFY(timerRunning);
+    QCOMPARE(box.Timer1->interval(), 500);
+    QCOMPARE(shownAt, pointer);
+    QVERIFY(!box.isVisible());
+    QVERIFY(!box.Timer1->isActive());
+}
+
+void TestMinibox::nothingLeftIsNotShown_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty grid value") << "";
+    QTest::newRow("only blank lines") << "  \r\n\t\r\n";
+}
+
+void TestMinibox::nothingLeftIsNotShown() {
+    QFETCH(QString, text);
+    TForm_Minibox box;
+    bool appeared = false;
+    QTimer::singleShot(0, &box, [&] {
+        appeared = box.isVisible();
+        box.reject();
+    });
+    QVERIFY(!box.ShowText(text)); // returns at once, without the event loop of a modal window
+    QCoreApplication::processEvents();
+    QVERIFY(!appeared);
+    QVERIFY(!box.Timer1->isActive());
+}
+
+void TestMinibox::rightClickSelectsWholeLine_data() {
+    QTest::addColumn<int>("line");
+    QTest::addColumn<double>("across"); // where in the visible width the click lands, 0..1
+
+    QTest::newRow("wide line, near the left") << 1 << 0.1;
+    QTest::newRow("wide line, near the right") << 1 << 0.9;
+    QTest::newRow("short line, past its end") << 2 << 0.9;
+    QTest::newRow("first line") << 0 << 0.5;
+}
+
+void TestMinibox::rightClickSelectsWholeLine() {
+    QFETCH(int, line);
+    QFETCH(double, across);
+    const QStringList lines{QStringLiteral("pierwsza"),
+                            QStringLiteral("bardzo-dluga-linia-").repeated(12) + QStringLiteral("koniec"),
+                            QStringLiteral("hasło")};
+    QApplication::clipboard()->setText(QStringLiteral("wartownik"));
+
+    TForm_Minibox box;
+    QString selected;
+    int horizontalRange = 0;
+    const bool shown = runShown(box, lines.join(u'\n'), [&] {
+        QPlainTextEdit* edit = box.RichEdit1;
+        horizontalRange = edit->horizontalScrollBar()->maximum();
+        QTextCursor at(edit->document()->findBlockByNumber(line));
+        const QRect rect = edit->cursorRect(at);
+        const QPoint click(int(edit->viewport()->width() * across), rect.center().y());
+        QTest::mouseClick(edit->viewport(), Qt::RightButton, {}, click);
+        selected = edit->textCursor().selectedText();
+        // Ctrl+C is the user's way to take the line; it is theirs to press, not the window's.
+    });
+    QVERIFY(shown);
+    QVERIFY2(horizontalRange > 0, "the wide line should not fit the window");
+    QCOMPARE(selected, lines.at(line));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("wartownik"));
+}
+
+void TestMinibox::nearScreenCornerReachesPastEdge() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint pointer = screen.bottomRight() - QPoint(20, 20);
+    QCursor::setPos(pointer);
+    TForm_Minibox box;
+    QRect shownGeometry;
+    QVERIFY(runShown(box, QStringLiteral("x"), [&] { shownGeometry = box.frameGeometry(); }));
+    QCOMPARE(shownGeometry.topLeft(), pointer);
+    QVERIFY(!screen.contains(shownGeometry));
+}
+
+void TestMinibox::windowSettings() {
+    TForm_Minibox box;
+    QCOMPARE(box.windowTitle(), QStringLiteral("Minibox"));
+    QCOMPARE(box.size(), QSize(171, 130));
+    const Qt::WindowFlags flags = box.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+    // Its own top-level window: not a dialog the window manager would hide with the main window.
+    QCOMPARE(box.windowType(), Qt::Window);
+    QVERIFY(box.RichEdit1->isReadOnly());
+    QCOMPARE(box.RichEdit1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(QFontInfo(box.RichEdit1->font()).fixedPitch());
+    QCOMPARE(box.RichEdit1->font().pixelSize(), 13);
+}
+
+QTEST_MAIN(TestMinibox)
+#include "tst_minibox.moc"
