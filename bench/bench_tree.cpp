@@ -7,7 +7,9 @@
 //   bench_tree [--records N]               full run (default 100 000 records)
 //   bench_tree --peak raw|ours FILE        (internal) one open in a fresh process, prints its memory
 #include "NotebookDocument.h"
+#include "NotebookFiles.h"
 #include "NotebookGenerator.h"
+#include "NotebookSession.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
 #include "ProcessStatus.h"
@@ -123,7 +125,7 @@ int peakChild(const QString& mode, const QString& path) {
         QCoreApplication::processEvents();
         baseline = statusKb("VmRSS");
         reset = resetPeak();
-        form.OpenLocation(path, QString());
+        form.Files().OpenLocation(path, QString());
         ok = treeShown(form);
         std::printf("%ld %ld %d\n", baseline, statusKb("VmHWM"), int(reset));
     }
@@ -211,10 +213,10 @@ int main(int argc, char** argv) {
         }
         form.aNowy->trigger(); // the previous notebook goes untimed
         const auto start = Clock::now();
-        form.OpenLocation(path, QString());
+        form.Files().OpenLocation(path, QString());
         allOk = allOk && treeShown(form);
         ours.push_back(secondsSince(start));
-        allOk = allOk && form.State().Location == path;
+        allOk = allOk && form.Session().Location() == path;
     }
     NotebookTreeModel* model = form.Tree().Model();
     const qsizetype itemsAfterOpen = model->ItemCount();

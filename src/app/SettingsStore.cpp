@@ -9,7 +9,9 @@
 #include <algorithm>
 
 #include "IniFile.h"
-#include "Unit1.h"
+#include "MainState.h"
+#include "NotebookFiles.h"
+#include "Prompts.h"
 
 namespace {
 
@@ -61,7 +63,10 @@ private:
 
 } // namespace
 
-SettingsStore::SettingsStore(TForm_1VLM& form) : m_form(form) {}
+SettingsStore::SettingsStore(QWidget& window, QSplitter* splitter, QTableWidget* grid, QAction* readOnly,
+                             MainState& state, NotebookFiles& files, Prompts& prompts)
+    : m_window(window), m_splitter(splitter), m_grid(grid), m_readOnly(readOnly), m_state(state),
+      m_files(files), m_prompts(prompts) {}
 
 QString SettingsStore::DefaultSettingsFolder() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -72,29 +77,29 @@ QString SettingsStore::DefaultSettingsFolder() {
 }
 
 void SettingsStore::InitSettingsFolder() {
-    m_form.State().SettingsFolder = DefaultSettingsFolder();
+    m_state.SettingsFolder = DefaultSettingsFolder();
     // A folder that cannot be made shows up later, as a settings file that cannot be written.
-    QDir().mkpath(m_form.State().SettingsFolder);
+    QDir().mkpath(m_state.SettingsFolder);
 }
 
 QString SettingsStore::SettingsFilePath() const {
-    return m_form.State().SettingsFolder + QStringLiteral("Vellumar.ini");
+    return m_state.SettingsFolder + QStringLiteral("Vellumar.ini");
 }
 
 int SettingsStore::PanelWidth() const {
     // The native window exists from the first show on; from then the splitter's sizes are real.
-    if (m_form.windowHandle() != nullptr) {
-        return m_form.AdvSplitter1->sizes().value(0, m_panelWidth);
+    if (m_window.windowHandle() != nullptr) {
+        return m_splitter->sizes().value(0, m_panelWidth);
     }
     return m_panelWidth;
 }
 
 void SettingsStore::SetPanelWidth(int width) {
     m_panelWidth = width;
-    QList<int> sizes = m_form.AdvSplitter1->sizes();
-    const int total = m_form.windowHandle() != nullptr && sizes.size() == 2 ? sizes.at(0) + sizes.at(1) : 0;
+    QList<int> sizes = m_splitter->sizes();
+    const int total = m_window.windowHandle() != nullptr && sizes.size() == 2 ? sizes.at(0) + sizes.at(1) : 0;
     // Before the first show the rest is only a proportion; the editor side takes whatever is left.
-    m_form.AdvSplitter1->setSizes({width, std::max(total - width, m_form.width() - width)});
+    m_splitter->setSizes({width, std::max(total - width, m_window.width() - width)});
 }
 
 void SettingsStore::ReadRecentList(const IniFile& ini, QStringList& list, const QString& section) {
@@ -122,39 +127,37 @@ void SettingsStore::LoadSettings() {
     IniFile ini(SettingsFilePath());
     ini.beginBatch(); // one read of the file for all values
 
-    MainState& state = m_form.State();
     for (const FlagKey& f : kFlags) {
-        state.Options.*f.flag = ini.ReadBool(kOpcje, QString::fromUtf16(f.key), true);
+        m_state.Options.*f.flag = ini.ReadBool(kOpcje, QString::fromUtf16(f.key), true);
     }
 
     // Geometry first, then the state, so that the geometry is the normal position and size behind a
     // maximised or minimised window. Values are applied as read.
-    m_form.move(ini.ReadInteger(kOkno, QStringLiteral("OdLewej"), m_form.x()), m_form.y());
-    m_form.move(m_form.x(), ini.ReadInteger(kOkno, QStringLiteral("OdGory"), m_form.y()));
-    m_form.resize(ini.ReadInteger(kOkno, QStringLiteral("Szer"), m_form.width()), m_form.height());
-    m_form.resize(m_form.width(), ini.ReadInteger(kOkno, QStringLiteral("Wys"), m_form.height()));
+    m_window.move(ini.ReadInteger(kOkno, QStringLiteral("OdLewej"), m_window.x()), m_window.y());
+    m_window.move(m_window.x(), ini.ReadInteger(kOkno, QStringLiteral("OdGory"), m_window.y()));
+    m_window.resize(ini.ReadInteger(kOkno, QStringLiteral("Szer"), m_window.width()), m_window.height());
+    m_window.resize(m_window.width(), ini.ReadInteger(kOkno, QStringLiteral("Wys"), m_window.height()));
     switch (ini.ReadInteger(kOkno, QStringLiteral("Stan"), 0)) {
     case 1:
-        m_form.setWindowState(Qt::WindowMinimized);
+        m_window.setWindowState(Qt::WindowMinimized);
         break;
     case 2:
-        m_form.setWindowState(Qt::WindowMaximized);
+        m_window.setWindowState(Qt::WindowMaximized);
         break;
     default:
-        m_form.setWindowState(Qt::WindowNoState);
+        m_window.setWindowState(Qt::WindowNoState);
         break;
     }
     SetPanelWidth(ini.ReadInteger(kOkno, QStringLiteral("PanelLewySzer"), PanelWidth()));
-    m_form.SG1->setColumnWidth(
-        0, ini.ReadInteger(kOkno, QStringLiteral("SzerKolNazwa"), m_form.SG1->columnWidth(0)));
+    m_grid->setColumnWidth(0, ini.ReadInteger(kOkno, QStringLiteral("SzerKolNazwa"), m_grid->columnWidth(0)));
 
-    m_form.aTylkoDoOdczytu->setChecked(ini.ReadBool(kInne, QStringLiteral("TylkoDoOdczytu"), false));
+    m_readOnly->setChecked(ini.ReadBool(kInne, QStringLiteral("TylkoDoOdczytu"), false));
 
-    for (int i = 0; i < TForm_1VLM::RecentFileCount; ++i) {
-        m_form.SetRecentFileCaption(i, ini.ReadString(kLastFiles, numberedKey(i + 1), QString()));
+    for (int i = 0; i < NotebookFiles::RecentFileCount; ++i) {
+        m_files.SetRecentFileCaption(i, ini.ReadString(kLastFiles, numberedKey(i + 1), QString()));
     }
-    ReadRecentList(ini, state.RecentHttpFiles, kLastHttpFiles);
-    ReadRecentList(ini, state.RecentFtpFiles, kLastFtpFiles);
+    ReadRecentList(ini, m_files.RecentHttpFiles(), kLastHttpFiles);
+    ReadRecentList(ini, m_files.RecentFtpFiles(), kLastFtpFiles);
     ini.commit(); // nothing was written: this only ends the batch
 }
 
@@ -163,38 +166,37 @@ bool SettingsStore::SaveSettings() {
     WriteLog log(ini);
     ini.beginBatch(); // every value lands in the file in one atomic write
 
-    const MainState& state = m_form.State();
     for (const FlagKey& f : kFlags) {
-        log(ini.WriteBool(kOpcje, QString::fromUtf16(f.key), state.Options.*f.flag));
+        log(ini.WriteBool(kOpcje, QString::fromUtf16(f.key), m_state.Options.*f.flag));
     }
 
-    const Qt::WindowStates windowState = m_form.windowState();
+    const Qt::WindowStates windowState = m_window.windowState();
     // A minimised window comes back in the normal state; a maximised one keeps its last normal bounds.
     log(ini.WriteInteger(
         kOkno, QStringLiteral("Stan"),
         !windowState.testFlag(Qt::WindowMinimized) && windowState.testFlag(Qt::WindowMaximized) ? 2 : 0));
     if (!(windowState & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        log(ini.WriteInteger(kOkno, QStringLiteral("OdLewej"), m_form.x()));
-        log(ini.WriteInteger(kOkno, QStringLiteral("OdGory"), m_form.y()));
-        log(ini.WriteInteger(kOkno, QStringLiteral("Szer"), m_form.width()));
-        log(ini.WriteInteger(kOkno, QStringLiteral("Wys"), m_form.height()));
+        log(ini.WriteInteger(kOkno, QStringLiteral("OdLewej"), m_window.x()));
+        log(ini.WriteInteger(kOkno, QStringLiteral("OdGory"), m_window.y()));
+        log(ini.WriteInteger(kOkno, QStringLiteral("Szer"), m_window.width()));
+        log(ini.WriteInteger(kOkno, QStringLiteral("Wys"), m_window.height()));
     }
     log(ini.WriteInteger(kOkno, QStringLiteral("PanelLewySzer"), PanelWidth()));
-    log(ini.WriteInteger(kOkno, QStringLiteral("SzerKolNazwa"), m_form.SG1->columnWidth(0)));
+    log(ini.WriteInteger(kOkno, QStringLiteral("SzerKolNazwa"), m_grid->columnWidth(0)));
 
-    log(ini.WriteBool(kInne, QStringLiteral("TylkoDoOdczytu"), m_form.aTylkoDoOdczytu->isChecked()));
+    log(ini.WriteBool(kInne, QStringLiteral("TylkoDoOdczytu"), m_readOnly->isChecked()));
 
-    for (int i = 0; i < TForm_1VLM::RecentFileCount; ++i) {
-        log(ini.WriteString(kLastFiles, numberedKey(i + 1), m_form.RecentFileCaption(i)));
+    for (int i = 0; i < NotebookFiles::RecentFileCount; ++i) {
+        log(ini.WriteString(kLastFiles, numberedKey(i + 1), m_files.RecentFileCaption(i)));
     }
     QString error;
-    log(WriteRecentList(ini, state.RecentHttpFiles, kLastHttpFiles, &error), error);
-    log(WriteRecentList(ini, state.RecentFtpFiles, kLastFtpFiles, &error), error);
+    log(WriteRecentList(ini, m_files.RecentHttpFiles(), kLastHttpFiles, &error), error);
+    log(WriteRecentList(ini, m_files.RecentFtpFiles(), kLastFtpFiles, &error), error);
     log(ini.commit());
 
     if (log.error().isEmpty()) {
         return true;
     }
-    m_form.prompts().notice(QStringLiteral("Błąd zapisu pliku ustawień:\n") + log.error());
+    m_prompts.notice(QStringLiteral("Błąd zapisu pliku ustawień:\n") + log.error());
     return false;
 }

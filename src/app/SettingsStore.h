@@ -4,14 +4,25 @@
 #include <QStringList>
 
 class IniFile;
-class TForm_1VLM;
+class NotebookFiles;
+class Prompts;
+class QAction;
+class QSplitter;
+class QTableWidget;
+class QWidget;
+struct MainState;
 
 // The settings file: options, window geometry, the read-only switch and the recent lists. The file is
 // opened at the start of LoadSettings and SaveSettings and released at their end; between those moments
-// the values live in the main window's state and components.
+// the values live where they are used.
+//
+// Needs: the window whose geometry it keeps, the splitter beside the tree, the record grid (its name
+// column width), the read-only switch, the program state (options, settings folder), the files part
+// (recent lists) and `Prompts`.
 class SettingsStore {
 public:
-    explicit SettingsStore(TForm_1VLM& form);
+    SettingsStore(QWidget& window, QSplitter* splitter, QTableWidget* grid, QAction* readOnly,
+                  MainState& state, NotebookFiles& files, Prompts& prompts);
 
     // The folder the program keeps its files in, ending with a slash (created by InitSettingsFolder).
     static QString DefaultSettingsFolder();
@@ -36,6 +47,12 @@ public:
     void SetPanelWidth(int width);
 
 private:
-    TForm_1VLM& m_form;
+    QWidget& m_window;
+    QSplitter* m_splitter;
+    QTableWidget* m_grid;
+    QAction* m_readOnly;
+    MainState& m_state;
+    NotebookFiles& m_files;
+    Prompts& m_prompts;
     int m_panelWidth = 224; // designed width of the left panel
 };

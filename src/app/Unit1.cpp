@@ -35,24 +35,26 @@
 #include <unistd.h>
 
 #include "AppIcons.h"
+#include "KeyTemplates.h"
 #include "Locations.h"
 #include "NotebookFiles.h"
+#include "NotebookSession.h"
 #include "NotebookTree.h"
 #include "NotebookTreeView.h"
 #include "NotesEditor.h"
+#include "RecordContent.h"
 #include "RecordEditor.h"
 #include "SettingsStore.h"
+#include "TemplateStore.h"
+#include "Unit_opcje.h"
 #include "Unit_oprogramie.h"
+#include "Unit_szablonykluczy.h"
 
 namespace {
 
 const QString kCategoryPlik = QStringLiteral("Plik");
 const QString kCategoryEdycja = QStringLiteral("Edycja");
 const QString kCategoryNarzedzia = QStringLiteral("Narzedzia");
-
-QString escapeMnemonics(QString text) {
-    return text.replace(u'&', QStringLiteral("&&"));
-}
 
 } // namespace
 
@@ -90,20 +92,107 @@ TForm_1VLM::TForm_1VLM(Prompts& prompts, QStringList commandLine, QWidget* paren
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &TForm_1VLM::Timer1Timer);
 
-    m_settings = std::make_unique<SettingsStore>(*this);
-    m_files = std::make_unique<NotebookFiles>(*this);
-    m_tree = std::make_unique<NotebookTree>(*this);
-    m_editor = std::make_unique<RecordEditor>(*this);
+    m_session = std::make_unique<NotebookSession>();
+    m_templateStore = std::make_unique<TemplateStore>(
+        TemplateStore::FileNameIn(SettingsStore::DefaultSettingsFolder()), RecordContent::DefaultRowHeight);
+    m_templates = std::make_unique<KeyTemplates>(*m_templateStore, m_prompts);
+    m_files = std::make_unique<NotebookFiles>(m_doc, *m_session, m_prompts, m_state.Options, popmenuOtworz);
+    m_settings = std::make_unique<SettingsStore>(*this, AdvSplitter1, SG1, aTylkoDoOdczytu, m_state, *m_files,
+                                                 m_prompts);
+    m_editor = std::make_unique<RecordEditor>(*m_session, m_prompts, EditorArea, SG1, AdvMemo1);
+    m_tree = std::make_unique<NotebookTree>(m_doc, *m_session, m_prompts,
+                                            static_cast<NotebookTreeView*>(TreeView1), *m_editor,
+                                            *m_templates, popmenuDodajWpis);
+    ConnectParts();
     FormCreate();
 }
 
 TForm_1VLM::~TForm_1VLM() {
     FormDestroy();
     // The parts hold references to widgets owned by this window: release them first.
-    m_editor.reset();
     m_tree.reset();
-    m_files.reset();
+    m_editor.reset();
     m_settings.reset();
+    m_files.reset();
+}
+
+void TForm_1VLM::ConnectParts() {
+    // What the parts announce, into the refresh operations.
+    connect(m_session.get(), &NotebookSession::modifiedChanged, this, &TForm_1VLM::UpdateStatusBar);
+    connect(m_session.get(), &NotebookSession::sourceKindChanged, this, &TForm_1VLM::UpdateStatusBar);
+    connect(m_session.get(), &NotebookSession::locationChanged, this, [this] {
+        UpdateCaption();
+        UpdateStatusBar();
+    });
+    connect(m_files.get(), &NotebookFiles::refreshNeeded, this, [this] {
+        UpdateCaption();
+        UpdateStatusBar();
+        UpdateCommandState();
+    });
+    connect(m_files.get(), &NotebookFiles::aboutToSave, this, [this] {
+        m_editor->CommitRecordEditor();
+        m_tree->FinishTreeEdit();
+    });
+    connect(m_files.get(), &NotebookFiles::notebookReplaced, m_tree.get(), &NotebookTree::RebuildTree);
+    connect(m_tree.get(), &NotebookTree::commandStateChanged, this, &TForm_1VLM::UpdateCommandState);
+    connect(m_editor.get(), &RecordEditor::commandStateChanged, this, &TForm_1VLM::UpdateCommandState);
+    connect(m_editor.get(), &RecordEditor::cellEditorMenuRequested, this,
+            [this](const QPoint& pos) { popmenuMemo->popup(pos); });
+
+    // The commands, into the parts.
+    connect(aNowy, &QAction::triggered, m_files.get(), &NotebookFiles::aNowyExecute);
+    connect(aOtworz, &QAction::triggered, m_files.get(), &NotebookFiles::aOtworzExecute);
+    connect(aZapisz, &QAction::triggered, m_files.get(), &NotebookFiles::aZapiszExecute);
+    connect(aZapiszJako, &QAction::triggered, m_files.get(), &NotebookFiles::aZapiszJakoExecute);
+    connect(aTylkoDoOdczytu, &QAction::triggered, this, &TForm_1VLM::aTylkoDoOdczytuExecute);
+    connect(aNowyKatalog, &QAction::triggered, m_tree.get(), &NotebookTree::aNowyKatalogExecute);
+    connect(aDodajWpis, &QAction::triggered, m_tree.get(), &NotebookTree::aDodajWpisExecute);
+    connect(aUsun, &QAction::triggered, m_tree.get(), &NotebookTree::aUsunExecute);
+    connect(aZmienNazwe, &QAction::triggered, m_tree.get(), &NotebookTree::aZmienNazweExecute);
+    connect(aSG1DodajWiersz, &QAction::triggered, m_editor.get(), &RecordEditor::aSG1DodajWierszExecute);
+    connect(aSG1UsunWiersz, &QAction::triggered, m_editor.get(), &RecordEditor::aSG1UsunWierszExecute);
+    connect(aSG1ZmienWiersz, &QAction::triggered, m_editor.get(), &RecordEditor::aSG1ZmienWierszExecute);
+    connect(aCofnij, &QAction::triggered, m_editor.get(), &RecordEditor::aCofnijExecute);
+    connect(aWytnij, &QAction::triggered, m_editor.get(), &RecordEditor::aWytnijExecute);
+    connect(aKopiuj, &QAction::triggered, m_editor.get(), &RecordEditor::aKopiujExecute);
+    connect(aWklej, &QAction::triggered, m_editor.get(), &RecordEditor::aWklejExecute);
+    connect(aZaznaczWszystko, &QAction::triggered, m_editor.get(), &RecordEditor::aZaznaczWszystkoExecute);
+}
+
+// Applies the ticked state of `aTylkoDoOdczytu` to the tree and the notes editor. A user's click has
+// already flipped the check; at start-up the loaded state is applied as it is.
+void TForm_1VLM::aTylkoDoOdczytuExecute() {
+    const bool readOnly = aTylkoDoOdczytu->isChecked();
+    m_tree->SetReadOnly(readOnly);
+    AdvMemo1->setReadOnly(readOnly);
+    UpdateCommandState();
+}
+
+TForm_Opcje* TForm_1VLM::OptionsDialog() {
+    if (auto* existing = findChild<TForm_Opcje*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new TForm_Opcje(this, m_state.Options);
+}
+
+TForm_SzablonyKluczy* TForm_1VLM::TemplatesDialog() {
+    if (auto* existing = findChild<TForm_SzablonyKluczy*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new TForm_SzablonyKluczy(this, *m_templates, m_prompts, SG1);
+}
+
+// Confirming the options writes the whole settings file (options, geometry, read-only switch and recent
+// lists as they are now); any other way out changes nothing.
+void TForm_1VLM::aOpcjeExecute() {
+    if (OptionsDialog()->exec() == QDialog::Accepted) {
+        m_settings->SaveSettings();
+    }
+}
+
+// Nothing follows the templates dialog: the store is read again whenever it is used.
+void TForm_1VLM::aSzablonyExecute() {
+    TemplatesDialog()->exec();
 }
 
 void TForm_1VLM::FormCreate() {
@@ -119,8 +208,8 @@ void TForm_1VLM::FormCreate() {
         setAcceptDrops(true);
         step(3); // every event already passes through this window's event handlers
         step(4);
-        m_state.RecentHttpFiles.clear();
-        m_state.RecentFtpFiles.clear();
+        m_files->RecentHttpFiles().clear();
+        m_files->RecentFtpFiles().clear();
         step(5);
         EditorArea->setCurrentWidget(SG1);
         step(6); // restoring from the minimised state is seen in changeEvent (OnRestore)
@@ -135,25 +224,25 @@ void TForm_1VLM::FormCreate() {
         step(11);
         m_state.KindNames = NotebookDocument::StandardKindNames();
         step(12);
-        m_files->aTylkoDoOdczytuExecute(false);
+        aTylkoDoOdczytuExecute();
         step(13);
         AdvEdit1Change();
         step(14);
-        SG1Exit();
+        m_editor->SG1Exit();
     } catch (const std::exception& e) {
         m_prompts.notice(QStringLiteral("Błąd FC:\n") + QString::fromUtf8(e.what()));
     } catch (...) {
         m_prompts.notice(QStringLiteral("Błąd FC:\n"));
     }
-    m_state.Modified = false;
+    m_session->SetModified(false);
     m_files->aNowyExecute();
 }
 
 void TForm_1VLM::FormDestroy() {
     try {
         setAcceptDrops(false);
-        m_state.RecentHttpFiles.clear();
-        m_state.RecentFtpFiles.clear();
+        m_files->RecentHttpFiles().clear();
+        m_files->RecentFtpFiles().clear();
         m_state.KindNames.clear();
     } catch (const std::exception& e) {
         m_prompts.notice(QStringLiteral("Błąd FD:\n") + QString::fromUtf8(e.what()));
@@ -343,12 +432,6 @@ void TForm_1VLM::CreateMenusAndBars() {
 
     popmenuOtworz = new QMenu(this);
     popmenuOtworz->setObjectName(QStringLiteral("popmenuOtworz"));
-    m_recentCaptions = QStringList(RecentFileCount, QString());
-    for (int i = 0; i < RecentFileCount; ++i) {
-        pmOtworzPlik[i] = popmenuOtworz->addAction(QString());
-        pmOtworzPlik[i]->setObjectName(QStringLiteral("pmOtworzPlik%1").arg(i + 1));
-        pmOtworzPlik[i]->setVisible(false);
-    }
     popmenuDodajWpis = new QMenu(this);
     popmenuDodajWpis->setObjectName(QStringLiteral("popmenuDodajWpis"));
 
@@ -534,19 +617,19 @@ void TForm_1VLM::Timer1Timer() {
 
 void TForm_1VLM::OpenCommandLineFiles() {
     for (const QString& parameter : std::as_const(m_commandLine)) {
-        if (LocationAvailable(parameter)) {
-            OpenLocation(parameter, QString());
+        if (Locations::LocationAvailable(parameter)) {
+            m_files->OpenLocation(parameter, QString());
         }
     }
 }
 
 void TForm_1VLM::OpenLastFile() {
-    if (!m_state.Options.WczytajOstatniPlik || !m_state.Location.isEmpty()) {
+    if (!m_state.Options.WczytajOstatniPlik || !m_session->Location().isEmpty()) {
         return;
     }
-    const QString newest = RecentFileCaption(0);
-    if (LocationAvailable(newest)) {
-        OpenLocation(newest, QString());
+    const QString newest = m_files->RecentFileCaption(0);
+    if (Locations::LocationAvailable(newest)) {
+        m_files->OpenLocation(newest, QString());
     }
 }
 
@@ -606,8 +689,8 @@ void TForm_1VLM::dropEvent(QDropEvent* event) {
 void TForm_1VLM::DropFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
-        if (info.exists() && info.isFile() && QuerySaveChanges()) {
-            OpenLocation(path, QString());
+        if (info.exists() && info.isFile() && m_files->QuerySaveChanges()) {
+            m_files->OpenLocation(path, QString());
         }
     }
 }
@@ -628,7 +711,7 @@ void TForm_1VLM::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm_1VLM::FormCloseQuery() {
-    return QuerySaveChanges();
+    return m_files->QuerySaveChanges();
 }
 
 void TForm_1VLM::FormClose() {
@@ -652,18 +735,18 @@ void TForm_1VLM::aOProgramieExecute() {
 // ---- refresh operations ----------------------------------------------------------------------------
 
 void TForm_1VLM::UpdateCaption() {
-    setWindowTitle(CommandState::Caption(m_state.Location, m_doc.Active()));
+    setWindowTitle(CommandState::Caption(m_session->Location(), m_doc.Active()));
 }
 
 void TForm_1VLM::UpdateStatusBar() {
-    StatusPanels[0]->setText(m_state.Modified ? QStringLiteral("*") : QString());
-    StatusPanels[1]->setText(m_state.SourceKind);
-    StatusPanels[2]->setText(m_state.Location);
+    StatusPanels[0]->setText(m_session->Modified() ? QStringLiteral("*") : QString());
+    StatusPanels[1]->setText(m_session->SourceKind());
+    StatusPanels[2]->setText(m_session->Location());
 }
 
 CommandInputs TForm_1VLM::CollectCommandInputs() {
     CommandInputs in;
-    in.modified = m_state.Modified;
+    in.modified = m_session->Modified();
     in.selectedKind = m_tree->SelectedKind();
     const bool memoShown = EditorArea->currentWidget() == AdvMemo1 && AdvMemo1->isVisibleTo(this);
     const bool gridShown = EditorArea->currentWidget() == SG1 && SG1->isVisibleTo(this);
@@ -708,64 +791,10 @@ bool TForm_1VLM::MiniboxAvailable() {
     return CommandState::MiniboxAvailable(CollectCommandInputs());
 }
 
-// ---- named operations of the parts ----------------------------------------------------------------
-
-bool TForm_1VLM::QuerySaveChanges() {
-    return m_files->QuerySaveChanges();
-}
-
-bool TForm_1VLM::LocationAvailable(const QString& location) {
-    return Locations::LocationAvailable(location);
-}
-
-void TForm_1VLM::OpenLocation(const QString& location, const QString& password) {
-    m_files->OpenLocation(location, password);
-}
-
-void TForm_1VLM::RebuildTree() {
-    m_tree->RebuildTree();
-}
-
-void TForm_1VLM::FinishTreeEdit() {
-    m_tree->FinishTreeEdit();
-}
-
-void TForm_1VLM::CommitRecordEditor() {
-    m_editor->CommitRecordEditor();
-}
+// ---- search box ------------------------------------------------------------------------------------
 
 void TForm_1VLM::AdvEdit1Change() {
     const bool hasText = !AdvEdit1->text().isEmpty();
     aSzukajWDol->setEnabled(hasText);
     aSzukajWGore->setEnabled(hasText);
-}
-
-void TForm_1VLM::SG1Exit() {
-    m_editor->SG1Exit();
-}
-
-// ---- recent files ----------------------------------------------------------------------------------
-
-QString TForm_1VLM::RecentFileCaption(int index) const {
-    return index >= 0 && index < RecentFileCount ? m_recentCaptions.at(index) : QString();
-}
-
-void TForm_1VLM::SetRecentFileCaption(int index, const QString& caption) {
-    if (index < 0 || index >= RecentFileCount) {
-        return;
-    }
-    m_recentCaptions[index] = caption;
-    pmOtworzPlik[index]->setText(escapeMnemonics(caption));
-    pmOtworzPlik[index]->setData(caption);
-    pmOtworzPlik[index]->setVisible(!caption.isEmpty());
-}
-
-QStringList TForm_1VLM::RecentFileCaptions() const {
-    return m_recentCaptions;
-}
-
-void TForm_1VLM::SetRecentFileCaptions(const QStringList& captions) {
-    for (int i = 0; i < RecentFileCount; ++i) {
-        SetRecentFileCaption(i, i < captions.size() ? captions.at(i) : QString());
-    }
 }

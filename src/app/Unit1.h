@@ -27,14 +27,20 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 
+class KeyTemplates;
 class NotebookFiles;
+class NotebookSession;
 class NotebookTree;
 class RecordEditor;
 class SettingsStore;
+class TForm_Opcje;
+class TForm_SzablonyKluczy;
+class TemplateStore;
 
-// The main window: owns the notebook, its widgets and the parts that work on them, and wires the
-// commands to those parts. The behaviour itself lives in the parts (files, tree, record editor,
-// settings); this class keeps the life cycle, the refresh operations and the shell around them.
+// The main window: owns the notebook, its widgets and the parts that work on them, and wires them
+// together. Each part gets its collaborators in its constructor and announces changes by signals; this
+// class connects the commands to the parts' slots and the parts' signals to the refresh operations
+// (see docs/ARCHITECTURE.md). It keeps the life cycle and the shell around them.
 class TForm_1VLM : public QMainWindow {
     Q_OBJECT
 
@@ -53,12 +59,17 @@ public:
     static QString SingleCopyServerName();
 
     MainState& State() { return m_state; }
+    NotebookSession& Session() { return *m_session; }
     NotebookDocument& XMLDoc1() { return m_doc; }
     Prompts& prompts() { return m_prompts; }
     NotebookFiles& Files() { return *m_files; }
     NotebookTree& Tree() { return *m_tree; }
     RecordEditor& Editor() { return *m_editor; }
     SettingsStore& Settings() { return *m_settings; }
+    KeyTemplates& Templates() { return *m_templates; }
+    // The dialogs, made on first use.
+    TForm_Opcje* OptionsDialog();
+    TForm_SzablonyKluczy* TemplatesDialog();
     // True when the single-copy guard ended this copy: it neither shows itself nor writes settings.
     bool TerminatedByGuard() const { return m_terminatedByGuard; }
 
@@ -80,23 +91,7 @@ public:
     void DropFiles(const QStringList& paths);
     bool FormCloseQuery();
     void FormClose();
-
-    // Named operations of the parts, so callers need not know which part carries them.
-    bool QuerySaveChanges();
-    bool LocationAvailable(const QString& location);
-    void OpenLocation(const QString& location, const QString& password);
-    void RebuildTree();
-    void FinishTreeEdit();
-    void CommitRecordEditor();
     void AdvEdit1Change();
-    void SG1Exit();
-
-    // The main recent-files list: the captions of the ten items of `popmenuOtworz`, shown verbatim.
-    static constexpr int RecentFileCount = 10;
-    QString RecentFileCaption(int index) const;
-    void SetRecentFileCaption(int index, const QString& caption);
-    QStringList RecentFileCaptions() const;
-    void SetRecentFileCaptions(const QStringList& captions);
 
     // Components, named as the rest of the program and the tests know them.
     QToolBar* ToolBar1 = nullptr;
@@ -114,7 +109,6 @@ public:
     QMenu* popmenuTrayIcon = nullptr;
     QAction* pmPrzywroc = nullptr;
     QMenu* popmenuOtworz = nullptr;
-    QAction* pmOtworzPlik[RecentFileCount] = {};
     QMenu* popmenuDodajWpis = nullptr;
     QMenu* popmenuDrzewko = nullptr;
     QMenu* popmenuMemo = nullptr;
@@ -153,11 +147,13 @@ private:
     void CreateTray();
     void CheckSingleCopy();
     void ListenForOtherCopies();
+    void ConnectParts();
+    void aTylkoDoOdczytuExecute();
     void aZakonczExecute();
     void aQuorimExecute();
     void aOProgramieExecute();
-    void aOpcjeExecute();    // defined beside its dialog, in Unit_opcje.cpp
-    void aSzablonyExecute(); // defined beside its dialog, in Unit_szablonykluczy.cpp
+    void aOpcjeExecute();
+    void aSzablonyExecute();
     QAction* MakeAction(const char* name, const QString& caption, const QString& category,
                         const QKeySequence& shortcut, const QString& hint);
 
@@ -165,12 +161,14 @@ private:
     QStringList m_commandLine;
     MainState m_state;
     NotebookDocument m_doc;
-    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<NotebookSession> m_session;
+    std::unique_ptr<TemplateStore> m_templateStore;
+    std::unique_ptr<KeyTemplates> m_templates;
     std::unique_ptr<NotebookFiles> m_files;
-    std::unique_ptr<NotebookTree> m_tree;
+    std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<RecordEditor> m_editor;
+    std::unique_ptr<NotebookTree> m_tree;
     QLocalServer* m_copyServer = nullptr;
-    QStringList m_recentCaptions;
     bool m_shownOnce = false;
     bool m_terminatedByGuard = false;
 };

@@ -8,8 +8,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "SettingsStore.h"
-#include "Unit1.h"
+#include "OptionFlags.h"
 
 namespace {
 
@@ -26,9 +25,10 @@ QList<bool*> flagsOf(OptionFlags& o) {
 
 } // namespace
 
-TForm_Opcje::TForm_Opcje(TForm_1VLM& form)
-    : QDialog(&form, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_form(form) {
+TForm_Opcje::TForm_Opcje(QWidget* parent, OptionFlags& options)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_options(options) {
     setObjectName(QStringLiteral("Form_Opcje"));
     setWindowTitle(QStringLiteral("Opcje"));
     setModal(true);
@@ -88,19 +88,12 @@ TForm_Opcje::TForm_Opcje(TForm_1VLM& form)
     QWidget::setTabOrder(CheckBox7, CheckBox8);
 }
 
-TForm_Opcje* TForm_Opcje::Instance(TForm_1VLM& form) {
-    if (auto* existing = form.findChild<TForm_Opcje*>(QString(), Qt::FindDirectChildrenOnly)) {
-        return existing;
-    }
-    return new TForm_Opcje(form);
-}
-
 void TForm_Opcje::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) {
         return; // shown again by the window system (restored), not by the program
     }
-    if (const QScreen* screen = m_form.screen()) {
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
@@ -110,7 +103,7 @@ void TForm_Opcje::showEvent(QShowEvent* event) {
 
 void TForm_Opcje::FormShow() {
     const QList<QCheckBox*> boxes = boxesOf(*this);
-    const QList<bool*> flags = flagsOf(m_form.State().Options);
+    const QList<bool*> flags = flagsOf(m_options);
     for (qsizetype i = 0; i < boxes.size(); ++i) {
         boxes.at(i)->setChecked(*flags.at(i));
     }
@@ -119,18 +112,9 @@ void TForm_Opcje::FormShow() {
 
 void TForm_Opcje::btnOKClick() {
     const QList<QCheckBox*> boxes = boxesOf(*this);
-    const QList<bool*> flags = flagsOf(m_form.State().Options);
+    const QList<bool*> flags = flagsOf(m_options);
     for (qsizetype i = 0; i < boxes.size(); ++i) {
         *flags.at(i) = boxes.at(i)->isChecked();
     }
     accept();
-}
-
-// The main window's handler of `aOpcje`, kept beside its dialog: confirming writes the whole settings
-// file (options, geometry, read-only switch and recent lists as they are now); any other way out
-// changes nothing.
-void TForm_1VLM::aOpcjeExecute() {
-    if (TForm_Opcje::Instance(*this)->exec() == QDialog::Accepted) {
-        m_settings->SaveSettings();
-    }
 }

@@ -5,18 +5,16 @@
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
-class TForm_1VLM;
+struct OptionFlags;
 
-// The options dialog: the eight option flags of the main window as check boxes. It holds no state of
+// The options dialog: the eight option flags of the program as check boxes. It holds no state of
 // its own: the boxes are filled from the flags each time it is shown and copied back only on "OK".
 class TForm_Opcje : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TForm_Opcje(TForm_1VLM& form);
-
-    // The options dialog of `form`, created on first use when start-up has not made it yet.
-    static TForm_Opcje* Instance(TForm_1VLM& form);
+    // Needs: the window it belongs to and the flags it shows and, on "OK", changes.
+    TForm_Opcje(QWidget* parent, OptionFlags& options);
 
     void FormShow();
     void btnOKClick();
@@ -37,5 +35,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TForm_1VLM& m_form;
+    OptionFlags& m_options;
 };

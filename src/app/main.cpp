@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
         prompts.setOwner(&form);
         // The other windows in their order of creation; each lives until the program ends.
         TForm_Haslo::Instance(&form);
-        TForm_Opcje::Instance(form);
+        form.OptionsDialog();
         // 4: the remote transfer dialog goes here. 5: the Minibox goes here.
-        TForm_SzablonyKluczy::Instance(form); // writes the built-in template when the store lacks it
+        form.TemplatesDialog(); // writes the built-in template when the store lacks it
         TForm_OProgramie::Instance(&form);
 
         if (form.TerminatedByGuard()) {

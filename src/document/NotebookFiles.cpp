@@ -2,12 +2,13 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include "Locations.h"
-#include "NotebookTree.h"
-#include "Unit1.h"
+#include "NotebookDocument.h"
+#include "NotebookSession.h"
+#include "OptionFlags.h"
+#include "Prompts.h"
 #include "WholeFile.h"
 
 namespace {
@@ -27,30 +28,23 @@ bool isRemote(const QString& kind) {
 const QString NotebookFiles::kFileFilter = QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*");
 const QString NotebookFiles::kDefaultExtension = QStringLiteral("vlm");
 
-NotebookFiles::NotebookFiles(TForm_1VLM& form) : m_form(form) {
-    QObject::connect(m_form.aNowy, &QAction::triggered, &m_form, [this] { aNowyExecute(); });
-    QObject::connect(m_form.aOtworz, &QAction::triggered, &m_form, [this] { aOtworzExecute(); });
-    QObject::connect(m_form.aZapisz, &QAction::triggered, &m_form, [this] { aZapiszExecute(); });
-    QObject::connect(m_form.aZapiszJako, &QAction::triggered, &m_form, [this] { aZapiszJakoExecute(); });
-    QObject::connect(m_form.aTylkoDoOdczytu, &QAction::triggered, &m_form,
-                     [this] { aTylkoDoOdczytuExecute(true); });
-    QObject::connect(m_form.popmenuOtworz, &QMenu::aboutToShow, &m_form, [this] { popmenuOtworzPopup(); });
-    for (int i = 0; i < TForm_1VLM::RecentFileCount; ++i) {
-        QObject::connect(m_form.pmOtworzPlik[i], &QAction::triggered, &m_form,
-                         [this, i] { pmOtworzPlikX_OnClick(i); });
+NotebookFiles::NotebookFiles(NotebookDocument& doc, NotebookSession& session, Prompts& prompts,
+                             const OptionFlags& options, QMenu* popmenuOtworz, QObject* parent)
+    : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts), m_options(options),
+      m_menu(popmenuOtworz), m_recentCaptions(RecentFileCount, QString()) {
+    for (int i = 0; i < RecentFileCount; ++i) {
+        m_items[i] = m_menu->addAction(QString());
+        m_items[i]->setObjectName(QStringLiteral("pmOtworzPlik%1").arg(i + 1));
+        m_items[i]->setVisible(false);
+        connect(m_items[i], &QAction::triggered, this, [this, i] { pmOtworzPlikX_OnClick(i); });
     }
-}
-
-void NotebookFiles::Refresh() {
-    m_form.UpdateCaption();
-    m_form.UpdateStatusBar();
-    m_form.UpdateCommandState();
+    connect(m_menu, &QMenu::aboutToShow, this, &NotebookFiles::popmenuOtworzPopup);
 }
 
 NotebookFormat::AskPasswordFn NotebookFiles::PasswordAsker() {
     return [this](const QString& location) {
         NotebookFormat::PasswordAnswer answer;
-        answer.ok = m_form.prompts().askPassword(location, answer.password);
+        answer.ok = m_prompts.askPassword(location, answer.password);
         if (!answer.ok) {
             answer.password.clear();
         }
@@ -58,11 +52,11 @@ NotebookFormat::AskPasswordFn NotebookFiles::PasswordAsker() {
     };
 }
 
-bool NotebookFiles::RefuseRemote(const QString& kind, const QString& location) {
+bool NotebookFiles::refuseRemote(const QString& kind, const QString& location) {
     if (!isRemote(kind)) {
         return false;
     }
-    m_form.prompts().notice(kRemoteNotYet + location);
+    m_prompts.notice(kRemoteNotYet + location);
     return true;
 }
 
@@ -72,55 +66,49 @@ void NotebookFiles::aNowyExecute() {
     if (!QuerySaveChanges()) {
         return;
     }
-    MainState& state = m_form.State();
-    state.CurrentNode = pugi::xml_node();
-    m_form.XMLDoc1().NewNotebook();
-    state.SourceKind.clear();
-    state.Location.clear();
-    state.Password.clear();
-    state.RootNode = m_form.XMLDoc1().RootElement();
-    m_form.RebuildTree();
-    state.Modified = false;
-    Refresh();
+    m_session.CurrentNode = pugi::xml_node();
+    m_doc.NewNotebook();
+    m_session.ClearSource();
+    m_session.RootNode = m_doc.RootElement();
+    emit notebookReplaced();
+    m_session.SetModified(false);
+    emit refreshNeeded();
 }
 
 void NotebookFiles::aOtworzExecute() {
     if (!QuerySaveChanges()) {
         return;
     }
-    const QString chosen = m_form.prompts().chooseOpenFile(QString(), kFileFilter, QString());
+    const QString chosen = m_prompts.chooseOpenFile(QString(), kFileFilter, QString());
     if (!chosen.isEmpty()) {
         OpenLocation(chosen, QString());
     }
 }
 
 bool NotebookFiles::aZapiszExecute() {
-    m_form.CommitRecordEditor();
-    m_form.FinishTreeEdit();
-    const MainState& state = m_form.State();
-    if (state.SourceKind == QLatin1StringView("HTTP")) {
-        m_form.prompts().beep();
-        m_form.prompts().notice(kHttpSaveRefused);
+    emit aboutToSave();
+    if (m_session.SourceKind() == QLatin1StringView("HTTP")) {
+        m_prompts.beep();
+        m_prompts.notice(kHttpSaveRefused);
         return false;
     }
     bool saved = false;
-    if (state.SourceKind == QLatin1StringView("FTP") ||
-        (state.SourceKind == QLatin1StringView("HDD") && Locations::LocationAvailable(state.Location))) {
-        saved = SaveToLocation(state.Location, state.Password);
+    const QString& kind = m_session.SourceKind();
+    if (kind == QLatin1StringView("FTP") ||
+        (kind == QLatin1StringView("HDD") && Locations::LocationAvailable(m_session.Location()))) {
+        saved = SaveToLocation(m_session.Location(), m_session.Password());
     } else {
         // A new notebook, or a local file that has disappeared.
         saved = aZapiszJakoExecute();
     }
-    m_form.UpdateStatusBar();
-    m_form.UpdateCommandState();
+    emit refreshNeeded();
     return saved;
 }
 
 bool NotebookFiles::aZapiszJakoExecute() {
-    m_form.CommitRecordEditor();
-    m_form.FinishTreeEdit();
-    const QString chosen = m_form.prompts().chooseSaveFile(
-        QString(), kFileFilter, Locations::DisplayNameOf(m_form.State().Location), kDefaultExtension);
+    emit aboutToSave();
+    const QString chosen = m_prompts.chooseSaveFile(
+        QString(), kFileFilter, Locations::DisplayNameOf(m_session.Location()), kDefaultExtension);
     if (chosen.isEmpty()) {
         return false;
     }
@@ -129,25 +117,17 @@ bool NotebookFiles::aZapiszJakoExecute() {
         return false;
     }
     // Read back what was written, with the password that protected it, so the dialog is not shown again.
-    OpenLocation(chosen, m_form.State().Password);
+    OpenLocation(chosen, m_session.Password());
     return true;
-}
-
-void NotebookFiles::aTylkoDoOdczytuExecute(bool /*fromUser*/) {
-    // A user's click has already flipped the check; without a sender the loaded state is applied as is.
-    const bool readOnly = m_form.aTylkoDoOdczytu->isChecked();
-    m_form.Tree().SetReadOnly(readOnly);
-    m_form.AdvMemo1->setReadOnly(readOnly);
-    m_form.UpdateCommandState();
 }
 
 // ---- operations ------------------------------------------------------------------------------------
 
 bool NotebookFiles::QuerySaveChanges() {
-    if (!m_form.State().Modified) {
+    if (!m_session.Modified()) {
         return true;
     }
-    switch (m_form.prompts().question(QStringLiteral("Czy zapisać zmiany?"), true)) {
+    switch (m_prompts.question(QStringLiteral("Czy zapisać zmiany?"), true)) {
     case Prompts::Answer::Yes:
         // A save that did not happen (cancelled, refused, failed) stops the pending action.
         return aZapiszExecute();
@@ -161,89 +141,85 @@ bool NotebookFiles::QuerySaveChanges() {
 
 void NotebookFiles::OpenLocation(const QString& location, const QString& password) {
     const QString kind = Locations::SourceKindOf(location);
-    if (RefuseRemote(kind, location)) {
-        Refresh();
+    if (refuseRemote(kind, location)) {
+        emit refreshNeeded();
         return;
     }
     QByteArray buffer;
     QString reason;
     if (!WholeFile::Read(location, buffer, &reason)) {
         // Nothing was read, so nothing changes.
-        m_form.prompts().notice(NotebookFormat::kOpenErrorPrefix + location + u'\n' + reason);
+        m_prompts.notice(NotebookFormat::kOpenErrorPrefix + location + u'\n' + reason);
         return;
     }
     NotebookFormat::LoadResult result;
     if (!buffer.isEmpty()) {
         // On failure the previous document stays, and with it the tree and the whole state.
-        result =
-            NotebookFormat::LoadNotebookStream(m_form.XMLDoc1(), buffer, location, password, PasswordAsker());
-        NotebookFormat::ShowLoadResult(result, m_form.prompts());
+        result = NotebookFormat::LoadNotebookStream(m_doc, buffer, location, password, PasswordAsker());
+        NotebookFormat::ShowLoadResult(result, m_prompts);
     }
     if (result.ok) {
-        MainState& state = m_form.State();
-        state.CurrentNode = pugi::xml_node(); // its element went with the previous document
-        state.Password = result.password;
-        state.SourceKind = kind;
-        state.Location = location;
-        state.RootNode = m_form.XMLDoc1().RootElement();
+        m_session.CurrentNode = pugi::xml_node(); // its element went with the previous document
+        m_session.SetPassword(result.password);
+        m_session.SetSourceKind(kind);
+        m_session.SetLocation(location);
+        m_session.RootNode = m_doc.RootElement();
         RememberRecentFile(location);
-        m_form.RebuildTree();
-        state.Modified = false;
+        emit notebookReplaced();
+        m_session.SetModified(false);
     }
-    Refresh();
+    emit refreshNeeded();
 }
 
 bool NotebookFiles::SaveToLocation(const QString& location, const QString& password) {
-    MainState& state = m_form.State();
     const QString kind = Locations::SourceKindOf(location);
     bool ok = false;
     NotebookFormat::ProtectResult protection;
-    if (!RefuseRemote(kind, location)) {
+    if (!refuseRemote(kind, location)) {
         QByteArray buffer;
         QString error;
-        if (!NotebookFormat::SavePlainBytes(m_form.XMLDoc1(), buffer, &error)) {
-            m_form.prompts().notice(kSaveErrorPrefix + location + u'\n' + error);
+        if (!NotebookFormat::SavePlainBytes(m_doc, buffer, &error)) {
+            m_prompts.notice(kSaveErrorPrefix + location + u'\n' + error);
         } else {
             protection = NotebookFormat::ProtectStream(buffer, location, password,
-                                                       state.Options.SzyfrowaniePlikow, PasswordAsker());
+                                                       m_options.SzyfrowaniePlikow, PasswordAsker());
             // Not ok: the password dialog was cancelled, nothing is written.
             if (protection.ok) {
                 // A notebook holds passwords: a new file is for its owner's eyes only.
                 ok = WholeFile::WriteAtomically(location, buffer, &error, true);
                 if (!ok) {
-                    m_form.prompts().notice(kSaveErrorPrefix + location + u'\n' + error);
+                    m_prompts.notice(kSaveErrorPrefix + location + u'\n' + error);
                 }
             }
         }
     }
     if (ok) {
-        state.SourceKind = kind;
-        state.Location = location;
+        m_session.SetSourceKind(kind);
+        m_session.SetLocation(location);
         if (protection.isProtected) {
-            state.Password = protection.password; // a plain save keeps the password as it was
+            m_session.SetPassword(protection.password); // a plain save keeps the password as it was
         }
         RememberRecentFile(location);
-        state.Modified = false;
+        m_session.SetModified(false);
     }
-    Refresh();
+    emit refreshNeeded();
     return ok;
 }
 
 void NotebookFiles::RememberRecentFile(const QString& location) {
-    MainState& state = m_form.State();
-    const QString& kind = state.SourceKind;
+    const QString& kind = m_session.SourceKind();
     const bool intoMenu = kind == QLatin1StringView("HDD") ||
-                          (kind == QLatin1StringView("HTTP") && state.Options.ZapamietajPlikiHTTP) ||
-                          (kind == QLatin1StringView("FTP") && state.Options.ZapamietajPlikiFTP);
+                          (kind == QLatin1StringView("HTTP") && m_options.ZapamietajPlikiHTTP) ||
+                          (kind == QLatin1StringView("FTP") && m_options.ZapamietajPlikiFTP);
     if (intoMenu) {
-        QStringList captions = m_form.RecentFileCaptions();
+        QStringList captions = RecentFileCaptions();
         Locations::MoveToTop(captions, location);
-        m_form.SetRecentFileCaptions(captions.mid(0, TForm_1VLM::RecentFileCount));
+        SetRecentFileCaptions(captions.mid(0, RecentFileCount));
     }
     if (kind == QLatin1StringView("HTTP")) {
-        Locations::MoveToTop(state.RecentHttpFiles, location);
+        Locations::MoveToTop(m_recentHttpFiles, location);
     } else if (kind == QLatin1StringView("FTP")) {
-        Locations::MoveToTop(state.RecentFtpFiles, location);
+        Locations::MoveToTop(m_recentFtpFiles, location);
     }
 }
 
@@ -251,30 +227,53 @@ void NotebookFiles::RememberRecentFile(const QString& location) {
 
 void NotebookFiles::popmenuOtworzPopup() {
     bool anyVisible = false;
-    for (int i = 0; i < TForm_1VLM::RecentFileCount; ++i) {
-        const QString caption = m_form.RecentFileCaption(i);
-        QAction* item = m_form.pmOtworzPlik[i];
+    for (int i = 0; i < RecentFileCount; ++i) {
+        const QString caption = RecentFileCaption(i);
+        QAction* item = m_items[i];
         item->setEnabled(Locations::LocationAvailable(caption));
         item->setVisible(!caption.isEmpty());
         anyVisible = anyVisible || !caption.isEmpty();
     }
-    QAction* first = m_form.pmOtworzPlik[0];
+    QAction* first = m_items[0];
     // Checkable only while it carries the mark, so the other states show no empty check box.
-    const bool current = m_form.XMLDoc1().Active() && m_form.State().Location == m_form.RecentFileCaption(0);
+    const bool current = m_doc.Active() && m_session.Location() == RecentFileCaption(0);
     first->setCheckable(current);
     first->setChecked(current);
     if (!anyVisible) {
         // The empty menu is already on its way to the screen: take it away as soon as it is there, then
         // show the Open dialog in its place.
-        QMenu* menu = m_form.popmenuOtworz;
+        QMenu* menu = m_menu;
         QTimer::singleShot(0, menu, [menu] { menu->hide(); });
-        QTimer::singleShot(0, &m_form, [this] { aOtworzExecute(); });
+        QTimer::singleShot(0, this, [this] { aOtworzExecute(); });
     }
 }
 
 void NotebookFiles::pmOtworzPlikX_OnClick(int index) {
-    const QString caption = m_form.RecentFileCaption(index);
+    const QString caption = RecentFileCaption(index);
     if (QuerySaveChanges() && Locations::LocationAvailable(caption)) {
         OpenLocation(caption, QString());
+    }
+}
+
+// ---- recent files ----------------------------------------------------------------------------------
+
+QString NotebookFiles::RecentFileCaption(int index) const {
+    return index >= 0 && index < RecentFileCount ? m_recentCaptions.at(index) : QString();
+}
+
+void NotebookFiles::SetRecentFileCaption(int index, const QString& caption) {
+    if (index < 0 || index >= RecentFileCount) {
+        return;
+    }
+    m_recentCaptions[index] = caption;
+    // Captions are the locations exactly: an "&" is shown, not taken as a shortcut mark.
+    m_items[index]->setText(QString(caption).replace(u'&', QStringLiteral("&&")));
+    m_items[index]->setData(caption);
+    m_items[index]->setVisible(!caption.isEmpty());
+}
+
+void NotebookFiles::SetRecentFileCaptions(const QStringList& captions) {
+    for (int i = 0; i < RecentFileCount; ++i) {
+        SetRecentFileCaption(i, i < captions.size() ? captions.at(i) : QString());
     }
 }

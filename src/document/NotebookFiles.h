@@ -1,28 +1,37 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "NotebookFormat.h"
 
-class TForm_1VLM;
+class NotebookDocument;
+class NotebookSession;
+class Prompts;
+class QAction;
+class QMenu;
+struct OptionFlags;
 
-// The road between a location and the notebook held by the main window: the File commands, the
-// recent-files menu and the operations the rest of the program calls to open or save a notebook.
-class NotebookFiles {
+// The road between a location and the notebook: the File commands, the recent-files lists and the
+// operations the rest of the program calls to open or save a notebook.
+//
+// Needs: the document, the session it keeps up to date, `Prompts`, the option flags (read only) and the
+// menu `popmenuOtworz`, whose ten items it makes and keeps.
+// Announces: `aboutToSave` (pending edits belong in the document now), `notebookReplaced` (a new or
+// opened notebook: views are rebuilt) and `refreshNeeded` (caption, status bar and commands).
+class NotebookFiles : public QObject {
+    Q_OBJECT
+
 public:
-    explicit NotebookFiles(TForm_1VLM& form);
+    NotebookFiles(NotebookDocument& doc, NotebookSession& session, Prompts& prompts,
+                  const OptionFlags& options, QMenu* popmenuOtworz, QObject* parent = nullptr);
 
     // "Pliki VLM|*.vlm|Wszystkie pliki|*.*", the filter of both file dialogs.
     static const QString kFileFilter;
     static const QString kDefaultExtension;
-
-    void aNowyExecute();
-    void aOtworzExecute();
-    // True only when the notebook was written.
-    bool aZapiszExecute();
-    bool aZapiszJakoExecute();
-    // Applies the ticked state of `aTylkoDoOdczytu` to the tree and the notes editor.
-    void aTylkoDoOdczytuExecute(bool fromUser);
+    // The main recent-files list: the captions of the ten items of `popmenuOtworz`, shown verbatim.
+    static constexpr int RecentFileCount = 10;
 
     // False when the user cancels, or when the save the user asked for did not take place, so that
     // the pending action never drops unsaved changes.
@@ -32,18 +41,44 @@ public:
     bool SaveToLocation(const QString& location, const QString& password);
     void RememberRecentFile(const QString& location);
 
+    QString RecentFileCaption(int index) const;
+    void SetRecentFileCaption(int index, const QString& caption);
+    QStringList RecentFileCaptions() const { return m_recentCaptions; }
+    void SetRecentFileCaptions(const QStringList& captions);
+    // Locations opened from HTTP and FTP, newest first.
+    QStringList& RecentHttpFiles() { return m_recentHttpFiles; }
+    QStringList& RecentFtpFiles() { return m_recentFtpFiles; }
+
+    // What the password dialog gives, in the form the file format asks for it.
+    NotebookFormat::AskPasswordFn PasswordAsker();
+
+public slots:
+    void aNowyExecute();
+    void aOtworzExecute();
+    // True only when the notebook was written.
+    bool aZapiszExecute();
+    bool aZapiszJakoExecute();
     // The recent-files menu is about to drop down.
     void popmenuOtworzPopup();
     // A recent-files item (0 … 9) was clicked.
     void pmOtworzPlikX_OnClick(int index);
 
-    // What the password dialog gives, in the form the file format asks for it.
-    NotebookFormat::AskPasswordFn PasswordAsker();
+signals:
+    void aboutToSave();
+    void notebookReplaced();
+    void refreshNeeded();
 
 private:
     // HTTP and FTP go through the transfer dialog, which the program does not have yet.
-    bool RefuseRemote(const QString& kind, const QString& location);
-    void Refresh();
+    bool refuseRemote(const QString& kind, const QString& location);
 
-    TForm_1VLM& m_form;
+    NotebookDocument& m_doc;
+    NotebookSession& m_session;
+    Prompts& m_prompts;
+    const OptionFlags& m_options;
+    QMenu* m_menu;
+    QAction* m_items[RecentFileCount] = {};
+    QStringList m_recentCaptions;
+    QStringList m_recentHttpFiles;
+    QStringList m_recentFtpFiles;
 };

@@ -11,10 +11,12 @@
 
 #include "KeyTemplates.h"
 #include "NotebookDocument.h"
+#include "NotebookSession.h"
 #include "NotebookTreeModel.h"
 #include "NotebookTreeView.h"
+#include "Prompts.h"
+#include "RecordContent.h"
 #include "RecordEditor.h"
-#include "Unit1.h"
 
 namespace {
 
@@ -34,9 +36,11 @@ QList<QVariant> kindImages(const QStyle* style) {
 
 } // namespace
 
-NotebookTree::NotebookTree(TForm_1VLM& form) : m_form(form) {
-    m_view = qobject_cast<NotebookTreeView*>(m_form.TreeView1);
-    Q_ASSERT(m_view);
+NotebookTree::NotebookTree(NotebookDocument& doc, NotebookSession& session, Prompts& prompts,
+                           NotebookTreeView* view, RecordEditor& editor, KeyTemplates& templates,
+                           QMenu* popmenuDodajWpis, QObject* parent)
+    : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts), m_editor(editor),
+      m_templates(templates), m_templateMenu(popmenuDodajWpis), m_view(view) {
     m_model = new NotebookTreeModel(m_view);
     m_model->setObjectName(QStringLiteral("TreeView1Model"));
     m_model->SetKindDecorations(kindImages(m_view->style()));
@@ -65,16 +69,12 @@ NotebookTree::NotebookTree(TForm_1VLM& form) : m_form(form) {
     });
     connect(m_model, &NotebookTreeModel::captionEdited, this, &NotebookTree::TreeView1Edited);
 
-    timerSortowanie = new QTimer(&m_form);
+    timerSortowanie = new QTimer(this);
     timerSortowanie->setObjectName(QStringLiteral("timerSortowanie"));
     timerSortowanie->setInterval(100);
     connect(timerSortowanie, &QTimer::timeout, this, &NotebookTree::timerSortowanieTimer);
 
-    connect(m_form.aNowyKatalog, &QAction::triggered, this, &NotebookTree::aNowyKatalogExecute);
-    connect(m_form.aDodajWpis, &QAction::triggered, this, &NotebookTree::aDodajWpisExecute);
-    connect(m_form.aUsun, &QAction::triggered, this, &NotebookTree::aUsunExecute);
-    connect(m_form.aZmienNazwe, &QAction::triggered, this, &NotebookTree::aZmienNazweExecute);
-    connect(m_form.popmenuDodajWpis, &QMenu::aboutToShow, this, &NotebookTree::popmenuDodajWpisPopup);
+    connect(m_templateMenu, &QMenu::aboutToShow, this, &NotebookTree::popmenuDodajWpisPopup);
     connect(qApp, &QApplication::focusChanged, this, &NotebookTree::focusMoved);
     TreeView1AdvancedCustomDrawItem(false);
 }
@@ -88,13 +88,12 @@ NotebookTree::~NotebookTree() {
 // ---- building and sorting ----------------------------------------------------------------------------
 
 void NotebookTree::RebuildTree() {
-    MainState& state = m_form.State();
     // The old items' elements may already be gone with the old document.
-    state.CurrentNode = pugi::xml_node();
+    m_session.CurrentNode = pugi::xml_node();
     timerSortowanie->stop();
-    state.RootNode = m_form.XMLDoc1().RootElement();
+    m_session.RootNode = m_doc.RootElement();
     // FillTree happens lazily: the model makes a folder's items, sorted, when they are first needed.
-    m_model->Reset(state.RootNode);
+    m_model->Reset(m_session.RootNode);
     const QModelIndex root = m_model->RootIndex();
     if (root.isValid()) {
         m_view->setCurrentIndex(root);
@@ -128,25 +127,25 @@ int NotebookTree::SelectedKind() const {
 }
 
 void NotebookTree::TreeView1Changing() {
-    m_form.CommitRecordEditor();
+    m_editor.CommitRecordEditor();
 }
 
 void NotebookTree::TreeView1Change(const QModelIndex& item) {
-    RecordEditor& editor = m_form.Editor();
-    MainState& state = m_form.State();
+    RecordEditor& editor = m_editor;
+    pugi::xml_node& current = m_session.CurrentNode;
     editor.ClearNotes();
     if (item.isValid()) {
-        state.CurrentNode = m_model->Element(item);
-        if (std::strcmp(state.CurrentNode.name(), "Key") == 0) {
-            editor.ShowRecord(state.CurrentNode);
+        current = m_model->Element(item);
+        if (std::strcmp(current.name(), "Key") == 0) {
+            editor.ShowRecord(current);
         } else {
-            editor.ShowNotes(state.CurrentNode);
+            editor.ShowNotes(current);
         }
     } else {
-        state.CurrentNode = pugi::xml_node();
+        current = pugi::xml_node();
     }
     editor.SetNotesEnabled(item.isValid());
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 bool NotebookTree::TreeView1Collapsing(const QModelIndex& item) const {
@@ -196,31 +195,31 @@ QString NotebookTree::ItemPath(const QModelIndex& item) const {
 
 void NotebookTree::AddChildItem(const QString& elementName, const QString& caption,
                                 const QString& templateName) {
-    MainState& state = m_form.State();
     const QModelIndex parent = m_view->currentIndex();
     // Folders and records go under the root folder or a folder only.
-    if (!state.CurrentNode || !parent.isValid() || m_model->Kind(parent) >= 2) {
+    if (!m_session.CurrentNode || !parent.isValid() || m_model->Kind(parent) >= 2) {
         return;
     }
     const QByteArray name = elementName.toUtf8();
     const QPersistentModelIndex item = m_model->AppendChild(parent, name.constData(), caption);
     if (elementName == QLatin1StringView("Key")) {
-        // The grid is hidden now (a folder is shown), so laying it out for the new record shows nothing.
-        KeyTemplates::FillGridFromTemplate(m_form.SG1, templateName);
-        m_form.Editor().SaveGridIntoRecord(m_model->Element(item));
+        // The template's rows go straight into the new record: names, empty values, heights.
+        QList<RecordContent::GridRow> rows;
+        for (const TemplateRow& row : m_templates.Rows(templateName)) {
+            rows.append({row.name, QString(), row.height});
+        }
+        RecordContent::WriteRecord(m_model->Element(item), rows);
     }
     m_view->setCurrentIndex(item);
     SortTree();
     m_view->scrollTo(item);
     m_view->edit(item);
-    state.Modified = true;
-    m_form.UpdateStatusBar();
+    m_session.SetModified(true);
 }
 
 void NotebookTree::popmenuDodajWpisPopup() {
-    KeyTemplates::FillTemplateMenu(m_form.popmenuDodajWpis, [this](const QString& templateName) {
-        pmDodajWpisWgSzablonuClick(templateName);
-    });
+    m_templates.FillTemplateMenu(
+        m_templateMenu, [this](const QString& templateName) { pmDodajWpisWgSzablonuClick(templateName); });
 }
 
 void NotebookTree::pmDodajWpisWgSzablonuClick(const QString& templateName) {
@@ -236,23 +235,21 @@ void NotebookTree::aDodajWpisExecute() {
 }
 
 void NotebookTree::aUsunExecute() {
-    if (m_form.prompts().question(QStringLiteral("Na pewno usunąć wybrany wpis"), false,
-                                  QStringLiteral("Usuń wpis")) == Prompts::Answer::Yes) {
+    if (m_prompts.question(QStringLiteral("Na pewno usunąć wybrany wpis"), false,
+                           QStringLiteral("Usuń wpis")) == Prompts::Answer::Yes) {
         const QModelIndex item = m_view->currentIndex();
         const int kind = m_model->Kind(item);
         // Only a folder or a record: the root folder is never removed.
         if (item.isValid() && (kind == 1 || kind == 2)) {
-            MainState& state = m_form.State();
             // Pending edits go into the element before it goes; after that nothing may touch it.
-            m_form.CommitRecordEditor();
-            state.CurrentNode = pugi::xml_node();
+            m_editor.CommitRecordEditor();
+            m_session.CurrentNode = pugi::xml_node();
             m_view->setCurrentIndex(item.parent());
             m_model->RemoveItem(item);
-            state.Modified = true;
-            m_form.UpdateStatusBar();
+            m_session.SetModified(true);
         }
     }
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void NotebookTree::aZmienNazweExecute() {
@@ -265,9 +262,8 @@ void NotebookTree::aZmienNazweExecute() {
 
 void NotebookTree::TreeView1Edited(const QModelIndex&) {
     // The model has given the item its caption and the element its `Name`.
-    m_form.State().Modified = true;
-    m_form.UpdateStatusBar();
-    m_form.UpdateCommandState();
+    m_session.SetModified(true);
+    emit commandStateChanged();
     // Sorted once the edit has closed, and only after the last of several quick renames.
     timerSortowanie->stop();
     timerSortowanie->start();
@@ -307,8 +303,7 @@ void NotebookTree::TreeView1DragDrop(const QModelIndex& target) {
     }
     m_view->expand(newParent);
     SortTree();
-    m_form.State().Modified = true;
-    m_form.UpdateStatusBar();
+    m_session.SetModified(true);
 }
 
 // ---- drawing -------------------------------------------------------------------------------------------
@@ -324,7 +319,7 @@ void NotebookTree::TreeView1AdvancedCustomDrawItem(bool focused) {
 }
 
 void NotebookTree::focusMoved() {
-    const QWidget* focus = m_form.focusWidget();
+    const QWidget* focus = m_view->window()->focusWidget();
     const bool focused = focus && (focus == m_view || m_view->isAncestorOf(focus));
     if (focused != m_focused) {
         m_focused = focused;

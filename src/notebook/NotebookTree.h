@@ -6,20 +6,32 @@
 
 #include <pugixml.hpp>
 
+class KeyTemplates;
+class NotebookDocument;
+class NotebookSession;
 class NotebookTreeModel;
 class NotebookTreeView;
+class Prompts;
+class QMenu;
 class QTimer;
-class TForm_1VLM;
+class RecordEditor;
 
 // The tree of folders and records in `TreeView1`: built from the document, kept sorted, and the place
 // where folders and records are made, renamed, moved and deleted. Every change goes into the document
 // at the same moment as into the tree. The selected item is the tree's current item; `CurrentNode`
 // always follows it, and the record editor shows it.
+//
+// Needs: the document, the session (`RootNode`, `CurrentNode`; changes mark it modified), `Prompts`, the
+// view it fills, the record editor (commits before the selection moves, shows the new selection), the
+// key templates (rows of a new record) and the menu of templates `popmenuDodajWpis`.
+// Announces: `commandStateChanged` (the selection or what may be done with it has changed).
 class NotebookTree : public QObject {
     Q_OBJECT
 
 public:
-    explicit NotebookTree(TForm_1VLM& form);
+    NotebookTree(NotebookDocument& doc, NotebookSession& session, Prompts& prompts, NotebookTreeView* view,
+                 RecordEditor& editor, KeyTemplates& templates, QMenu* popmenuDodajWpis,
+                 QObject* parent = nullptr);
     ~NotebookTree() override;
 
     void RebuildTree();
@@ -42,6 +54,16 @@ public:
     // children, children in their shown order, collapsed items included; invalid past either end.
     QModelIndex NextItem(const QModelIndex& item, bool forward) const;
 
+signals:
+    void commandStateChanged();
+
+public slots:
+    void aNowyKatalogExecute();
+    void aDodajWpisExecute();
+    void aUsunExecute();
+    void aZmienNazweExecute();
+
+public:
     // Handlers.
     void TreeView1Changing();
     void TreeView1Change(const QModelIndex& item);
@@ -53,17 +75,18 @@ public:
     void timerSortowanieTimer();
     void popmenuDodajWpisPopup();
     void pmDodajWpisWgSzablonuClick(const QString& templateName);
-    void aNowyKatalogExecute();
-    void aDodajWpisExecute();
-    void aUsunExecute();
-    void aZmienNazweExecute();
 
     QTimer* timerSortowanie = nullptr;
 
 private:
     void focusMoved();
 
-    TForm_1VLM& m_form;
+    NotebookDocument& m_doc;
+    NotebookSession& m_session;
+    Prompts& m_prompts;
+    RecordEditor& m_editor;
+    KeyTemplates& m_templates;
+    QMenu* m_templateMenu;
     NotebookTreeView* m_view = nullptr;
     NotebookTreeModel* m_model = nullptr;
     bool m_readOnly = false;

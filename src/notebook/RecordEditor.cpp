@@ -14,10 +14,11 @@
 #include <QUndoStack>
 
 #include "NotebookDocument.h"
+#include "NotebookSession.h"
 #include "NotesEditor.h"
+#include "Prompts.h"
 #include "RecordContent.h"
 #include "RecordGridDelegate.h"
-#include "Unit1.h"
 
 namespace {
 
@@ -85,8 +86,11 @@ private:
 
 } // namespace
 
-RecordEditor::RecordEditor(TForm_1VLM& form) : m_form(form) {
-    QTableWidget* grid = m_form.SG1;
+RecordEditor::RecordEditor(NotebookSession& session, Prompts& prompts, QStackedWidget* area,
+                           QTableWidget* recordGrid, QPlainTextEdit* notes, QObject* parent)
+    : QObject(parent), m_session(session), m_prompts(prompts), m_area(area), m_grid(recordGrid),
+      m_notes(notes) {
+    QTableWidget* grid = m_grid;
     grid->setColumnCount(2);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -124,7 +128,7 @@ RecordEditor::RecordEditor(TForm_1VLM& form) : m_form(form) {
         }
     });
 
-    QPlainTextEdit* memo = m_form.AdvMemo1;
+    QPlainTextEdit* memo = m_notes;
     const QFont memoFont = pixelFont(QStringLiteral("Courier New"), 13);
     memo->setFont(memoFont);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -141,7 +145,7 @@ RecordEditor::RecordEditor(TForm_1VLM& form) : m_form(form) {
     setNotesSelectionColour(false);
     setGridSelectionColours(false);
 
-    timerEditSG1 = new QTimer(&m_form);
+    timerEditSG1 = new QTimer(this);
     timerEditSG1->setObjectName(QStringLiteral("timerEditSG1"));
     timerEditSG1->setInterval(200);
     connect(timerEditSG1, &QTimer::timeout, this, &RecordEditor::timerEditSG1Timer);
@@ -149,15 +153,6 @@ RecordEditor::RecordEditor(TForm_1VLM& form) : m_form(form) {
     m_undo->setUndoLimit(0);
 
     connect(qApp, &QApplication::focusChanged, this, &RecordEditor::focusMoved);
-
-    connect(m_form.aSG1DodajWiersz, &QAction::triggered, this, &RecordEditor::aSG1DodajWierszExecute);
-    connect(m_form.aSG1UsunWiersz, &QAction::triggered, this, &RecordEditor::aSG1UsunWierszExecute);
-    connect(m_form.aSG1ZmienWiersz, &QAction::triggered, this, &RecordEditor::aSG1ZmienWierszExecute);
-    connect(m_form.aCofnij, &QAction::triggered, this, &RecordEditor::aCofnijExecute);
-    connect(m_form.aWytnij, &QAction::triggered, this, &RecordEditor::aWytnijExecute);
-    connect(m_form.aKopiuj, &QAction::triggered, this, &RecordEditor::aKopiujExecute);
-    connect(m_form.aWklej, &QAction::triggered, this, &RecordEditor::aWklejExecute);
-    connect(m_form.aZaznaczWszystko, &QAction::triggered, this, &RecordEditor::aZaznaczWszystkoExecute);
 }
 
 RecordEditor::~RecordEditor() {
@@ -168,19 +163,19 @@ RecordEditor::~RecordEditor() {
 }
 
 bool RecordEditor::NotesVisible() const {
-    return m_form.EditorArea->currentWidget() == m_form.AdvMemo1;
+    return m_area->currentWidget() == m_notes;
 }
 
 bool RecordEditor::GridVisible() const {
-    return m_form.EditorArea->currentWidget() == m_form.SG1;
+    return m_area->currentWidget() == m_grid;
 }
 
 // ---- commit, load and save -------------------------------------------------------------------------
 
 void RecordEditor::CommitRecordEditor() {
-    pugi::xml_node current = m_form.State().CurrentNode;
+    pugi::xml_node current = m_session.CurrentNode;
     if (NotesVisible()) {
-        QPlainTextEdit* memo = m_form.AdvMemo1;
+        QPlainTextEdit* memo = m_notes;
         if (memo->document()->isModified() && current) {
             NotebookDocument::SetElementText(current, RecordContent::NotesFromEditor(editorLines(memo)));
             memo->document()->setModified(false);
@@ -195,7 +190,7 @@ void RecordEditor::CommitRecordEditor() {
 }
 
 void RecordEditor::LoadRecordIntoGrid(pugi::xml_node record) {
-    QTableWidget* grid = m_form.SG1;
+    QTableWidget* grid = m_grid;
     const QList<RecordContent::GridRow> rows = RecordContent::ReadRecord(record);
     m_loadingGrid = true;
     grid->setRowCount(0); // empties every cell and closes a cell editor left open
@@ -213,7 +208,7 @@ void RecordEditor::LoadRecordIntoGrid(pugi::xml_node record) {
 }
 
 void RecordEditor::SaveGridIntoRecord(pugi::xml_node record) {
-    const QTableWidget* grid = m_form.SG1;
+    const QTableWidget* grid = m_grid;
     QList<RecordContent::GridRow> rows;
     rows.reserve(grid->rowCount());
     for (int i = 0; i < grid->rowCount(); ++i) {
@@ -224,7 +219,7 @@ void RecordEditor::SaveGridIntoRecord(pugi::xml_node record) {
 }
 
 void RecordEditor::DeleteGridRow(int row) {
-    QTableWidget* grid = m_form.SG1;
+    QTableWidget* grid = m_grid;
     const int count = grid->rowCount();
     if (row < 0 || row >= count) {
         return;
@@ -244,7 +239,7 @@ void RecordEditor::DeleteGridRow(int row) {
 }
 
 void RecordEditor::MoveGridRow(int from, int to) {
-    QTableWidget* grid = m_form.SG1;
+    QTableWidget* grid = m_grid;
     const int count = grid->rowCount();
     if (from < 0 || from >= count || to < 0 || to >= count || from == to) {
         return;
@@ -262,11 +257,11 @@ void RecordEditor::MoveGridRow(int from, int to) {
     m_undo->clear();
     // A new row order is an edit like any other: it reaches the record at the next commit.
     markGridEdited();
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::ClearNotes() {
-    QPlainTextEdit* memo = m_form.AdvMemo1;
+    QPlainTextEdit* memo = m_notes;
     m_loadingNotes = true;
     memo->clear();
     memo->document()->setModified(false);
@@ -274,51 +269,51 @@ void RecordEditor::ClearNotes() {
 }
 
 void RecordEditor::ShowNotes(pugi::xml_node element) {
-    QPlainTextEdit* memo = m_form.AdvMemo1;
+    QPlainTextEdit* memo = m_notes;
     m_loadingNotes = true;
     memo->setPlainText(RecordContent::NotesForEditor(NotebookDocument::ElementText(element)));
     memo->document()->setModified(false);
     m_loadingNotes = false;
-    m_form.EditorArea->setCurrentWidget(memo);
+    m_area->setCurrentWidget(memo);
 }
 
 void RecordEditor::ShowRecord(pugi::xml_node record) {
     // Loaded before it is shown: a focus change caused by the switch may commit, and must find the
     // grid holding this record, unmodified.
     LoadRecordIntoGrid(record);
-    m_form.EditorArea->setCurrentWidget(m_form.SG1);
+    m_area->setCurrentWidget(m_grid);
 }
 
 void RecordEditor::SetNotesEnabled(bool enabled) {
-    m_form.AdvMemo1->setEnabled(enabled);
+    m_notes->setEnabled(enabled);
 }
 
 // ---- grid events -----------------------------------------------------------------------------------
 
 void RecordEditor::SG1Enter() {
     setGridSelectionColours(true);
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::SG1Exit() {
     setGridSelectionColours(false);
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::SG1MouseDown(int row) {
-    QTableWidget* grid = m_form.SG1;
+    QTableWidget* grid = m_grid;
     if (row >= 0 && row < grid->rowCount() && grid->currentRow() != row) {
         grid->setCurrentCell(row, 1);
     }
 }
 
 void RecordEditor::SG1EndRowSize(int row) {
-    QTableWidget* grid = m_form.SG1;
+    QTableWidget* grid = m_grid;
     if (row >= 0 && row < grid->rowCount() && grid->rowHeight(row) < RecordContent::DefaultRowHeight) {
         grid->setRowHeight(row, RecordContent::DefaultRowHeight);
     }
     markGridEdited();
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::SG1GetEditText(GridCellEditor* editor, const QModelIndex& index) {
@@ -326,19 +321,19 @@ void RecordEditor::SG1GetEditText(GridCellEditor* editor, const QModelIndex& ind
     m_cellIndex = index;
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editor, &QWidget::customContextMenuRequested, this,
-            [this, editor](const QPoint& pos) { m_form.popmenuMemo->popup(editor->mapToGlobal(pos)); });
+            [this, editor](const QPoint& pos) { emit cellEditorMenuRequested(editor->mapToGlobal(pos)); });
     connect(editor, &QPlainTextEdit::textChanged, this, &RecordEditor::SG1EditChange);
     timerEditSG1->start();
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::timerEditSG1Timer() {
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::SG1EditChange() {
     markGridEdited();
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::SG1EditCellDone() {
@@ -348,7 +343,7 @@ void RecordEditor::SG1EditCellDone() {
     if (!m_loadingGrid) {
         CommitRecordEditor();
     }
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 // ---- notes editor events ----------------------------------------------------------------------------
@@ -357,37 +352,35 @@ void RecordEditor::AdvMemo1Change() {
     if (m_loadingNotes) {
         return;
     }
-    if (m_form.AdvMemo1->document()->isModified()) {
-        m_form.State().Modified = true;
-        m_form.UpdateStatusBar();
+    if (m_notes->document()->isModified()) {
+        m_session.SetModified(true);
     }
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::AdvMemo1UndoChange() {
     if (m_loadingNotes) {
         return;
     }
-    if (m_form.AdvMemo1->document()->isUndoAvailable()) {
-        m_form.State().Modified = true;
-        m_form.UpdateStatusBar();
+    if (m_notes->document()->isUndoAvailable()) {
+        m_session.SetModified(true);
     }
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::AdvMemo1Enter() {
     setNotesSelectionColour(true);
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::AdvMemo1Exit() {
     setNotesSelectionColour(false);
     CommitRecordEditor();
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::AdvMemo1SelectionChange() {
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 bool RecordEditor::AdvMemo1KeyDown(QKeyEvent* event) {
@@ -397,7 +390,7 @@ bool RecordEditor::AdvMemo1KeyDown(QKeyEvent* event) {
         return false;
     }
     // Let the editor itself pass the focus on, as a plain Tab would if tabs did not belong to the text.
-    QPlainTextEdit* memo = m_form.AdvMemo1;
+    QPlainTextEdit* memo = m_notes;
     memo->setTabChangesFocus(true);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QCoreApplication::sendEvent(memo, &tab);
@@ -408,11 +401,11 @@ bool RecordEditor::AdvMemo1KeyDown(QKeyEvent* event) {
 // ---- commands ----------------------------------------------------------------------------------------
 
 void RecordEditor::aSG1DodajWierszExecute() {
-    QTableWidget* grid = m_form.SG1;
+    QTableWidget* grid = m_grid;
     if (GridVisible()) {
         closeCellEditor();
         QString answer;
-        if (!m_form.prompts().askText(QStringLiteral("Nowy wiersz"), QStringLiteral("Nazwa:"), answer)) {
+        if (!m_prompts.askText(QStringLiteral("Nowy wiersz"), QStringLiteral("Nazwa:"), answer)) {
             answer.clear(); // a cancelled box answers with its empty default
         }
         if (!answer.isEmpty()) {
@@ -427,52 +420,49 @@ void RecordEditor::aSG1DodajWierszExecute() {
             markGridEdited();
         }
     }
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::aSG1UsunWierszExecute() {
-    QTableWidget* grid = m_form.SG1;
+    QTableWidget* grid = m_grid;
     if (GridVisible() && grid->currentRow() >= 0) {
         closeCellEditor();
         const int row = grid->currentRow();
         const QString text =
             QStringLiteral("Na pewno usunąć wiersz '") + cellText(grid, row, 0) + QStringLiteral("'?");
-        if (m_form.prompts().question(text, false, QStringLiteral("Usuń wiersz")) == Prompts::Answer::Yes) {
+        if (m_prompts.question(text, false, QStringLiteral("Usuń wiersz")) == Prompts::Answer::Yes) {
             DeleteGridRow(row);
             m_gridModified = true;
             CommitRecordEditor();
-            m_form.State().Modified = true;
-            m_form.UpdateStatusBar();
+            m_session.SetModified(true);
         }
     }
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::aSG1ZmienWierszExecute() {
-    QTableWidget* grid = m_form.SG1;
+    QTableWidget* grid = m_grid;
     if (GridVisible() && grid->currentRow() >= 0) {
         closeCellEditor();
         const int row = grid->currentRow();
         const QString old = cellText(grid, row, 0);
         QString answer = old;
-        if (!m_form.prompts().askText(QStringLiteral("Zmiana nazwy wiersza"), QStringLiteral("Nazwa:"),
-                                      answer)) {
+        if (!m_prompts.askText(QStringLiteral("Zmiana nazwy wiersza"), QStringLiteral("Nazwa:"), answer)) {
             answer = old; // a cancelled box answers with its default
         }
         if (!answer.isEmpty()) {
             setCellText(grid, row, 0, answer);
             m_gridModified = true;
             CommitRecordEditor();
-            m_form.State().Modified = true;
-            m_form.UpdateStatusBar();
+            m_session.SetModified(true);
         }
     }
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::aCofnijExecute() {
     if (NotesVisible()) {
-        m_form.AdvMemo1->undo();
+        m_notes->undo();
     } else if (GridVisible()) {
         closeCellEditor();
         if (m_undo->canUndo()) {
@@ -481,12 +471,12 @@ void RecordEditor::aCofnijExecute() {
             markGridEdited();
         }
     }
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::aWytnijExecute() {
     if (NotesVisible()) {
-        m_form.AdvMemo1->cut();
+        m_notes->cut();
     } else if (GridVisible() && m_cellEditor) {
         m_cellEditor->cut();
     }
@@ -494,16 +484,16 @@ void RecordEditor::aWytnijExecute() {
 
 void RecordEditor::aKopiujExecute() {
     if (NotesVisible()) {
-        m_form.AdvMemo1->copy();
+        m_notes->copy();
     } else if (GridVisible() && m_cellEditor) {
         m_cellEditor->copy();
     }
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 void RecordEditor::aWklejExecute() {
     if (NotesVisible()) {
-        m_form.AdvMemo1->paste();
+        m_notes->paste();
     } else if (GridVisible() && m_cellEditor) {
         m_cellEditor->paste();
     }
@@ -512,11 +502,11 @@ void RecordEditor::aWklejExecute() {
 
 void RecordEditor::aZaznaczWszystkoExecute() {
     if (NotesVisible()) {
-        m_form.AdvMemo1->selectAll();
+        m_notes->selectAll();
     } else if (GridVisible() && m_cellEditor) {
         m_cellEditor->selectAll();
     }
-    m_form.UpdateCommandState();
+    emit commandStateChanged();
 }
 
 // ---- state for the command rules ----------------------------------------------------------------------
@@ -541,8 +531,7 @@ bool RecordEditor::GridCanUndo() const {
 
 void RecordEditor::markGridEdited() {
     m_gridModified = true;
-    m_form.State().Modified = true;
-    m_form.UpdateStatusBar();
+    m_session.SetModified(true);
 }
 
 void RecordEditor::flushCellEditor() {
@@ -559,16 +548,16 @@ void RecordEditor::closeCellEditor() {
 }
 
 void RecordEditor::pushCellUndo(int row, int column, const QString& before, const QString& after) {
-    m_undo->push(new CellEdit(m_form.SG1, row, column, before, after));
+    m_undo->push(new CellEdit(m_grid, row, column, before, after));
 }
 
 void RecordEditor::focusMoved() {
     // The window's own focus widget decides: a dialog or a menu opening over the window moves nothing.
-    const QWidget* focus = m_form.focusWidget();
+    const QWidget* focus = m_area->window()->focusWidget();
     FocusArea area = FocusArea::Other;
-    if (focus && (focus == m_form.AdvMemo1 || m_form.AdvMemo1->isAncestorOf(focus))) {
+    if (focus && (focus == m_notes || m_notes->isAncestorOf(focus))) {
         area = FocusArea::Notes;
-    } else if (focus && (focus == m_form.SG1 || m_form.SG1->isAncestorOf(focus))) {
+    } else if (focus && (focus == m_grid || m_grid->isAncestorOf(focus))) {
         area = FocusArea::Grid;
     }
     if (area == m_focusArea) {
@@ -589,7 +578,7 @@ void RecordEditor::focusMoved() {
 }
 
 void RecordEditor::setNotesSelectionColour(bool focused) {
-    QPlainTextEdit* memo = m_form.AdvMemo1;
+    QPlainTextEdit* memo = m_notes;
     QPalette palette = memo->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Highlight, focused ? kSkyBlue : kSilver);
@@ -600,7 +589,7 @@ void RecordEditor::setNotesSelectionColour(bool focused) {
 }
 
 void RecordEditor::setGridSelectionColours(bool focused) {
-    QTableWidget* grid = m_form.SG1;
+    QTableWidget* grid = m_grid;
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setCoordinateMode(QGradient::ObjectMode);
     gradient.setColorAt(0, focused ? kGridFocusedFrom : kGridUnfocusedFrom);
@@ -614,20 +603,20 @@ void RecordEditor::setGridSelectionColours(bool focused) {
 }
 
 bool RecordEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_form.AdvMemo1 && event->type() == QEvent::KeyPress) {
+    if (watched == m_notes && event->type() == QEvent::KeyPress) {
         return AdvMemo1KeyDown(static_cast<QKeyEvent*>(event));
     }
-    if (watched == m_form.SG1 && event->type() == QEvent::KeyPress) {
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
         // Enter on a value cell begins its editing, as F2 does.
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier && !CellEditing() && m_form.SG1->currentIndex().isValid()) {
-            m_form.SG1->edit(m_form.SG1->currentIndex());
+            key->modifiers() == Qt::NoModifier && !CellEditing() && m_grid->currentIndex().isValid()) {
+            m_grid->edit(m_grid->currentIndex());
             return true;
         }
         return false;
     }
-    if (watched == m_form.SG1->viewport()) {
+    if (watched == m_grid->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -642,13 +631,13 @@ bool RecordEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int RecordEditor::nameColumnEdge() const {
-    const QTableWidget* grid = m_form.SG1;
+    const QTableWidget* grid = m_grid;
     return grid->columnViewportPosition(0) + grid->columnWidth(0);
 }
 
 // The row whose lower grid line lies under the pointer, in the name column; -1 when none.
 int RecordEditor::rowEdgeAt(int x, int y) const {
-    const QTableWidget* grid = m_form.SG1;
+    const QTableWidget* grid = m_grid;
     if (x >= nameColumnEdge() - kEdgeSlack || grid->rowCount() == 0) {
         return -1;
     }
@@ -669,7 +658,7 @@ int RecordEditor::rowEdgeAt(int x, int y) const {
 
 // Resizing the name column and the rows by their grid lines, and moving a row by its name cell.
 bool RecordEditor::gridMouseEvent(QEvent* event) {
-    QTableWidget* grid = m_form.SG1;
+    QTableWidget* grid = m_grid;
     QWidget* viewport = grid->viewport();
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint pos = mouse->position().toPoint();

@@ -12,16 +12,26 @@ class QKeyEvent;
 class QTimer;
 class QUndoStack;
 class RecordGridDelegate;
-class TForm_1VLM;
+class NotebookSession;
+class Prompts;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTableWidget;
 
 // The right side of the main window: the record grid `SG1` for a record and the notes editor `AdvMemo1`
 // for the root folder or a folder, one of them visible at a time. Pending edits stay in the editor
 // until `CommitRecordEditor` writes them into `CurrentNode`.
+//
+// Needs: the session (its `CurrentNode` is what is edited; edits mark it modified), `Prompts`, the area
+// that shows one editor at a time, the grid and the notes editor.
+// Announces: `commandStateChanged` (what the edit commands may do has changed) and
+// `cellEditorMenuRequested` (the context menu of an open cell editor, at a global position).
 class RecordEditor : public QObject {
     Q_OBJECT
 
 public:
-    explicit RecordEditor(TForm_1VLM& form);
+    RecordEditor(NotebookSession& session, Prompts& prompts, QStackedWidget* area, QTableWidget* grid,
+                 QPlainTextEdit* notes, QObject* parent = nullptr);
     ~RecordEditor() override;
 
     void CommitRecordEditor();
@@ -61,6 +71,11 @@ public:
     // True when the key was taken (Ctrl+Tab moves on to the next control).
     bool AdvMemo1KeyDown(QKeyEvent* event);
 
+signals:
+    void commandStateChanged();
+    void cellEditorMenuRequested(const QPoint& globalPos);
+
+public slots:
     // Row commands, and the clipboard and undo commands acting on the visible editor.
     void aSG1DodajWierszExecute();
     void aSG1UsunWierszExecute();
@@ -71,6 +86,7 @@ public:
     void aWklejExecute();
     void aZaznaczWszystkoExecute();
 
+public:
     // What the command state reads.
     bool CellEditing() const;
     bool CellEditorHasSelection() const;
@@ -97,7 +113,11 @@ private:
     int nameColumnEdge() const;
     int rowEdgeAt(int x, int y) const;
 
-    TForm_1VLM& m_form;
+    NotebookSession& m_session;
+    Prompts& m_prompts;
+    QStackedWidget* m_area;
+    QTableWidget* m_grid;
+    QPlainTextEdit* m_notes;
     RecordGridDelegate* m_delegate = nullptr;
     QUndoStack* m_undo = nullptr;
     QPointer<GridCellEditor> m_cellEditor;

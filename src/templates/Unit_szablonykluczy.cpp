@@ -19,7 +19,8 @@
 
 #include "AppIcons.h"
 #include "Inistrings.h"
-#include "Unit1.h"
+#include "KeyTemplates.h"
+#include "Prompts.h"
 
 const QColor TForm_SzablonyKluczy::ActiveSelectionFrom(220, 234, 250);
 const QColor TForm_SzablonyKluczy::ActiveSelectionTo(166, 202, 240);
@@ -100,10 +101,11 @@ bool TCaptionPanel::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- creation -------------------------------------------------------------------------------------
 
-TForm_SzablonyKluczy::TForm_SzablonyKluczy(TForm_1VLM& form)
-    : QDialog(&form, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_form(form), m_templateStore(TemplateStore::FileNameIn(form.State().SettingsFolder),
-                                    form.SG1->verticalHeader()->defaultSectionSize()) {
+TForm_SzablonyKluczy::TForm_SzablonyKluczy(QWidget* parent, KeyTemplates& templates, Prompts& prompts,
+                                           const QTableWidget* recordGrid)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_prompts(prompts), m_recordGrid(recordGrid), m_templateStore(templates.Store()) {
     setObjectName(QStringLiteral("Form_SzablonyKluczy"));
     setWindowTitle(QStringLiteral("Szablony kluczy"));
     setModal(true);
@@ -111,21 +113,9 @@ TForm_SzablonyKluczy::TForm_SzablonyKluczy(TForm_1VLM& form)
     CreateActions();
     CreateWidgets();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
-
-    if (!m_templateStore.EnsureStandardTemplate()) {
-        m_form.prompts().notice(QStringLiteral("Błąd zapisu pliku szablonów:\n") +
-                                m_templateStore.errorString());
-    }
 }
 
 TForm_SzablonyKluczy::~TForm_SzablonyKluczy() = default;
-
-TForm_SzablonyKluczy* TForm_SzablonyKluczy::Instance(TForm_1VLM& form) {
-    if (auto* existing = form.findChild<TForm_SzablonyKluczy*>(QString(), Qt::FindDirectChildrenOnly)) {
-        return existing;
-    }
-    return new TForm_SzablonyKluczy(form);
-}
 
 QAction* TForm_SzablonyKluczy::MakeAction(const char* name, const QString& caption, const char* imageOf) {
     auto* action = new QAction(caption, this);
@@ -133,7 +123,7 @@ QAction* TForm_SzablonyKluczy::MakeAction(const char* name, const QString& capti
     action->setToolTip(caption);
     action->setStatusTip(caption);
     // The main window's pictures; QIcon draws the disabled look itself.
-    action->setIcon(AppIcons::ForAction(QLatin1StringView(imageOf), m_form.style()));
+    action->setIcon(AppIcons::ForAction(QLatin1StringView(imageOf), style()));
     ActionList1.append(action);
     return action;
 }
@@ -258,7 +248,7 @@ void TForm_SzablonyKluczy::showEvent(QShowEvent* event) {
     if (event->spontaneous()) {
         return; // shown again by the window system, not a new showing
     }
-    if (const QScreen* screen = m_form.screen()) {
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
@@ -270,7 +260,7 @@ void TForm_SzablonyKluczy::FormShow() {
     m_workingTemplates = std::make_unique<TIniStrings>();
     LoadWorkingCopy();
     SG2->verticalHeader()->setDefaultSectionSize(BaseRowHeight());
-    SG2->verticalHeader()->setFixedWidth(m_form.SG1->columnWidth(0));
+    SG2->verticalHeader()->setFixedWidth(m_recordGrid->columnWidth(0));
     FillTemplateList();
     SG1->setFocus();
     UpdateTemplateCommands();
@@ -286,8 +276,7 @@ void TForm_SzablonyKluczy::btnOKClick() {
     if (!SaveWorkingCopy()) {
         // The store is written in one go, so it still holds the templates it had; the edits stay here
         // for another try.
-        m_form.prompts().notice(QStringLiteral("Błąd zapisu pliku szablonów:\n") +
-                                m_templateStore.errorString());
+        m_prompts.notice(QStringLiteral("Błąd zapisu pliku szablonów:\n") + m_templateStore.errorString());
         return;
     }
     accept();
@@ -433,8 +422,8 @@ bool TForm_SzablonyKluczy::NameInUse(const QString& name, int exceptRow) {
     for (int r = 0; r < SG1->rowCount(); ++r) {
         const QTableWidgetItem* item = SG1->item(r, 0);
         if (r != exceptRow && item && item->text().compare(name, Qt::CaseInsensitive) == 0) {
-            m_form.prompts().notice(QStringLiteral("Szablon o nazwie '") + item->text() +
-                                    QStringLiteral("' już istnieje. Podaj inną nazwę."));
+            m_prompts.notice(QStringLiteral("Szablon o nazwie '") + item->text() +
+                             QStringLiteral("' już istnieje. Podaj inną nazwę."));
             return true;
         }
     }
@@ -445,7 +434,7 @@ bool TForm_SzablonyKluczy::NameInUse(const QString& name, int exceptRow) {
 
 void TForm_SzablonyKluczy::aSzablonDodajExecute() {
     QString name;
-    if (!m_form.prompts().askText(QStringLiteral("Nowy szablon"), QStringLiteral("Nazwa:"), name)) {
+    if (!m_prompts.askText(QStringLiteral("Nowy szablon"), QStringLiteral("Nazwa:"), name)) {
         name.clear();
     }
     SG1->setFocus();
@@ -468,8 +457,8 @@ void TForm_SzablonyKluczy::aSzablonUsunExecute() {
     }
     const QString name = SelectedTemplate();
     SG1->setFocus();
-    if (m_form.prompts().question(QStringLiteral("Na pewno usunąć szablon '") + name + QStringLiteral("'?"),
-                                  false, QStringLiteral("Usuń szablon")) == Prompts::Answer::Yes) {
+    if (m_prompts.question(QStringLiteral("Na pewno usunąć szablon '") + name + QStringLiteral("'?"), false,
+                           QStringLiteral("Usuń szablon")) == Prompts::Answer::Yes) {
         m_workingTemplates->EraseSection(name);
         DeleteGridRow(SG1, row);
         // The template taking the place must be the one shown: row commands write the rows grid back
@@ -487,7 +476,7 @@ void TForm_SzablonyKluczy::aSzablonNazwaExecute() {
     const QString old = SelectedTemplate();
     QString name = old;
     // Cancelling leaves the old name as the answer, like an empty edit of it.
-    m_form.prompts().askText(QStringLiteral("Zmiań nazwę"), QStringLiteral("Nazwa:"), name);
+    m_prompts.askText(QStringLiteral("Zmiań nazwę"), QStringLiteral("Nazwa:"), name);
     SG1->setFocus();
     if (!name.isEmpty() && !NameInUse(name, row)) {
         SG1->item(row, 0)->setText(name);
@@ -500,7 +489,7 @@ void TForm_SzablonyKluczy::aSzablonNazwaExecute() {
 
 void TForm_SzablonyKluczy::aWierszDodajExecute() {
     QString name;
-    if (!m_form.prompts().askText(QStringLiteral("Nowy wiersz"), QStringLiteral("Nazwa:"), name)) {
+    if (!m_prompts.askText(QStringLiteral("Nowy wiersz"), QStringLiteral("Nazwa:"), name)) {
         name.clear();
     }
     SG2->setFocus();
@@ -522,8 +511,8 @@ void TForm_SzablonyKluczy::aWierszUsunExecute() {
     }
     const QString name = RowName(row);
     SG2->setFocus();
-    if (m_form.prompts().question(QStringLiteral("Na pewno usunąć wiersz '") + name + QStringLiteral("'?"),
-                                  false, QStringLiteral("Usuń wiersz")) == Prompts::Answer::Yes) {
+    if (m_prompts.question(QStringLiteral("Na pewno usunąć wiersz '") + name + QStringLiteral("'?"), false,
+                           QStringLiteral("Usuń wiersz")) == Prompts::Answer::Yes) {
         DeleteGridRow(SG2, row);
         StoreTemplateRows();
     }
@@ -534,7 +523,7 @@ void TForm_SzablonyKluczy::aWierszNazwaExecute() {
     const int row = SG2->currentRow();
     if (row >= 0) {
         QString name = RowName(row);
-        m_form.prompts().askText(QStringLiteral("Zmiana nazwy wiersza"), QStringLiteral("Nazwa:"), name);
+        m_prompts.askText(QStringLiteral("Zmiana nazwy wiersza"), QStringLiteral("Nazwa:"), name);
         SG2->setFocus();
         if (!name.isEmpty()) {
             SetRowName(row, name);
@@ -659,9 +648,4 @@ void TForm_SzablonyKluczy::AdvPanel12_OnCaptionClick(TCaptionPanel* panel) {
     if (QTableWidget* grid = PanelGrid(panel)) {
         grid->setFocus(Qt::MouseFocusReason);
     }
-}
-
-// The main window's handler of `aSzablony`, kept beside its dialog: nothing follows the dialog.
-void TForm_1VLM::aSzablonyExecute() {
-    TForm_SzablonyKluczy::Instance(*this)->exec();
 }

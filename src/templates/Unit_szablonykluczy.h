@@ -15,7 +15,8 @@ class QPushButton;
 class QSplitter;
 class QTableWidget;
 class QToolBar;
-class TForm_1VLM;
+class KeyTemplates;
+class Prompts;
 class TIniStrings;
 
 // A panel with a caption bar above its contents; clicking the caption is reported.
@@ -50,11 +51,11 @@ class TForm_SzablonyKluczy : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TForm_SzablonyKluczy(TForm_1VLM& form);
+    // Needs: the window it belongs to, the key templates (their store, which it edits), `Prompts`, and the
+    // record grid whose name column width its rows grid copies.
+    TForm_SzablonyKluczy(QWidget* parent, KeyTemplates& templates, Prompts& prompts,
+                         const QTableWidget* recordGrid);
     ~TForm_SzablonyKluczy() override;
-
-    // The templates dialog of `form`, created on first use when start-up has not made it yet.
-    static TForm_SzablonyKluczy* Instance(TForm_1VLM& form);
 
     const TemplateStore& Store() const { return m_templateStore; }
     int BaseRowHeight() const { return m_templateStore.BaseRowHeight(); }
@@ -133,8 +134,9 @@ private:
     // True (after telling the user) when another template of the list already has this name.
     bool NameInUse(const QString& name, int exceptRow);
 
-    TForm_1VLM& m_form;
-    TemplateStore m_templateStore;
+    Prompts& m_prompts;
+    const QTableWidget* m_recordGrid;
+    TemplateStore& m_templateStore;
     std::unique_ptr<TIniStrings> m_workingTemplates;
     QPointer<TCaptionPanel> m_activePanel;
     bool m_rowSizePressed = false;

@@ -24,6 +24,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "NotebookFiles.h"
+#include "NotebookSession.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
@@ -99,7 +101,7 @@ private slots:
         QCOMPARE(steps, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
         QVERIFY(prompts.notices.isEmpty());
         QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
-        QCOMPARE(NotebookDocument::AttributeText(form.State().RootNode, "Name"),
+        QCOMPARE(NotebookDocument::AttributeText(form.Session().RootNode, "Name"),
                  QStringLiteral("Moje wpisy"));
         QCOMPARE(form.State().KindNames, QStringList({"Root", "Dir", "Key"}));
         for (QLabel* panel : form.StatusPanels) {
@@ -129,7 +131,7 @@ private slots:
         QCOMPARE(prompts.notices, QStringList({QStringLiteral("Błąd FC:\nzły plik ustawień")}));
         // Steps after the fault were skipped, the closing steps 15 and 16 still ran.
         QVERIFY(form.State().KindNames.isEmpty());
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
         QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
         QVERIFY(!form.aZapisz->isEnabled());
     }
@@ -244,11 +246,11 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts, {a, m_files.path() + QStringLiteral("/brak.vlm"), b});
         form.show();
-        QTRY_COMPARE(form.State().Location, b);
-        QCOMPARE(NotebookDocument::AttributeText(form.State().RootNode, "Name"), QStringLiteral("B"));
-        QCOMPARE(form.RecentFileCaption(0), b);
-        QCOMPARE(form.RecentFileCaption(1), a);
-        QCOMPARE(form.RecentFileCaption(2), QString());
+        QTRY_COMPARE(form.Session().Location(), b);
+        QCOMPARE(NotebookDocument::AttributeText(form.Session().RootNode, "Name"), QStringLiteral("B"));
+        QCOMPARE(form.Files().RecentFileCaption(0), b);
+        QCOMPARE(form.Files().RecentFileCaption(1), a);
+        QCOMPARE(form.Files().RecentFileCaption(2), QString());
         QCOMPARE(form.windowTitle(), QStringLiteral("b.vlm - Vellumar"));
         QCOMPARE(form.StatusPanels[1]->text(), QStringLiteral("HDD"));
         QCOMPARE(form.StatusPanels[2]->text(), b);
@@ -284,15 +286,15 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts, {param});
         if (!recentEmpty) {
-            form.SetRecentFileCaption(0, recent);
+            form.Files().SetRecentFileCaption(0, recent);
         }
         form.Timer1Timer();
         const QString want = expected == QLatin1StringView("param")    ? param
                              : expected == QLatin1StringView("recent") ? recent
                                                                        : QString();
-        QCOMPARE(form.State().Location, want);
+        QCOMPARE(form.Session().Location(), want);
         if (want.isEmpty()) {
-            QCOMPARE(NotebookDocument::AttributeText(form.State().RootNode, "Name"),
+            QCOMPARE(NotebookDocument::AttributeText(form.Session().RootNode, "Name"),
                      QStringLiteral("Moje wpisy"));
         }
         QVERIFY(prompts.notices.isEmpty());
@@ -304,7 +306,7 @@ private slots:
         const QString three = writeNotebook(m_files.path(), QStringLiteral("d3.vlm"), QStringLiteral("3"));
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
-        form.State().Modified = true;
+        form.Session().SetModified(true);
         // Cancel skips the first file; No opens the second, after which nothing is modified any more.
         prompts.answers << Prompts::Answer::Cancel << Prompts::Answer::No;
 
@@ -313,18 +315,18 @@ private slots:
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         // Straight to the window's event handler: outside a real drag, QApplication filters drop events.
         static_cast<QObject&>(form).event(&drop);
-        QTRY_COMPARE(form.State().Location, three);
+        QTRY_COMPARE(form.Session().Location(), three);
         QCOMPARE(prompts.questions,
                  QStringList({QStringLiteral("Czy zapisać zmiany?"), QStringLiteral("Czy zapisać zmiany?")}));
-        QCOMPARE(form.RecentFileCaptions().mid(0, 3), QStringList({three, two, QString()}));
-        QVERIFY(!form.State().Modified);
+        QCOMPARE(form.Files().RecentFileCaptions().mid(0, 3), QStringList({three, two, QString()}));
+        QVERIFY(!form.Session().Modified());
     }
 
     void droppedFolderAndLongNames() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         form.DropFiles({m_files.path()});
-        QCOMPARE(form.State().Location, QString());
+        QCOMPARE(form.Session().Location(), QString());
         QVERIFY(prompts.notices.isEmpty());
 
         // Names longer than 255 characters are real files here: they open.
@@ -336,7 +338,7 @@ private slots:
         const QString longFile = writeNotebook(deep, QStringLiteral("dlugi.vlm"), QStringLiteral("L"));
         QVERIFY(longFile.size() > 255);
         form.DropFiles({longFile});
-        QCOMPARE(form.State().Location, longFile);
+        QCOMPARE(form.Session().Location(), longFile);
     }
 
     void minimisingToTheTray_data() {
@@ -383,7 +385,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(!form.isVisible());
-        form.State().Modified = true;
+        form.Session().SetModified(true);
         prompts.answers << Prompts::Answer::Cancel << Prompts::Answer::No;
         form.aZakoncz->trigger();
         QCOMPARE(prompts.questions.size(), 1);
@@ -409,7 +411,7 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         form.show();
-        form.State().Modified = true;
+        form.Session().SetModified(true);
         prompts.answers << Prompts::Answer::Cancel;
         QVERIFY(!form.close());
         QVERIFY(form.isVisible());

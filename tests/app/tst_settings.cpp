@@ -15,6 +15,7 @@
 
 #include "IniFile.h"
 #include "NotebookFiles.h"
+#include "NotebookSession.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
 #include "TestEnvironment.h"
@@ -117,9 +118,9 @@ private slots:
             QVERIFY(!QFileInfo::exists(settingsFile())); // reading writes nothing
             QCOMPARE(flagsOf(form.State().Options), QList<bool>(8, true));
             QVERIFY(!form.aTylkoDoOdczytu->isChecked());
-            QCOMPARE(form.RecentFileCaptions(), QStringList(10, QString()));
-            QVERIFY(form.State().RecentHttpFiles.isEmpty());
-            QVERIFY(form.State().RecentFtpFiles.isEmpty());
+            QCOMPARE(form.Files().RecentFileCaptions(), QStringList(10, QString()));
+            QVERIFY(form.Files().RecentHttpFiles().isEmpty());
+            QVERIFY(form.Files().RecentFtpFiles().isEmpty());
             QCOMPARE(form.windowState(), Qt::WindowNoState);
             QVERIFY(showAndWait(form));
             QVERIFY(form.close());
@@ -183,8 +184,8 @@ private slots:
         expected[0] = QStringLiteral("/tmp/a & b.vlm");
         expected[1] = QStringLiteral("/tmp/b.vlm");
         expected[9] = QStringLiteral("http://x/z.vlm");
-        QCOMPARE(form.RecentFileCaptions(), expected);
-        QCOMPARE(form.pmOtworzPlik[0]->data().toString(), expected[0]);
+        QCOMPARE(form.Files().RecentFileCaptions(), expected);
+        QCOMPARE(form.findChild<QAction*>(QStringLiteral("pmOtworzPlik1"))->data().toString(), expected[0]);
         QVERIFY(showAndWait(form));
         QCOMPARE(form.AdvPanel1->width(), 150);
         QCOMPARE(form.AdvSplitter1->sizes().value(0), 150);
@@ -273,14 +274,14 @@ private slots:
         ScriptedPrompts prompts;
         {
             TForm_1VLM form(prompts);
-            QCOMPARE(form.State().RecentHttpFiles, QStringList({"http://stary/11.vlm"}));
-            form.State().RecentHttpFiles.clear();
+            QCOMPARE(form.Files().RecentHttpFiles(), QStringList({"http://stary/11.vlm"}));
+            form.Files().RecentHttpFiles().clear();
             form.State().Options.ZapamietajPlikiHTTP = false;
-            form.State().SourceKind = QStringLiteral("HTTP"); // as after a download
+            form.Session().SetSourceKind(QStringLiteral("HTTP")); // as after a download
             for (int i = 1; i <= 12; ++i) {
                 form.Files().RememberRecentFile(QStringLiteral("http://serwer/plik%1.vlm").arg(i));
             }
-            QCOMPARE(form.State().RecentHttpFiles.size(), 12); // the list itself is not shortened
+            QCOMPARE(form.Files().RecentHttpFiles().size(), 12); // the list itself is not shortened
             QVERIFY(form.close());
         }
         IniFile ini(settingsFile());
@@ -314,9 +315,10 @@ private slots:
                               "ostatni=ftp://d/4.vlm\n"));
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
-        QCOMPARE(form.State().RecentFtpFiles, QStringList({"ftp://a/1.vlm", "ftp://b/2.vlm", "ftp://c/3.vlm",
-                                                           "ftp://a/1.vlm", "ftp://d/4.vlm"}));
-        QVERIFY(form.State().RecentHttpFiles.isEmpty());
+        QCOMPARE(form.Files().RecentFtpFiles(),
+                 QStringList(
+                     {"ftp://a/1.vlm", "ftp://b/2.vlm", "ftp://c/3.vlm", "ftp://a/1.vlm", "ftp://d/4.vlm"}));
+        QVERIFY(form.Files().RecentHttpFiles().isEmpty());
     }
 
     void settingsFileThatCannotBeWrittenIsReportedAndTheWindowStillCloses() {
@@ -427,8 +429,8 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         QVERIFY(showAndWait(form));
-        form.SetRecentFileCaption(0, QStringLiteral("/tmp/ostatni.vlm"));
-        form.State().RecentFtpFiles = QStringList({"ftp://h/a.vlm"});
+        form.Files().SetRecentFileCaption(0, QStringLiteral("/tmp/ostatni.vlm"));
+        form.Files().RecentFtpFiles() = QStringList({"ftp://h/a.vlm"});
         form.aTylkoDoOdczytu->setChecked(true);
         QVERIFY(!QFileInfo::exists(settingsFile()));
 
@@ -467,14 +469,14 @@ private slots:
         // A later start reads what "OK" wrote.
         TForm_1VLM next(prompts);
         QVERIFY(!next.State().Options.BlokujKopieProgramu);
-        QCOMPARE(next.RecentFileCaption(0), u"/tmp/ostatni.vlm"_s);
+        QCOMPARE(next.Files().RecentFileCaption(0), u"/tmp/ostatni.vlm"_s);
     }
 
     void optionsDialogIsCreatedOncePerWindow() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
-        TForm_Opcje* first = TForm_Opcje::Instance(form);
-        QCOMPARE(TForm_Opcje::Instance(form), first);
+        TForm_Opcje* first = form.OptionsDialog();
+        QCOMPARE(form.OptionsDialog(), first);
         QCOMPARE(first->parentWidget(), &form);
         QVERIFY(first->testAttribute(Qt::WA_WState_Hidden) || !first->isVisible());
     }

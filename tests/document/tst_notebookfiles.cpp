@@ -28,8 +28,10 @@
 #include "Locations.h"
 #include "NotebookFiles.h"
 #include "NotebookFormat.h"
+#include "NotebookSession.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
+#include "RecordEditor.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
@@ -92,19 +94,19 @@ struct Snapshot {
 
     static Snapshot of(TForm_1VLM& form) {
         Snapshot s;
-        const MainState& state = form.State();
-        s.location = state.Location;
-        s.kind = state.SourceKind;
-        s.password = state.Password;
-        s.modified = state.Modified;
+        const NotebookSession& session = form.Session();
+        s.location = session.Location();
+        s.kind = session.SourceKind();
+        s.password = session.Password();
+        s.modified = session.Modified();
         s.title = form.windowTitle();
         for (QLabel* panel : form.StatusPanels) {
             s.status << panel->text();
         }
-        s.recent = form.RecentFileCaptions();
+        s.recent = form.Files().RecentFileCaptions();
         s.active = form.XMLDoc1().Active();
         SavePlainBytes(form.XMLDoc1(), s.document, nullptr);
-        s.current = state.CurrentNode;
+        s.current = session.CurrentNode;
         NotebookTreeModel* model = form.Tree().Model();
         s.rootCaption = model->Caption(model->RootIndex());
         return s;
@@ -402,11 +404,11 @@ private slots:
             QTest::keyClick(d->Edit1, Qt::Key_Return);
             onModal(&guard, closeOthers);
         });
-        form.OpenLocation(file, QString());
+        form.Files().OpenLocation(file, QString());
         QCOMPARE(unexpected, QStringList());
         QCOMPARE(shownFor, file);
-        QCOMPARE(form.State().Location, file);
-        QCOMPARE(form.State().Password, QStringLiteral("tajne"));
+        QCOMPARE(form.Session().Location(), file);
+        QCOMPARE(form.Session().Password(), QStringLiteral("tajne"));
         QCOMPARE(rootName(form), QStringLiteral("Sejf"));
         QCOMPARE(form.windowTitle(), QStringLiteral("chroniony-prawdziwy.vlm - Vellumar"));
     }
@@ -478,17 +480,17 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         prompts.passwords << QStringLiteral("stare");
-        form.OpenLocation(previous, QString());
-        QCOMPARE(form.State().Password, QStringLiteral("stare"));
+        form.Files().OpenLocation(previous, QString());
+        QCOMPARE(form.Session().Password(), QStringLiteral("stare"));
         typeNotes(form, QStringLiteral("niezapisana zmiana"));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         const Snapshot before = Snapshot::of(form);
         prompts.passwordPrompts.clear();
 
         for (const QString& t : std::as_const(typed)) {
             prompts.passwords << (t == QLatin1StringView("<cancel>") ? QString() : t);
         }
-        form.OpenLocation(location, QString());
+        form.Files().OpenLocation(location, QString());
 
         QCOMPARE(prompts.passwordPrompts.size(), typed.size());
         if (message.isEmpty()) {
@@ -535,13 +537,13 @@ private slots:
         QCOMPARE(prompts.lastFilter, QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*"));
         QCOMPARE(prompts.lastSaveSuffix, QStringLiteral("vlm"));
         QCOMPARE(prompts.passwordPrompts, QStringList({file}));
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
         QVERIFY(!form.aZapisz->isEnabled());
-        QCOMPARE(form.State().Location, file);
-        QCOMPARE(form.State().SourceKind, QStringLiteral("HDD"));
+        QCOMPARE(form.Session().Location(), file);
+        QCOMPARE(form.Session().SourceKind(), QStringLiteral("HDD"));
         QCOMPARE(form.windowTitle(), QStringLiteral("zapisany.vlm - Vellumar"));
         QCOMPARE(form.StatusPanels[0]->text(), QString());
-        QCOMPARE(form.RecentFileCaption(0), file);
+        QCOMPARE(form.Files().RecentFileCaption(0), file);
         // A new notebook is written as UTF-16 with its byte order mark, the notes included.
         const QByteArray written = readFile(file);
         QVERIFY(written.startsWith("\xFF\xFE<\0?\0x\0m\0l\0"));
@@ -556,7 +558,7 @@ private slots:
         form.aZapisz->trigger();
         QCOMPARE(prompts.saveDialogs, 1);
         QCOMPARE(prompts.passwordPrompts, QStringList({file, file}));
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
         NotebookDocument check;
         QVERIFY(
             LoadPlainBytes(check, readFile(file).constData(), std::size_t(readFile(file).size()), nullptr));
@@ -609,13 +611,13 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         form.State().Options.SzyfrowaniePlikow = false; // plain saves, no password question
-        form.OpenLocation(original, QString());
-        QCOMPARE(form.State().Location, original);
+        form.Files().OpenLocation(original, QString());
+        QCOMPARE(form.Session().Location(), original);
         // Far bigger than the tmpfs and the size limit.
         const QString big = QString(400000, u'ż');
         typeNotes(form, big);
-        QVERIFY(form.State().Modified);
-        form.CommitRecordEditor(); // saving commits the edit first; the snapshot then holds it too
+        QVERIFY(form.Session().Modified());
+        form.Editor().CommitRecordEditor(); // saving commits the edit first; the snapshot then holds it too
         const Snapshot before = Snapshot::of(form);
 
         QString target = original;
@@ -678,7 +680,7 @@ private slots:
             break;
         }
         QVERIFY(form.Files().aZapiszExecute());
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
         NotebookDocument check;
         const QByteArray now = readFile(original);
         QVERIFY(LoadPlainBytes(check, now.constData(), std::size_t(now.size()), nullptr));
@@ -709,7 +711,7 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         typeNotes(form, QStringLiteral("zmiana"));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         const QString target = path(QStringLiteral("pytanie-%1.vlm").arg(QTest::currentDataTag()));
         QFile::remove(target);
         if (how == QLatin1StringView("save")) {
@@ -719,8 +721,8 @@ private slots:
             prompts.saveFiles << target;
             prompts.passwords << QString(); // Anuluj
         } else if (how == QLatin1StringView("http")) {
-            form.State().SourceKind = QStringLiteral("HTTP");
-            form.State().Location = QStringLiteral("http://example.invalid/pobrany.vlm");
+            form.Session().SetSourceKind(QStringLiteral("HTTP"));
+            form.Session().SetLocation(QStringLiteral("http://example.invalid/pobrany.vlm"));
         } else if (how == QLatin1StringView("fail")) {
             const QString aFile = path(QStringLiteral("zwykly-plik"));
             QVERIFY(writeFile(aFile, "x"));
@@ -728,7 +730,7 @@ private slots:
             prompts.passwords << kEmptyOk;
         }
         prompts.answers << Prompts::Answer(answer);
-        form.CommitRecordEditor(); // saving commits the edit first; the snapshot then holds it too
+        form.Editor().CommitRecordEditor(); // saving commits the edit first; the snapshot then holds it too
         const Snapshot before = Snapshot::of(form);
 
         form.aNowy->trigger();
@@ -736,9 +738,9 @@ private slots:
         QCOMPARE(prompts.questions, QStringList({QStringLiteral("Czy zapisać zmiany?")}));
         QCOMPARE(QFile::exists(target), written);
         if (goesOn) {
-            QVERIFY(!form.State().Modified);
+            QVERIFY(!form.Session().Modified());
             QCOMPARE(form.AdvMemo1->toPlainText(), QString());
-            QCOMPARE(form.State().Location, QString());
+            QCOMPARE(form.Session().Location(), QString());
             QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
         } else {
             compare(Snapshot::of(form), before);
@@ -786,8 +788,8 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         prompts.passwords << QStringLiteral("tajne");
-        form.OpenLocation(source, QString());
-        QCOMPARE(form.State().Password, QStringLiteral("tajne"));
+        form.Files().OpenLocation(source, QString());
+        QCOMPARE(form.Session().Password(), QStringLiteral("tajne"));
         prompts.passwordPrompts.clear();
         form.State().Options.SzyfrowaniePlikow = option;
         typeNotes(form, QStringLiteral("zmiana przed zapisem jako"));
@@ -805,11 +807,11 @@ private slots:
         QCOMPARE(prompts.passwordPrompts,
                  typed == QLatin1StringView("<none>") ? QStringList() : QStringList({copy}));
         QCOMPARE(QFile::exists(copy), written);
-        QCOMPARE(form.State().Password, password);
+        QCOMPARE(form.Session().Password(), password);
         QVERIFY(prompts.notices.isEmpty());
         if (!written) {
-            QCOMPARE(form.State().Location, source);
-            QVERIFY(form.State().Modified);
+            QCOMPARE(form.Session().Location(), source);
+            QVERIFY(form.Session().Modified());
             return;
         }
         const QByteArray bytes = readFile(copy);
@@ -817,9 +819,9 @@ private slots:
         // A new notebook file is readable by its owner only.
         QCOMPARE(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
-        QCOMPARE(form.State().Location, copy);
-        QVERIFY(!form.State().Modified);
-        QCOMPARE(form.RecentFileCaption(0), copy);
+        QCOMPARE(form.Session().Location(), copy);
+        QVERIFY(!form.Session().Modified());
+        QCOMPARE(form.Files().RecentFileCaption(0), copy);
         // What the window shows now is what was read from the copy.
         QCOMPARE(rootName(form), QStringLiteral("Sejf"));
         QCOMPARE(NotebookDocument::ElementText(form.XMLDoc1().RootElement()).trimmed(),
@@ -852,22 +854,22 @@ private slots:
             QVERIFY(writeFile(files.last(), plainNotebook(QStringLiteral("R%1").arg(i))));
         }
         for (int i = 0; i < 10; ++i) {
-            form.OpenLocation(files.at(i), QString());
+            form.Files().OpenLocation(files.at(i), QString());
         }
         QStringList expected;
         for (int i = 9; i >= 0; --i) {
             expected << files.at(i);
         }
-        QCOMPARE(form.RecentFileCaptions(), expected);
+        QCOMPARE(form.Files().RecentFileCaptions(), expected);
         // Opening the first entry again keeps the order.
-        form.OpenLocation(files.at(9), QString());
-        QCOMPARE(form.RecentFileCaptions(), expected);
+        form.Files().OpenLocation(files.at(9), QString());
+        QCOMPARE(form.Files().RecentFileCaptions(), expected);
         // The eleventh file pushes the tenth entry out.
-        form.OpenLocation(files.at(10), QString());
+        form.Files().OpenLocation(files.at(10), QString());
         expected.prepend(files.at(10));
         expected.removeLast();
-        QCOMPARE(form.RecentFileCaptions(), expected);
-        QVERIFY(!form.RecentFileCaptions().contains(files.at(0)));
+        QCOMPARE(form.Files().RecentFileCaptions(), expected);
+        QVERIFY(!form.Files().RecentFileCaptions().contains(files.at(0)));
 
         // Another spelling of an entry moves that entry, in its own spelling, to the top; the window keeps
         // the spelling it was opened with.
@@ -875,23 +877,24 @@ private slots:
         const QString upper = path(QStringLiteral("WIELKOSC.vlm"));
         QVERIFY(writeFile(lower, plainNotebook(QStringLiteral("mała"))));
         QVERIFY(writeFile(upper, plainNotebook(QStringLiteral("duża"))));
-        form.OpenLocation(lower, QString());
-        form.OpenLocation(files.at(3), QString());
-        form.OpenLocation(upper, QString());
-        QCOMPARE(form.State().Location, upper);
+        form.Files().OpenLocation(lower, QString());
+        form.Files().OpenLocation(files.at(3), QString());
+        form.Files().OpenLocation(upper, QString());
+        QCOMPARE(form.Session().Location(), upper);
         QCOMPARE(rootName(form), QStringLiteral("duża"));
-        QCOMPARE(form.RecentFileCaption(0), lower);
-        QCOMPARE(form.RecentFileCaption(1), files.at(3));
-        QCOMPARE(form.RecentFileCaptions().count(lower), 1);
-        QVERIFY(!form.RecentFileCaptions().contains(upper));
+        QCOMPARE(form.Files().RecentFileCaption(0), lower);
+        QCOMPARE(form.Files().RecentFileCaption(1), files.at(3));
+        QCOMPARE(form.Files().RecentFileCaptions().count(lower), 1);
+        QVERIFY(!form.Files().RecentFileCaptions().contains(upper));
 
         // Over HTTP with ZapamietajPlikiHTTP off: not in the menu, but at the top of RecentHttpFiles.
-        form.State().SourceKind = QStringLiteral("HTTP");
+        form.Session().SetSourceKind(QStringLiteral("HTTP"));
         form.State().Options.ZapamietajPlikiHTTP = false;
-        const QStringList menuBefore = form.RecentFileCaptions();
+        const QStringList menuBefore = form.Files().RecentFileCaptions();
         form.Files().RememberRecentFile(QStringLiteral("http://example.invalid/a.vlm"));
-        QCOMPARE(form.RecentFileCaptions(), menuBefore);
-        QCOMPARE(form.State().RecentHttpFiles, QStringList({QStringLiteral("http://example.invalid/a.vlm")}));
+        QCOMPARE(form.Files().RecentFileCaptions(), menuBefore);
+        QCOMPARE(form.Files().RecentHttpFiles(),
+                 QStringList({QStringLiteral("http://example.invalid/a.vlm")}));
     }
 
     void recentMenu() {
@@ -904,20 +907,22 @@ private slots:
             QVERIFY(writeFile(f, plainNotebook(Locations::DisplayNameOf(f))));
         }
         const QString url = QStringLiteral("ftp://example.invalid/zdalny.vlm");
-        form.SetRecentFileCaptions({a, gone, b, url});
+        form.Files().SetRecentFileCaptions({a, gone, b, url});
         QVERIFY(QFile::remove(gone));
-        form.OpenLocation(a, QString());
-        QCOMPARE(form.RecentFileCaption(0), a);
+        form.Files().OpenLocation(a, QString());
+        QCOMPARE(form.Files().RecentFileCaption(0), a);
 
         form.popmenuOtworz->popup(QPoint(0, 0));
-        const auto item = [&](int i) { return form.pmOtworzPlik[i]; };
+        const auto item = [&](int i) {
+            return form.findChild<QAction*>(QStringLiteral("pmOtworzPlik%1").arg(i + 1));
+        };
         QVERIFY(item(0)->isVisible() && item(0)->isEnabled());
         QVERIFY(item(0)->isChecked()); // the open notebook
         QVERIFY(item(1)->isVisible());
         QVERIFY(!item(1)->isEnabled()); // its file is gone
         QVERIFY(item(2)->isEnabled());
         QVERIFY(item(3)->isEnabled()); // remote entries are always offered
-        for (int i = 4; i < TForm_1VLM::RecentFileCount; ++i) {
+        for (int i = 4; i < NotebookFiles::RecentFileCount; ++i) {
             QVERIFY(!item(i)->isVisible());
         }
         QCOMPARE(item(2)->text(), QString(b).replace(u'&', QStringLiteral("&&"))); // shown verbatim
@@ -925,23 +930,23 @@ private slots:
 
         // Clicking an entry opens it; it then heads the list, and the check mark follows the open notebook.
         item(2)->trigger();
-        QCOMPARE(form.State().Location, b);
-        QCOMPARE(form.RecentFileCaption(0), b);
+        QCOMPARE(form.Session().Location(), b);
+        QCOMPARE(form.Files().RecentFileCaption(0), b);
         form.popmenuOtworz->popup(QPoint(0, 0));
         QVERIFY(item(0)->isChecked());
         form.popmenuOtworz->hide();
-        form.State().Location = path(QStringLiteral("MENU-B&C.vlm")); // equal only without regard to case
+        form.Session().SetLocation(path(QStringLiteral("MENU-B&C.vlm"))); // equal only without regard to case
         form.popmenuOtworz->popup(QPoint(0, 0));
         QVERIFY(!item(0)->isChecked());
         form.popmenuOtworz->hide();
-        form.State().Location = b;
+        form.Session().SetLocation(b);
 
         // A missing file's entry opens nothing and says nothing, after the save question.
         typeNotes(form, QStringLiteral("zmiana"));
         prompts.answers << Prompts::Answer::No;
-        form.Files().pmOtworzPlikX_OnClick(form.RecentFileCaptions().indexOf(gone));
+        form.Files().pmOtworzPlikX_OnClick(form.Files().RecentFileCaptions().indexOf(gone));
         QCOMPARE(prompts.questions.size(), 1);
-        QCOMPARE(form.State().Location, b);
+        QCOMPARE(form.Session().Location(), b);
         QVERIFY(prompts.notices.isEmpty());
     }
 
@@ -949,7 +954,7 @@ private slots:
     void emptyRecentListArrowOpensTheDialog() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
-        form.SetRecentFileCaptions({});
+        form.Files().SetRecentFileCaptions({});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QString file = path(QStringLiteral("z-dialogu.vlm"));
@@ -967,10 +972,10 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton, {}, arrow.center());
 
         QTRY_COMPARE(prompts.openDialogs, 1);
-        QTRY_COMPARE(form.State().Location, file);
+        QTRY_COMPARE(form.Session().Location(), file);
         QVERIFY(!form.popmenuOtworz->isVisible());
         QCOMPARE(prompts.lastFilter, QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*"));
-        QCOMPARE(form.RecentFileCaption(0), file);
+        QCOMPARE(form.Files().RecentFileCaption(0), file);
     }
 };
 

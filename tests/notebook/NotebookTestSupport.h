@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "NotebookDocument.h"
+#include "NotebookSession.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
 #include "Unit1.h"
@@ -28,12 +29,12 @@ inline bool showActive(TForm_1VLM& form) {
 // Loads the XML into the window's document and rebuilds the tree, as opening a notebook does.
 inline bool loadXml(TForm_1VLM& form, const QString& xml) {
     const QByteArray bytes = xml.toUtf8();
-    form.State().CurrentNode = pugi::xml_node();
+    form.Session().CurrentNode = pugi::xml_node();
     if (!form.XMLDoc1().LoadFromBuffer(bytes.constData(), std::size_t(bytes.size()))) {
         return false;
     }
-    form.RebuildTree();
-    form.State().Modified = false;
+    form.Tree().RebuildTree();
+    form.Session().SetModified(false);
     form.UpdateStatusBar();
     form.UpdateCommandState();
     return true;

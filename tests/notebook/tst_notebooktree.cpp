@@ -101,13 +101,13 @@ private slots:
         QCOMPARE(m->Caption(root), QStringLiteral("Moje wpisy"));
         QCOMPARE(form.TreeView1->currentIndex(), root);
         QVERIFY(form.TreeView1->selectionModel()->isSelected(root));
-        QCOMPARE(form.State().CurrentNode, form.XMLDoc1().RootElement());
+        QCOMPARE(form.Session().CurrentNode, form.XMLDoc1().RootElement());
         QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
         QVERIFY(form.AdvMemo1->isEnabled());
         QCOMPARE(form.AdvMemo1->toPlainText(), QString());
         QCOMPARE(form.Tree().SelectedKind(), 0);
         QCOMPARE(form.Tree().ItemPath(root), QStringLiteral("Moje wpisy"));
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
     }
 
     void sortOrder_data() {
@@ -202,13 +202,13 @@ private slots:
         QCOMPARE(QString::fromUtf8(made.name()), QStringLiteral("Dir"));
         QCOMPARE(NotebookDocument::AttributeText(made, "Name"), QStringLiteral("Nowy katalog"));
         QVERIFY(!made.first_child());
-        QCOMPARE(form.State().CurrentNode, made);
+        QCOMPARE(form.Session().CurrentNode, made);
         QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
 
         // Now a folder under the root, typed over in place.
         QVERIFY(select(form, QStringLiteral("Moje wpisy")));
-        form.State().Modified = false;
+        form.Session().SetModified(false);
         form.aNowyKatalog->trigger();
         const QModelIndex root = item(form, QStringLiteral("Moje wpisy"));
         QCOMPARE(shownChildren(form, root), QStringList({"Alfa", "Mapy", "Nowy katalog", "rekord"}));
@@ -221,12 +221,12 @@ private slots:
 
         const pugi::xml_node banki = form.XMLDoc1().RootElement().last_child();
         QCOMPARE(NotebookDocument::AttributeText(banki, "Name"), QStringLiteral("Banki"));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         // Re-sorted only when the sort timer fires, about 100 ms later.
         QVERIFY(form.Tree().timerSortowanie->isActive());
         QCOMPARE(shownChildren(form, root), QStringList({"Alfa", "Mapy", "Banki", "rekord"}));
         QTRY_COMPARE(shownChildren(form, root), QStringList({"Alfa", "Banki", "Mapy", "rekord"}));
-        QCOMPARE(form.State().CurrentNode, banki);
+        QCOMPARE(form.Session().CurrentNode, banki);
         QCOMPARE(model(form)->Caption(form.TreeView1->currentIndex()), QStringLiteral("Banki"));
     }
 
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, notebookWith({"D:Alfa", "K:rekord"})));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Alfa")));
-        const pugi::xml_node alfa = form.State().CurrentNode;
+        const pugi::xml_node alfa = form.Session().CurrentNode;
 
         form.aZmienNazwe->trigger();
         QWidget* editor = captionEditor(form);
@@ -247,7 +247,7 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(!captionEditor(form));
         QCOMPARE(NotebookDocument::AttributeText(alfa, "Name"), QStringLiteral("Alfa"));
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
         QVERIFY(!form.Tree().timerSortowanie->isActive());
 
         // An empty caption is a caption like any other.
@@ -260,20 +260,20 @@ private slots:
         QTRY_VERIFY(!captionEditor(form));
         QVERIFY(alfa.attribute("Name"));
         QCOMPARE(NotebookDocument::AttributeText(alfa, "Name", QStringLiteral("brak")), QString());
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
 
         // A half-typed caption is accepted by FinishTreeEdit (run before saving).
-        form.State().Modified = false;
+        form.Session().SetModified(false);
         form.aZmienNazwe->trigger();
         editor = captionEditor(form);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
         typeText(editor, QStringLiteral("Pół"));
-        form.FinishTreeEdit();
+        form.Tree().FinishTreeEdit();
         QVERIFY(!captionEditor(form));
         QCOMPARE(NotebookDocument::AttributeText(alfa, "Name"), QStringLiteral("Pół"));
-        QVERIFY(form.State().Modified);
-        QCOMPARE(form.State().CurrentNode, alfa);
+        QVERIFY(form.Session().Modified());
+        QCOMPARE(form.Session().CurrentNode, alfa);
     }
 
     void newRecordTakesItsTemplateRows() {
@@ -284,7 +284,7 @@ private slots:
         QVERIFY(loadXml(form, notebookWith({"D:Banki"})));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
         form.aDodajWpis->trigger();
-        form.FinishTreeEdit();
+        form.Tree().FinishTreeEdit();
 
         const pugi::xml_node record = element(form, QStringLiteral("Moje wpisy/Banki")).last_child();
         QCOMPARE(QString::fromUtf8(record.name()), QStringLiteral("Key"));
@@ -298,7 +298,7 @@ private slots:
         }
         QCOMPARE(rows, QStringList({"Row|Nazwa|30|", "Row|Login / hasło|60|", "Row|Opis|180|"}));
         // Selected and shown in the grid.
-        QCOMPARE(form.State().CurrentNode, record);
+        QCOMPARE(form.Session().CurrentNode, record);
         QCOMPARE(form.EditorArea->currentWidget(), form.SG1);
         QCOMPARE(form.SG1->rowCount(), 3);
         QCOMPARE(form.SG1->item(1, 0)->text(), QStringLiteral("Login / hasło"));
@@ -322,14 +322,14 @@ private slots:
         QVERIFY(standard->font().bold());
         form.popmenuDodajWpis->hide();
         standard->trigger();
-        form.FinishTreeEdit();
+        form.Tree().FinishTreeEdit();
         QCOMPARE(element(form, QStringLiteral("Moje wpisy/Nowy wpis")).select_nodes("Row").size(),
                  std::size_t(3));
 
         // A template the store does not hold: one empty row of the default height.
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
         form.Tree().pmDodajWpisWgSzablonuClick(QStringLiteral("Karta nieznana"));
-        form.FinishTreeEdit();
+        form.Tree().FinishTreeEdit();
         const pugi::xml_node odd = element(form, QStringLiteral("Moje wpisy/Banki")).last_child();
         QCOMPARE(odd.select_nodes("Row").size(), std::size_t(1));
         QCOMPARE(NotebookDocument::AttributeText(odd.first_child(), "Height"), QStringLiteral("30"));
@@ -371,14 +371,14 @@ private slots:
         auto tester = testModel(form);
         QVERIFY(loadXml(form, kDragNotebook));
         QVERIFY(select(form, dragged));
-        const pugi::xml_node draggedElement = form.State().CurrentNode;
+        const pugi::xml_node draggedElement = form.Session().CurrentNode;
         const pugi::xml_node targetElement = element(form, target);
         const QByteArray before = form.XMLDoc1().SaveToBytes();
 
         QCOMPARE(dragSelectedOnto(form, item(form, target), true), accepted);
         if (!accepted) {
             QCOMPARE(form.XMLDoc1().SaveToBytes(), before);
-            QVERIFY(!form.State().Modified);
+            QVERIFY(!form.Session().Modified());
             QCOMPARE(form.TreeView1->currentIndex(), item(form, dragged));
             return;
         }
@@ -389,9 +389,9 @@ private slots:
         const QModelIndex moved = item(form, target + u'/' + caption);
         QVERIFY(moved.isValid());
         QCOMPARE(form.TreeView1->currentIndex(), moved);
-        QCOMPARE(form.State().CurrentNode, draggedElement);
+        QCOMPARE(form.Session().CurrentNode, draggedElement);
         QVERIFY(form.TreeView1->isExpanded(item(form, target)));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
         const QStringList shown = shownChildren(form, item(form, target));
         QStringList sorted = shown;
@@ -419,7 +419,7 @@ private slots:
         // The folder went with its whole content, notes included.
         QCOMPARE(NotebookDocument::ElementText(root.last_child()), QStringLiteral("Notatki A"));
         QCOMPARE(documentChildren(root.last_child()), QStringList({"A1", "ak"}));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
     }
 
     void dragsFromElsewhereAndReadOnlyAreRefused() {
@@ -469,7 +469,7 @@ private slots:
         QCOMPARE(prompts.questions, QStringList({"Na pewno usunąć wybrany wpis"}));
         QCOMPARE(prompts.questionCaptions, QStringList({"Usuń wpis"}));
         QCOMPARE(form.XMLDoc1().SaveToBytes(), before);
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
 
         prompts.answers.enqueue(Prompts::Answer::Yes);
         form.aUsun->trigger();
@@ -480,9 +480,9 @@ private slots:
         }));
         QCOMPARE(shownChildren(form, item(form, QStringLiteral("Moje wpisy"))), QStringList({"B", "rk"}));
         QCOMPARE(form.TreeView1->currentIndex(), item(form, QStringLiteral("Moje wpisy")));
-        QCOMPARE(form.State().CurrentNode, root);
+        QCOMPARE(form.Session().CurrentNode, root);
         QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Notatki główne"));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         QVERIFY(!form.aUsun->isEnabled());
         QCOMPARE(model(form)->ItemCount(), 3);
     }
@@ -505,7 +505,7 @@ private slots:
         QVERIFY(!form.Editor().CellEditing());
         const pugi::xml_node a = element(form, QStringLiteral("Moje wpisy/A"));
         QCOMPARE(documentChildren(a), QStringList({"A1"}));
-        QCOMPARE(form.State().CurrentNode, a);
+        QCOMPARE(form.Session().CurrentNode, a);
         QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
         QCOMPARE(NotebookDocument::ElementText(a), QStringLiteral("Notatki A"));
 
@@ -517,11 +517,11 @@ private slots:
         form.aUsun->trigger();
         const pugi::xml_node root = form.XMLDoc1().RootElement();
         QCOMPARE(documentChildren(root), QStringList({"B", "rk"}));
-        QCOMPARE(form.State().CurrentNode, root);
+        QCOMPARE(form.Session().CurrentNode, root);
         QCOMPARE(NotebookDocument::ElementText(root), QStringLiteral("Notatki główne"));
         QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Notatki główne"));
         // Nothing left pending that could reach the root by mistake.
-        form.CommitRecordEditor();
+        form.Editor().CommitRecordEditor();
         QCOMPARE(NotebookDocument::ElementText(root), QStringLiteral("Notatki główne"));
     }
 
@@ -540,7 +540,7 @@ private slots:
         form.TreeView1->expand(a);
         form.TreeView1->collapse(a);
         QVERIFY(!form.TreeView1->isExpanded(a));
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
     }
 
     void selectionFollowsTheFocus() {
@@ -549,7 +549,7 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kDragNotebook));
         clickItem(form, item(form, QStringLiteral("Moje wpisy/B")));
-        QCOMPARE(form.State().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
+        QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
         QTRY_VERIFY(form.TreeView1->hasFocus());
         QCOMPARE(form.TreeView1->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
         QCOMPARE(form.TreeView1->palette().color(QPalette::Active, QPalette::HighlightedText),
@@ -564,13 +564,13 @@ private slots:
         QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           form.TreeView1->visualRect(b).center());
         QVERIFY(form.TreeView1->selectionModel()->isSelected(b));
-        QCOMPARE(form.State().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
+        QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
         // A right click selects the item under the pointer before the tree's menu opens.
         const QModelIndex rk = item(form, QStringLiteral("Moje wpisy/rk"));
         QTest::mouseClick(form.TreeView1->viewport(), Qt::RightButton, {},
                           form.TreeView1->visualRect(rk).center());
         QCOMPARE(form.TreeView1->currentIndex(), rk);
-        QCOMPARE(form.State().CurrentNode, element(form, QStringLiteral("Moje wpisy/rk")));
+        QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/rk")));
         QCOMPARE(form.EditorArea->currentWidget(), form.SG1);
         form.popmenuDrzewko->hide();
     }

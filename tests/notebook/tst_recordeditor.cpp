@@ -107,13 +107,13 @@ private slots:
         QVERIFY(form.Tree().timerSortowanie != nullptr);
         QVERIFY(form.Editor().timerEditSG1->isActive());
         QTest::keyClicks(editor, QStringLiteral("ewa")); // the whole old value was selected
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
         // Typed, not yet written.
-        const pugi::xml_node record = form.State().CurrentNode;
+        const pugi::xml_node record = form.Session().CurrentNode;
         QCOMPARE(NotebookDocument::ElementText(record.last_child()), QStringLiteral("jan"));
         // Saving commits what the open cell editor holds, and leaves it open.
-        form.CommitRecordEditor();
+        form.Editor().CommitRecordEditor();
         QCOMPARE(NotebookDocument::ElementText(record.last_child()), QStringLiteral("ewa"));
         QVERIFY(form.Editor().CellEditing());
         QTest::keyClicks(editor, QStringLiteral("!"));
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("nowe"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(rowsOf(form.State().CurrentNode),
+        QCOMPARE(rowsOf(form.Session().CurrentNode),
                  QStringList({"Row[Name=,Height=30]", "Row[Name=X,Height=30]nowe", "Row[Name=,Height=30]",
                               "Row[Name=,Height=30]w"}));
     }
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Linie")));
-        const pugi::xml_node record = form.State().CurrentNode;
+        const pugi::xml_node record = form.Session().CurrentNode;
         QCOMPARE(NotebookDocument::ElementText(record.first_child()), QStringLiteral("a\nb"));
         QCOMPARE(form.SG1->item(0, 1)->text(), QStringLiteral("a\r\nb"));
 
@@ -197,9 +197,9 @@ private slots:
         const QPoint from = rowLine(grid, 0);
         mouseDrag(grid->viewport(), from, QPoint(from.x(), from.y() + dragTo - 30));
         QCOMPARE(grid->rowHeight(0), height);
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
-        const pugi::xml_node record = form.State().CurrentNode;
+        const pugi::xml_node record = form.Session().CurrentNode;
         QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Height"), QStringLiteral("30"));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
         QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Height"), QString::number(height));
@@ -218,7 +218,7 @@ private slots:
         mouseDrag(grid->viewport(), QPoint(100, 10), QPoint(150, 10));
         QCOMPARE(grid->columnWidth(0), 150);
         QTRY_COMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
     }
 
     void deletingTheFirstOfThreeRows() {
@@ -229,21 +229,21 @@ private slots:
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
         form.SG1->setFocus();
         QTRY_VERIFY(form.aSG1UsunWiersz->isEnabled());
-        const pugi::xml_node record = form.State().CurrentNode;
+        const pugi::xml_node record = form.Session().CurrentNode;
 
         prompts.answers.enqueue(Prompts::Answer::No);
         form.aSG1UsunWiersz->trigger();
         QCOMPARE(prompts.questions, QStringList({"Na pewno usunąć wiersz 'A'?"}));
         QCOMPARE(prompts.questionCaptions, QStringList({"Usuń wiersz"}));
         QCOMPARE(gridRows(form.SG1), QStringList({"A|a|30", "B|b|60", "C|c|90"}));
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
 
         prompts.answers.enqueue(Prompts::Answer::Yes);
         form.aSG1UsunWiersz->trigger();
         // Texts moved up, heights stayed with their positions: the last height went.
         QCOMPARE(gridRows(form.SG1), QStringList({"B|b|30", "C|c|60"}));
         QCOMPARE(rowsOf(record), QStringList({"Row[Name=B,Height=30]b", "Row[Name=C,Height=60]c"}));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
     }
 
     void rowCommandsFollowFocusAndRowCount() {
@@ -282,14 +282,14 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        const pugi::xml_node record = form.State().CurrentNode;
+        const pugi::xml_node record = form.Session().CurrentNode;
         form.SG1->setFocus();
         QTRY_VERIFY(form.aSG1DodajWiersz->isEnabled());
 
         prompts.texts.enqueue(QString()); // cancelled
         form.aSG1DodajWiersz->trigger();
         QCOMPARE(form.SG1->rowCount(), 2);
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
 
         prompts.texts.enqueue(QStringLiteral("Konto nr"));
         form.aSG1DodajWiersz->trigger();
@@ -298,12 +298,12 @@ private slots:
         QCOMPARE(form.SG1->currentRow(), 2);
         QVERIFY(form.Editor().CellEditing());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Editor().CellEditor()));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
         QCOMPARE(record.select_nodes("Row").size(), std::size_t(2));
 
         clickItem(form, item(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
-        QCOMPARE(form.State().CurrentNode, element(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Login / hasło,Height=45]jan",
                               "Row[Name=Konto nr,Height=30]12345"}));
@@ -315,7 +315,7 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        const pugi::xml_node record = form.State().CurrentNode;
+        const pugi::xml_node record = form.Session().CurrentNode;
         form.SG1->setFocus();
         QTRY_VERIFY(form.aSG1ZmienWiersz->isEnabled());
 
@@ -329,21 +329,21 @@ private slots:
         prompts.texts.enqueue(QString("")); // an empty answer changes nothing
         form.aSG1ZmienWiersz->trigger();
         QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("Login / hasło"));
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
 
         prompts.texts.enqueue(QStringLiteral("Użytkownik"));
         form.aSG1ZmienWiersz->trigger();
         QCOMPARE(prompts.textPrompts.last(), QStringLiteral("Zmiana nazwy wiersza|Nazwa:"));
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Użytkownik,Height=45]jan"}));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
 
         // Cancel answers with the default: the old name is written back and the notebook marked.
-        form.State().Modified = false;
+        form.Session().SetModified(false);
         prompts.texts.enqueue(QString());
         form.aSG1ZmienWiersz->trigger();
         QCOMPARE(NotebookDocument::AttributeText(record.last_child(), "Name"), QStringLiteral("Użytkownik"));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
     }
 
     void notesCommittedWhenTheEditorLosesTheFocus() {
@@ -352,11 +352,11 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        const pugi::xml_node folder = form.State().CurrentNode;
+        const pugi::xml_node folder = form.Session().CurrentNode;
         QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
         QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Stare notatki"));
         QVERIFY(!form.AdvMemo1->document()->isModified());
-        QVERIFY(!form.State().Modified);
+        QVERIFY(!form.Session().Modified());
 
         form.AdvMemo1->setFocus();
         QTRY_VERIFY(form.AdvMemo1->hasFocus());
@@ -364,7 +364,7 @@ private slots:
         QTest::keyClick(form.AdvMemo1, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(form.AdvMemo1, Qt::Key_Return);
         typeText(form.AdvMemo1, QStringLiteral("nowa linia\u00a0z twardą spacją"));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
         QCOMPARE(NotebookDocument::ElementText(folder), QStringLiteral("Stare notatki"));
 
@@ -373,12 +373,12 @@ private slots:
         QCOMPARE(NotebookDocument::ElementText(folder),
                  QStringLiteral("Stare notatki\r\nnowa linia\u00a0z twardą spacją\r\n"));
         QCOMPARE(form.AdvMemo1->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
-        QCOMPARE(form.State().CurrentNode, folder);
+        QCOMPARE(form.Session().CurrentNode, folder);
         // Undo in the notes, with the focus elsewhere, marks the notebook and reaches the folder later.
-        form.State().Modified = false;
+        form.Session().SetModified(false);
         QVERIFY(form.aCofnij->isEnabled());
         form.aCofnij->trigger();
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         const QString afterUndo = form.AdvMemo1->toPlainText();
         QVERIFY(afterUndo != QStringLiteral("Stare notatki\nnowa linia\u00a0z twardą spacją"));
         QVERIFY(select(form, QStringLiteral("Moje wpisy")));
@@ -424,7 +424,7 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
-        const pugi::xml_node record = form.State().CurrentNode;
+        const pugi::xml_node record = form.Session().CurrentNode;
         QTableWidget* grid = form.SG1;
 
         // The last row dragged by its name to the top takes its height along.
@@ -432,7 +432,7 @@ private slots:
         mouseDrag(grid->viewport(), from, QPoint(40, 10));
         QCOMPARE(gridRows(grid), QStringList({"C|c|90", "A|a|30", "B|b|60"}));
         QCOMPARE(grid->currentRow(), 0);
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=C,Height=90]c", "Row[Name=A,Height=30]a", "Row[Name=B,Height=60]b"}));
@@ -446,12 +446,12 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(NotebookDocument::ElementText(record.child("Row").next_sibling()), QStringLiteral("zmiana"));
         QVERIFY(form.aCofnij->isEnabled());
-        form.State().Modified = false;
+        form.Session().SetModified(false);
         form.TreeView1->setFocus(); // undo serves the visible editor wherever the focus is
         QTRY_VERIFY(form.TreeView1->hasFocus());
         form.aCofnij->trigger();
         QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("a"));
-        QVERIFY(form.State().Modified);
+        QVERIFY(form.Session().Modified());
         QVERIFY(!form.aCofnij->isEnabled());
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
         QCOMPARE(NotebookDocument::ElementText(record.child("Row").next_sibling()), QStringLiteral("a"));
@@ -488,7 +488,7 @@ private slots:
         form.aWklej->trigger();
         form.aWklej->trigger();
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(NotebookDocument::ElementText(form.State().CurrentNode.first_child()),
+        QCOMPARE(NotebookDocument::ElementText(form.Session().CurrentNode.first_child()),
                  QStringLiteral("BankBank"));
     }
 

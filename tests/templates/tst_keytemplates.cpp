@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,8 @@
 #include "IniFile.h"
 #include "Inistrings.h"
 #include "KeyTemplates.h"
+#include "NotebookTree.h"
+#include "NotebookTreeModel.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
 #include "TemplateStore.h"
@@ -130,7 +133,7 @@ bool runDialog(TForm_1VLM& form, std::function<void(TForm_SzablonyKluczy*)> act)
 
 QStringList menuItems(TForm_1VLM& form) {
     QStringList items;
-    KeyTemplates::FillTemplateMenu(form.popmenuDodajWpis, [](const QString&) {});
+    form.Templates().FillTemplateMenu(form.popmenuDodajWpis, [](const QString&) {});
     for (const QAction* a : form.popmenuDodajWpis->actions()) {
         items << a->text();
     }
@@ -149,8 +152,8 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         QVERIFY(!QFile::exists(storeFile()));
-        TForm_SzablonyKluczy* dialog = TForm_SzablonyKluczy::Instance(form);
-        QCOMPARE(TForm_SzablonyKluczy::Instance(form), dialog);
+        TForm_SzablonyKluczy* dialog = form.TemplatesDialog();
+        QCOMPARE(form.TemplatesDialog(), dialog);
         QCOMPARE(dialog->BaseRowHeight(), 30);
         QCOMPARE(readBytes(storeFile()), kStandardText);
 
@@ -194,7 +197,7 @@ private slots:
         ScriptedPrompts prompts;
         {
             TForm_1VLM form(prompts);
-            TForm_SzablonyKluczy::Instance(form);
+            form.TemplatesDialog();
             QCOMPARE(storedTemplates(), QStringList({"Konta", "Poczta", "Standard"}));
             QVERIFY(readBytes(storeFile()).endsWith(kStandardText));
             QCOMPARE(menuItems(form), QStringList({"Konta", "Poczta", "Standard"}));
@@ -233,7 +236,7 @@ private slots:
         }
         // The next start brings the built-in template back.
         TForm_1VLM again(prompts);
-        TForm_SzablonyKluczy::Instance(again);
+        again.TemplatesDialog();
         QCOMPARE(storedTemplates(), QStringList({"Konta", "Poczta", "Standard"}));
         QVERIFY(prompts.notices.isEmpty());
     }
@@ -337,7 +340,10 @@ private slots:
         QVERIFY(!IniFile(storeFile()).ValueExists(u"Standard"_s, u"Row3Name"_s));
 
         // A new record made from it looks the same.
-        KeyTemplates::FillGridFromTemplate(form.SG1, u"Standard"_s);
+        form.Tree().SelectItem(form.Tree().Model()->RootIndex());
+        form.Tree().pmDodajWpisWgSzablonuClick(u"Standard"_s);
+        form.Tree().FinishTreeEdit();
+        QCOMPARE(form.EditorArea->currentWidget(), static_cast<QWidget*>(form.SG1));
         QCOMPARE(form.SG1->rowCount(), 2);
         QCOMPARE(form.SG1->item(1, 0)->text(), u"Opis"_s);
         QCOMPARE(form.SG1->item(1, 1)->text(), QString());
@@ -557,10 +563,9 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         const auto rows = [&](const QString& name) {
-            KeyTemplates::FillGridFromTemplate(form.SG1, name);
             QStringList out;
-            for (int r = 0; r < form.SG1->rowCount(); ++r) {
-                out << form.SG1->item(r, 0)->text() + u'|' + QString::number(form.SG1->rowHeight(r));
+            for (const TemplateRow& row : form.Templates().Rows(name)) {
+                out << row.name + u'|' + QString::number(row.height);
             }
             return out;
         };
@@ -574,7 +579,7 @@ private slots:
     void failedConfirmKeepsTheDialogAndTheStore() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
-        TForm_SzablonyKluczy::Instance(form);
+        form.TemplatesDialog();
         const QByteArray before = readBytes(storeFile());
         prompts.texts << u"Bank"_s;
         QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {

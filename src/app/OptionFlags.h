@@ -1,0 +1,13 @@
+#pragma once
+
+// The eight option flags, named by their keys in the settings file; every one defaults to on.
+struct OptionFlags {
+    bool WczytajOstatniPlik = true;
+    bool OtworzPoEksporcie = true;
+    bool MinimalizujDoTraya = true;
+    bool PrzywrocPoMiniboxie = true;
+    bool BlokujKopieProgramu = true;
+    bool SzyfrowaniePlikow = true;
+    bool ZapamietajPlikiHTTP = true;
+    bool ZapamietajPlikiFTP = true;
+};

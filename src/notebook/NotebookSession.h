@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <pugixml.hpp>
+
+// What the program knows about the notebook being worked on: whether it has unsaved changes, where it
+// came from and the password that protects it. The setters announce a change only when the value really
+// changes, so the window can refresh its caption and status bar from the signals alone.
+//
+// `RootNode` and `CurrentNode` are plain: they follow the document and the tree's selection, and nothing
+// shows them directly.
+class NotebookSession : public QObject {
+    Q_OBJECT
+
+public:
+    explicit NotebookSession(QObject* parent = nullptr);
+
+    bool Modified() const { return m_modified; }
+    // "HDD", "HTTP", "FTP" or empty for a notebook never saved.
+    const QString& SourceKind() const { return m_sourceKind; }
+    // Path or URL of the open notebook; empty for a new one.
+    const QString& Location() const { return m_location; }
+    // Empty: the notebook is stored as plain XML.
+    const QString& Password() const { return m_password; }
+
+    void SetModified(bool modified);
+    void SetSourceKind(const QString& kind);
+    void SetLocation(const QString& location);
+    void SetPassword(const QString& password);
+    // Forgets where the notebook came from: a new notebook.
+    void ClearSource();
+
+    pugi::xml_node RootNode;
+    pugi::xml_node CurrentNode;
+
+signals:
+    void modifiedChanged(bool modified);
+    void sourceKindChanged(const QString& kind);
+    void locationChanged(const QString& location);
+    void passwordChanged();
+
+private:
+    bool m_modified = false;
+    QString m_sourceKind;
+    QString m_location;
+    QString m_password;
+};
