@@ -1,0 +1,351 @@
+// Each part built on its own, from real widgets and without the main window: what its constructor takes
+// is all it needs, and what it announces arrives by its signals.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "IniFile.h"
+#include "KeyTemplates.h"
+#include "MainState.h"
+#include "NotebookDocument.h"
+#include "NotebookFiles.h"
+#include "NotebookSession.h"
+#include "NotebookTree.h"
+#include "NotebookTreeModel.h"
+#include "NotebookTreeView.h"
+#include "NotesEditor.h"
+#include "RecordContent.h"
+#include "RecordEditor.h"
+#include "ScriptedPrompts.h"
+#include "SettingsStore.h"
+#include "TemplateStore.h"
+#include "TestEnvironment.h"
+#include "Unit_opcje.h"
+#include "Unit_szablonykluczy.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kNotebook = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                             "<Root Name=\"Moje wpisy\">Notatki"
+                             "<Dir Name=\"Banki\">"
+                             "<Key Name=\"Konto\"><Row Name=\"Nazwa\" Height=\"30\">Bank</Row>"
+                             "<Row Name=\"Opis\" Height=\"60\">Konto osobiste</Row></Key>"
+                             "</Dir></Root>";
+
+// The widgets and parts the main window would make, on a plain widget.
+struct Workbench {
+    explicit Workbench(const QString& folder)
+        : templateStore(TemplateStore::FileNameIn(folder), RecordContent::DefaultRowHeight),
+          templates(templateStore, prompts) {
+        auto* layout = new QVBoxLayout(&host);
+        view = new NotebookTreeView(&host);
+        area = new QStackedWidget(&host);
+        notes = new NotesEditor(area);
+        grid = new QTableWidget(area);
+        area->addWidget(notes);
+        area->addWidget(grid);
+        layout->addWidget(view);
+        layout->addWidget(area);
+        recentMenu = new QMenu(&host);
+        templateMenu = new QMenu(&host);
+        files = std::make_unique<NotebookFiles>(doc, session, prompts, options, recentMenu);
+        editor = std::make_unique<RecordEditor>(session, prompts, area, grid, notes);
+        tree = std::make_unique<NotebookTree>(doc, session, prompts, view, *editor, templates, templateMenu);
+        QObject::connect(files.get(), &NotebookFiles::notebookReplaced, tree.get(),
+                         &NotebookTree::RebuildTree);
+        QObject::connect(files.get(), &NotebookFiles::aboutToSave, editor.get(),
+                         &RecordEditor::CommitRecordEditor);
+    }
+    ~Workbench() {
+        tree.reset();
+        editor.reset();
+    }
+
+    QModelIndex item(const QStringList& captions) const {
+        NotebookTreeModel* model = tree->Model();
+        QModelIndex at = model->RootIndex();
+        for (const QString& caption : captions) {
+            QModelIndex found;
+            for (int row = 0; row < model->rowCount(at) && !found.isValid(); ++row) {
+                if (model->Caption(model->index(row, 0, at)) == caption) {
+                    found = model->index(row, 0, at);
+                }
+            }
+            at = found;
+        }
+        return at;
+    }
+
+    ScriptedPrompts prompts;
+    OptionFlags options;
+    NotebookDocument doc;
+    NotebookSession session;
+    TemplateStore templateStore;
+    KeyTemplates templates;
+    QWidget host;
+    NotebookTreeView* view = nullptr;
+    QStackedWidget* area = nullptr;
+    NotesEditor* notes = nullptr;
+    QTableWidget* grid = nullptr;
+    QMenu* recentMenu = nullptr;
+    QMenu* templateMenu = nullptr;
+    std::unique_ptr<NotebookFiles> files;
+    std::unique_ptr<RecordEditor> editor;
+    std::unique_ptr<NotebookTree> tree;
+};
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestParts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sessionAnnouncesRealChangesOnly_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Modified") << u"Modified"_s;
+        QTest::newRow("SourceKind") << u"SourceKind"_s;
+        QTest::newRow("Location") << u"Location"_s;
+        QTest::newRow("Password") << u"Password"_s;
+    }
+    void sessionAnnouncesRealChangesOnly() {
+        QFETCH(QString, field);
+        NotebookSession session;
+        QSignalSpy modified(&session, &NotebookSession::modifiedChanged);
+        QSignalSpy kind(&session, &NotebookSession::sourceKindChanged);
+        QSignalSpy location(&session, &NotebookSession::locationChanged);
+        QSignalSpy password(&session, &NotebookSession::passwordChanged);
+        const auto set = [&](const QString& value) {
+            if (field == u"Modified"_s) {
+                session.SetModified(!value.isEmpty());
+            } else if (field == u"SourceKind"_s) {
+                session.SetSourceKind(value);
+            } else if (field == u"Location"_s) {
+                session.SetLocation(value);
+            } else {
+                session.SetPassword(value);
+            }
+        };
+        const auto total = [&] { return modified.size() + kind.size() + location.size() + password.size(); };
+        QSignalSpy* const own = field == u"Modified"_s     ? &modified
+                                : field == u"SourceKind"_s ? &kind
+                                : field == u"Location"_s   ? &location
+                                                           : &password;
+
+        set(u"HDD"_s);
+        QCOMPARE(own->size(), 1);
+        QCOMPARE(total(), 1); // no other field speaks
+        set(u"HDD"_s);
+        QCOMPARE(own->size(), 1); // the same value again is no change
+        set(QString());
+        QCOMPARE(own->size(), 2);
+        if (field == u"Modified"_s) {
+            QCOMPARE(modified.at(0).at(0).toBool(), true);
+            QCOMPARE(modified.at(1).at(0).toBool(), false);
+        }
+
+        // Forgetting the source touches the three location fields and never Modified.
+        set(u"x"_s);
+        const qsizetype modifiedBefore = modified.size();
+        session.ClearSource();
+        QCOMPARE(modified.size(), modifiedBefore);
+        QVERIFY(session.SourceKind().isEmpty() && session.Location().isEmpty() &&
+                session.Password().isEmpty());
+    }
+
+    void filesTreeAndEditorWorkWithoutTheWindow() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"notatnik.vlm"_s);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kNotebook);
+        }
+        Workbench bench(dir.path() + u'/');
+        bench.options.SzyfrowaniePlikow = false; // saved as plain XML, without the password question
+        bench.host.show();
+        QSignalSpy replaced(bench.files.get(), &NotebookFiles::notebookReplaced);
+        QSignalSpy refresh(bench.files.get(), &NotebookFiles::refreshNeeded);
+        QSignalSpy location(&bench.session, &NotebookSession::locationChanged);
+
+        bench.files->OpenLocation(path, QString());
+        QCOMPARE(replaced.size(), 1);
+        QVERIFY(refresh.size() >= 1);
+        QCOMPARE(location.size(), 1);
+        QCOMPARE(bench.session.Location(), path);
+        QCOMPARE(bench.session.SourceKind(), u"HDD"_s);
+        QVERIFY(!bench.session.Modified());
+        QCOMPARE(bench.files->RecentFileCaption(0), path);
+        QCOMPARE(bench.tree->Model()->Caption(bench.tree->Model()->RootIndex()), u"Moje wpisy"_s);
+
+        // Selecting a record shows it in the grid and makes it the current element.
+        QSignalSpy commands(bench.tree.get(), &NotebookTree::commandStateChanged);
+        bench.tree->SelectItem(bench.item({u"Banki"_s, u"Konto"_s}));
+        QVERIFY(commands.size() >= 1);
+        QCOMPARE(bench.area->currentWidget(), static_cast<QWidget*>(bench.grid));
+        QCOMPARE(std::strcmp(bench.session.CurrentNode.name(), "Key"), 0);
+        QCOMPARE(bench.grid->rowCount(), 2);
+        QCOMPARE(bench.grid->item(1, 1)->text(), u"Konto osobiste"_s);
+
+        // A row renamed in the grid marks the session, once.
+        QSignalSpy modified(&bench.session, &NotebookSession::modifiedChanged);
+        QSignalSpy editorCommands(bench.editor.get(), &RecordEditor::commandStateChanged);
+        bench.grid->setCurrentCell(1, 1);
+        bench.prompts.texts << u"Uwagi"_s;
+        bench.editor->aSG1ZmienWierszExecute();
+        QCOMPARE(modified.size(), 1);
+        QCOMPARE(modified.at(0).at(0).toBool(), true);
+        QVERIFY(editorCommands.size() >= 1);
+
+        // Saving asks for pending edits first and writes them.
+        QSignalSpy aboutToSave(bench.files.get(), &NotebookFiles::aboutToSave);
+        QVERIFY(bench.files->aZapiszExecute());
+        QCOMPARE(aboutToSave.size(), 1);
+        QVERIFY(!bench.session.Modified());
+        QCOMPARE(modified.size(), 2);
+        QVERIFY(readAll(path).contains("Name=\"Uwagi\""));
+        QVERIFY(bench.prompts.notices.isEmpty());
+    }
+
+    void newRecordTakesTheRowsOfItsTemplate() {
+        QTemporaryDir dir;
+        Workbench bench(dir.path() + u'/');
+        bench.files->aNowyExecute();
+        QVERIFY(bench.tree->Model()->RootIndex().isValid());
+        QSignalSpy modified(&bench.session, &NotebookSession::modifiedChanged);
+
+        bench.tree->pmDodajWpisWgSzablonuClick(u"Standard"_s);
+        bench.tree->FinishTreeEdit();
+        QCOMPARE(modified.size(), 1);
+        QCOMPARE(std::strcmp(bench.session.CurrentNode.name(), "Key"), 0);
+        QStringList rows;
+        for (const RecordContent::GridRow& row : RecordContent::ReadRecord(bench.session.CurrentNode)) {
+            rows << row.name + u'|' + row.value + u'|' + QString::number(row.height);
+        }
+        QCOMPARE(rows, QStringList({u"Nazwa||30"_s, u"Login / hasło||60"_s, u"Opis||180"_s}));
+        // The template menu lists the store's templates.
+        emit bench.templateMenu->aboutToShow();
+        QCOMPARE(bench.templateMenu->actions().size(), 1);
+        QCOMPARE(bench.templateMenu->defaultAction()->text(), u"Standard"_s);
+    }
+
+    void optionsDialogEditsTheFlagsItIsGiven() {
+        OptionFlags flags;
+        flags.SzyfrowaniePlikow = false;
+        TForm_Opcje dialog(nullptr, flags);
+        dialog.show();
+        QVERIFY(!dialog.CheckBox6->isChecked());
+        QVERIFY(dialog.CheckBox3->isChecked());
+        dialog.CheckBox3->setChecked(false);
+        dialog.reject();
+        QVERIFY(flags.MinimalizujDoTraya); // nothing changes without "OK"
+
+        dialog.show();
+        dialog.CheckBox3->setChecked(false);
+        dialog.CheckBox6->setChecked(true);
+        dialog.btnOKClick();
+        QVERIFY(!flags.MinimalizujDoTraya);
+        QVERIFY(flags.SzyfrowaniePlikow);
+    }
+
+    void templatesDialogWorksOnTheStoreItIsGiven() {
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        TemplateStore store(TemplateStore::FileNameIn(dir.path() + u'/'), RecordContent::DefaultRowHeight);
+        KeyTemplates templates(store, prompts);
+        QTableWidget recordGrid(0, 2);
+        recordGrid.setColumnWidth(0, 123);
+        TForm_SzablonyKluczy dialog(nullptr, templates, prompts, &recordGrid);
+        // Made, it has put the built-in template into the store.
+        QCOMPARE(store.TemplateNames(), QStringList({u"Standard"_s}));
+        QCOMPARE(&dialog.Store(), &store);
+        int headerWidth = -1;
+        QTimer::singleShot(0, &dialog, [&] {
+            headerWidth = dialog.SG2->verticalHeader()->width();
+            dialog.reject();
+        });
+        dialog.exec();
+        QCOMPARE(headerWidth, 123); // the record grid's name column
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    void settingsRoundTripWithoutTheWindow() {
+        ScriptedPrompts prompts;
+        const auto makeAndRun = [&prompts](bool save,
+                                           const std::function<void(QWidget&, QTableWidget&, QAction&,
+                                                                    MainState&, NotebookFiles&)>& act) {
+            QWidget window;
+            auto* splitter = new QSplitter(&window);
+            splitter->addWidget(new QWidget);
+            splitter->addWidget(new QWidget);
+            QTableWidget grid;
+            grid.setColumnCount(2);
+            QAction readOnly(nullptr);
+            readOnly.setCheckable(true);
+            MainState state;
+            NotebookDocument doc;
+            NotebookSession session;
+            QMenu menu;
+            NotebookFiles files(doc, session, prompts, state.Options, &menu);
+            SettingsStore settings(window, splitter, &grid, &readOnly, state, files, prompts);
+            settings.InitSettingsFolder();
+            if (save) {
+                act(window, grid, readOnly, state, files);
+                QVERIFY(settings.SaveSettings());
+            } else {
+                settings.LoadSettings();
+                act(window, grid, readOnly, state, files);
+            }
+        };
+        makeAndRun(true, [](QWidget& window, QTableWidget& grid, QAction& readOnly, MainState& state,
+                            NotebookFiles& files) {
+            window.resize(640, 480);
+            grid.setColumnWidth(0, 77);
+            readOnly.setChecked(true);
+            state.Options.ZapamietajPlikiFTP = false;
+            files.SetRecentFileCaption(0, u"/tmp/a.vlm"_s);
+            files.RecentHttpFiles() << u"http://example.invalid/b.vlm"_s;
+        });
+        makeAndRun(false, [](QWidget& window, QTableWidget& grid, QAction& readOnly, MainState& state,
+                             NotebookFiles& files) {
+            QCOMPARE(window.size(), QSize(640, 480));
+            QCOMPARE(grid.columnWidth(0), 77);
+            QVERIFY(readOnly.isChecked());
+            QVERIFY(!state.Options.ZapamietajPlikiFTP);
+            QVERIFY(state.Options.ZapamietajPlikiHTTP);
+            QCOMPARE(files.RecentFileCaption(0), u"/tmp/a.vlm"_s);
+            QCOMPARE(files.RecentHttpFiles(), QStringList({u"http://example.invalid/b.vlm"_s}));
+        });
+        QVERIFY(prompts.notices.isEmpty());
+    }
+};
+
+int main(int argc, char** argv) {
+    IsolateTestEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestParts test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_parts.moc"
