@@ -1,0 +1,382 @@
+#include "RemoteTransfer.h"
+
+#include <QMetaObject>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "RemoteAddress.h"
+
+namespace {
+
+const QString kEmptyFile = QStringLiteral("Pobrany plik jest pusty.");
+const QString kCancelled = QStringLiteral("Przesyłanie przerwane.");
+
+void EnsureCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Context {
+    const RemoteTransfer::Request* request = nullptr;
+    const RemoteTransfer::Callbacks* callbacks = nullptr;
+    QByteArray received;
+    qsizetype uploadPos = 0;
+    bool begun = false;
+    qint64 lastReported = -1;
+    QString httpStatusLine; // of the last response
+    QString lastReply;      // the FTP server's last reply line
+    bool isFtp() const { return request->kind != RemoteTransfer::Kind::HttpDownload; }
+};
+
+// Nothing of the password may reach a status text or a message, even when a server echoes it.
+QString Scrub(QString text, const RemoteTransfer::Request& request) {
+    if (!request.password.isEmpty()) {
+        text.replace(request.password, QStringLiteral("***"));
+    }
+    return text;
+}
+
+void Report(Context& ctx, const QString& text) {
+    const QString line = text.trimmed();
+    if (!line.isEmpty() && ctx.callbacks->status) {
+        ctx.callbacks->status(Scrub(line, *ctx.request));
+    }
+}
+
+size_t WriteData(char* data, size_t size, size_t count, void* user) {
+    auto* ctx = static_cast<Context*>(user);
+    ctx->received.append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+size_t ReadData(char* buffer, size_t size, size_t count, void* user) {
+    auto* ctx = static_cast<Context*>(user);
+    const QByteArray& all = ctx->request->upload;
+    const qsizetype n = std::min(static_cast<qsizetype>(size * count), all.size() - ctx->uploadPos);
+    std::memcpy(buffer, all.constData() + ctx->uploadPos, static_cast<size_t>(n));
+    ctx->uploadPos += n;
+    return static_cast<size_t>(n);
+}
+
+size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto* ctx = static_cast<Context*>(user);
+    if (!ctx->isFtp()) {
+        const QString line = QString::fromLatin1(data, static_cast<qsizetype>(size * count)).trimmed();
+        if (line.startsWith(QLatin1StringView("HTTP/"))) {
+            ctx->httpStatusLine = line;
+            Report(*ctx, line);
+        }
+    }
+    return size * count;
+}
+
+int Progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+    auto* ctx = static_cast<Context*>(user);
+    const RemoteTransfer::Callbacks& cb = *ctx->callbacks;
+    if (cb.cancelled && cb.cancelled->load()) {
+        return 1;
+    }
+    const bool upload = ctx->request->kind == RemoteTransfer::Kind::FtpUpload;
+    const qint64 total = upload ? ulTotal : dlTotal;
+    const qint64 now = upload ? ulNow : dlNow;
+    if (!ctx->begun && (total > 0 || now > 0)) {
+        ctx->begun = true;
+        if (cb.workBegin) {
+            cb.workBegin(total);
+        }
+    }
+    if (ctx->begun && now != ctx->lastReported) {
+        ctx->lastReported = now;
+        if (cb.work) {
+            cb.work(now);
+        }
+    }
+    return 0;
+}
+
+// The client's own texts and, for FTP, the server's replies go to the log. What we send is never shown:
+// it holds the password.
+int Debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* ctx = static_cast<Context*>(user);
+    if (type == CURLINFO_TEXT || (type == CURLINFO_HEADER_IN && ctx->isFtp())) {
+        const QString text = QString::fromUtf8(data, static_cast<qsizetype>(size));
+        for (const QString& line : text.split(u'\n')) {
+            if (type == CURLINFO_HEADER_IN && !line.trimmed().isEmpty()) {
+                ctx->lastReply = line.trimmed();
+            }
+            Report(*ctx, line);
+        }
+    }
+    return 0;
+}
+
+QString FtpUrl(const RemoteTransfer::Request& r) {
+    const QString host = r.host.contains(u':') ? u'[' + r.host + u']' : r.host;
+    // "%2F" makes the path absolute: the server gets it as written, leading "/" included.
+    const QByteArray path = "%2F" + QUrl::toPercentEncoding(r.path.mid(1), "/");
+    return QStringLiteral("ftp://") + host + u':' + QString::number(r.port) + u'/' +
+           QString::fromLatin1(path);
+}
+
+QString CheckFtpRequest(const RemoteTransfer::Request& r) {
+    if (r.host.isEmpty()) {
+        return QStringLiteral("W adresie FTP brak nazwy serwera.");
+    }
+    if (!r.path.startsWith(u'/') || r.path.endsWith(u'/')) {
+        return QStringLiteral("W adresie FTP brak ścieżki pliku po nazwie serwera.");
+    }
+    if (r.port < 1 || r.port > 65535) {
+        return QStringLiteral("Nieprawidłowy numer portu FTP: ") + QString::number(r.port);
+    }
+    return {};
+}
+
+} // namespace
+
+RemoteTransfer::RemoteTransfer(QObject* parent) : QObject(parent) {}
+
+RemoteTransfer::~RemoteTransfer() {
+    Cancel();
+}
+
+void RemoteTransfer::Join() {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+bool RemoteTransfer::Start(const Request& request) {
+    if (IsRunning()) {
+        return false;
+    }
+    EnsureCurl();
+    m_cancelled = std::make_shared<std::atomic_bool>(false);
+    const quint64 generation = ++m_generation;
+    // Everything the worker reports is handed to this object's thread; a cancelled transfer's late
+    // reports are dropped there.
+    auto post = [this, generation](std::function<void()> fn) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, fn = std::move(fn)] {
+                if (generation == m_generation) {
+                    fn();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    m_worker = std::thread([this, request, cancelled = m_cancelled, post] {
+        Callbacks callbacks;
+        callbacks.cancelled = cancelled.get();
+        callbacks.status = [this, post](const QString& text) { post([this, text] { emit status(text); }); };
+        callbacks.workBegin = [this, post](qint64 n) { post([this, n] { emit workBegin(n); }); };
+        callbacks.work = [this, post](qint64 n) { post([this, n] { emit work(n); }); };
+        const Result result = Perform(request, callbacks);
+        post([this, result] {
+            Join();
+            emit finished(result.ok, result.error, result.data);
+        });
+    });
+    return true;
+}
+
+void RemoteTransfer::Cancel() {
+    if (m_cancelled) {
+        m_cancelled->store(true);
+    }
+    ++m_generation;
+    Join();
+}
+
+RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Callbacks& callbacks) {
+    EnsureCurl();
+    Result result;
+    const bool ftp = request.kind != Kind::HttpDownload;
+    if (ftp) {
+        result.error = CheckFtpRequest(request);
+    } else if (!RemoteAddress::IsHttpAddress(request.url)) {
+        result.error = QStringLiteral("Adres HTTP musi zaczynać się od „http://” lub „https://”.");
+    }
+    if (!result.error.isEmpty()) {
+        return result;
+    }
+
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        result.error = QStringLiteral("Nie można utworzyć klienta sieci.");
+        return result;
+    }
+    Context ctx;
+    ctx.request = &request;
+    ctx.callbacks = &callbacks;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = nullptr;
+
+    const QByteArray url = (ftp ? FtpUrl(request) : request.url).toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROXY, ""); // no proxy, whatever the environment says
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A server that stops sending for a minute has dropped the transfer.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ctx);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, Debug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &ctx);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ctx);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &ctx);
+
+    const QByteArray user = request.user.toUtf8();
+    const QByteArray password = request.password.toUtf8();
+    if (ftp) {
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        if (!request.host.contains(u':')) {
+            curl_easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+        }
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+        curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, 60L);
+        curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L); // binary
+        if (!request.passive) {
+            curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+        }
+        if (!user.isEmpty() || !password.isEmpty()) {
+            curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        }
+        if (request.kind == Kind::FtpUpload) {
+            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadData);
+            curl_easy_setopt(curl, CURLOPT_READDATA, &ctx);
+            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.upload.size()));
+        }
+    } else {
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        // No credentials of any kind: none taken from the address, none from a .netrc.
+        curl_easy_setopt(curl, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
+        curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // cookies kept for this transfer only
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
+        headers = curl_slist_append(headers, "Accept: text/html, */*");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    long response = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+    if (code == CURLE_ABORTED_BY_CALLBACK && callbacks.cancelled && callbacks.cancelled->load()) {
+        result.error = kCancelled;
+    } else if (code != CURLE_OK) {
+        // A refusal by the FTP server is best told by its own reply; the client's detail text may be
+        // about an earlier, harmless step.
+        if (ftp && response >= 400 && !ctx.lastReply.isEmpty()) {
+            result.error = QString::fromUtf8(curl_easy_strerror(code)) + u'\n' + ctx.lastReply;
+        } else {
+            result.error =
+                QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code)).trimmed();
+        }
+    } else if (!ftp && (response < 200 || response >= 300)) {
+        // Redirects are not followed: the answer names where the file would be.
+        result.error = ctx.httpStatusLine.isEmpty() ? QStringLiteral("HTTP ") + QString::number(response)
+                                                    : ctx.httpStatusLine;
+        char* target = nullptr;
+        if (response >= 300 && response < 400 &&
+            curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
+            result.error += QStringLiteral("\nPrzekierowanie do: ") + QString::fromUtf8(target);
+        }
+    } else if (request.kind == Kind::FtpUpload && ctx.uploadPos != request.upload.size()) {
+        result.error =
+            QStringLiteral("Wysłano tylko %1 z %2 bajtów.").arg(ctx.uploadPos).arg(request.upload.size());
+    } else {
+        // A body shorter than announced is a broken transfer, never a whole file.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (request.kind != Kind::FtpUpload && announced >= 0 && ctx.received.size() != announced) {
+            result.error = QStringLiteral("Odebrano %1 z %2 bajtów.").arg(ctx.received.size()).arg(announced);
+        } else {
+            result.ok = true;
+            result.data = std::move(ctx.received);
+        }
+    }
+    result.error = Scrub(result.error, request);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return result;
+}
+
+namespace {
+
+bool BuildRequest(const QString& location, const QString& user, const QString& password, bool passive,
+                  RemoteTransfer::Request& request, QString& error) {
+    if (RemoteAddress::IsHttpAddress(location)) {
+        request.kind = RemoteTransfer::Kind::HttpDownload;
+        request.url = location;
+        return true;
+    }
+    if (!RemoteAddress::IsFtpAddress(location)) {
+        error = QStringLiteral("Nieobsługiwany adres: ") + location;
+        return false;
+    }
+    const RemoteAddress::FtpAddress address = RemoteAddress::ParseFtpAddress(location);
+    if (!address.ok()) {
+        error = address.error;
+        return false;
+    }
+    request.kind = RemoteTransfer::Kind::FtpDownload;
+    request.host = address.host;
+    request.port = address.port;
+    request.path = address.path;
+    request.user = address.hasUser ? address.user : user;
+    request.password = address.hasPassword ? address.password : password;
+    request.passive = passive;
+    return true;
+}
+
+} // namespace
+
+bool RemoteTransfer::Download(const QString& location, const QString& user, const QString& password,
+                              QByteArray& data, QString& error, bool passive) {
+    Request request;
+    if (!BuildRequest(location, user, password, passive, request, error)) {
+        return false;
+    }
+    Result result = Perform(request, Callbacks{});
+    if (result.ok && result.data.isEmpty()) {
+        result.ok = false;
+        result.error = kEmptyFile;
+    }
+    error = result.error;
+    if (result.ok) {
+        data = std::move(result.data);
+    }
+    return result.ok;
+}
+
+bool RemoteTransfer::Upload(const QString& location, const QString& user, const QString& password,
+                            const QByteArray& data, QString& error, bool passive) {
+    Request request;
+    if (!BuildRequest(location, user, password, passive, request, error)) {
+        return false;
+    }
+    if (request.kind != Kind::FtpDownload) {
+        error = QStringLiteral("Wysyłać można tylko na serwer FTP: ") + location;
+        return false;
+    }
+    request.kind = Kind::FtpUpload;
+    request.upload = data;
+    const Result result = Perform(request, Callbacks{});
+    error = result.error;
+    return result.ok;
+}

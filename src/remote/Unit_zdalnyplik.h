@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class Prompts;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class RemoteTransfer;
+
+// The remote transfer dialog: downloads a notebook's bytes over HTTP or FTP into memory, or uploads
+// them to FTP. It shows the address (editable, with the recent addresses to pick from), the FTP login,
+// a progress bar and a log, and closes by itself when a transfer has ended well. The transfer runs off
+// the window's thread, so the window keeps repainting while its inputs are disabled.
+//
+// The FTP host, user and password of the last FTP transfer are kept in memory only, for the next
+// transfer and for the connection bar; nothing of them is written anywhere.
+class TForm_ZdalnyPlik : public QDialog {
+    Q_OBJECT
+
+public:
+    enum class Mode { HttpDownload = 0, FtpDownload = 1, FtpUpload = 2 };
+
+    // The recent lists are the main window's; the dialog reads them at each showing and never changes
+    // them. Errors are shown through `prompts`.
+    TForm_ZdalnyPlik(Prompts& prompts, const QStringList& recentHttpFiles, const QStringList& recentFtpFiles,
+                     QWidget* parent = nullptr);
+    ~TForm_ZdalnyPlik() override;
+
+    // Downloads the "http://", "https://" or "ftp://" `location` into `buffer`. `location` becomes the
+    // address finally used (possibly edited, with any login taken out of it). True when a transfer
+    // ended well with something received; false for any other location, with nothing shown.
+    // `login`: fill the login fields from the remembered FTP login instead of leaving them empty.
+    bool DownloadToStream(QString& location, QByteArray& buffer, bool login);
+    // Uploads the whole `buffer` to the FTP address the user confirms, starting from `location`.
+    bool UploadFromStream(QString& location, const QByteArray& buffer, bool login);
+
+    // The remembered FTP login, as the connection bar shows it.
+    QString FtpHost() const; // with ":port" when the port is not 21
+    QString FtpUser() const { return m_ftpUser; }
+    // Forgets the remembered host, user and password.
+    void ForgetFtpLogin();
+
+    Mode TransferMode = Mode::HttpDownload;
+    bool Completed = false;
+
+    // Operations and handlers.
+    void SetInputsEnabled(bool enabled);
+    // Takes the FTP client's settings from the inputs and returns the remote path, or an empty string
+    // with `error` set. A user name or password written into the address moves into the login fields
+    // and out of the address.
+    QString PrepareFtpClient(QString* error = nullptr);
+    void FormShow();
+    void Timer1Timer();
+    void ComboBox1Change();
+    void CheckBox1Click();
+    void Button1Click();
+
+    QLabel* Label1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPlainTextEdit* AdvMemo1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+signals:
+    // The remembered FTP login changed (a transfer took new values, or it was forgotten).
+    void ftpLoginChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Prepare(const QString& caption, const QStringList& recent, const QString& location, bool login,
+                 bool upload);
+    void DownloadHttp();
+    void DownloadFtp();
+    void UploadFtp();
+    void StartFtp(bool upload);
+    void TransferEnded(bool ok, const QString& error, const QByteArray& data);
+    void AbortTransfer();
+    void Indy_OnStatus(const QString& text);
+    void Indy_OnWorkBegin(qint64 expected);
+    void Indy_OnWork(qint64 done);
+    void RestoreCursor();
+
+    Prompts& m_prompts;
+    const QStringList& m_recentHttpFiles;
+    const QStringList& m_recentFtpFiles;
+    RemoteTransfer* m_transfer = nullptr;
+    QByteArray* m_target = nullptr;       // the caller's buffer while a download dialog is shown
+    const QByteArray* m_source = nullptr; // the bytes to upload
+    bool m_cursorSet = false;
+    int m_progressShift = 0; // the progress bar counts in units of 2^shift bytes
+
+    // The FTP client's remembered settings.
+    QString m_ftpHost;
+    int m_ftpPort = 21;
+    QString m_ftpUser;
+    QString m_ftpPassword;
+    bool m_ftpPassive = false;
+};

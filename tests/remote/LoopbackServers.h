@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Real HTTP and FTP servers on 127.0.0.1 for the transfer tests (tests/remote/servers.py), each with its
+// own folder of files; stopped when the object goes.
+class LoopbackServer {
+public:
+    LoopbackServer() = default;
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+    ~LoopbackServer() { Stop(); }
+
+    // "http" or "ftp"; for FTP the user and password it accepts.
+    bool Start(const QString& kind, const QString& user = {}, const QString& password = {}) {
+        const QString script =
+            qEnvironmentVariable("VELLUMAR_TEST_SOURCE") + QStringLiteral("/remote/servers.py");
+        QStringList args{script, kind, m_root.path()};
+        if (kind == QLatin1StringView("ftp")) {
+            args << user << password;
+        }
+        m_process.setProgram(Python());
+        m_process.setArguments(args);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(10000)) {
+            return false;
+        }
+        for (int i = 0; i < 100 && !m_process.canReadLine(); ++i) {
+            m_process.waitForReadyRead(100);
+        }
+        m_port = QString::fromLatin1(m_process.readLine()).trimmed().toInt();
+        return m_port > 0;
+    }
+    void Stop() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    int Port() const { return m_port; }
+    QString Root() const { return m_root.path(); }
+    // "127.0.0.1:port"
+    QString HostPort() const { return QStringLiteral("127.0.0.1:") + QString::number(m_port); }
+
+    void PutFile(const QString& relative, const QByteArray& bytes) const {
+        const QString path = m_root.path() + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray FileBytes(const QString& relative) const {
+        QFile file(m_root.path() + u'/' + relative);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool HasFile(const QString& relative) const { return QFile::exists(m_root.path() + u'/' + relative); }
+
+    // The Debian interpreter first: it is the one python3-pyftpdlib installs into.
+    static QString Python() {
+        if (QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+            return QStringLiteral("/usr/bin/python3");
+        }
+        return QStandardPaths::findExecutable(QStringLiteral("python3"));
+    }
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A loopback port nobody listens on.
+inline int UnusedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}

@@ -1,0 +1,382 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "LoopbackServers.h"
+#include "RemoteAddress.h"
+#include "RemoteTransfer.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("ala");
+const QString kPassword = QStringLiteral("t@jne:hasło");
+
+// A notebook-like body with bytes that text handling would spoil: a BOM, zero bytes, CR LF, high bytes.
+QByteArray BinaryBody(int size) {
+    QByteArray body("\xFF\xFE<\0?\0x\0m\0l\0\r\0\n\0", 16);
+    for (int i = 0; body.size() < size; ++i) {
+        body.append(static_cast<char>((i * 7 + 3) & 0xFF));
+    }
+    return body.left(size);
+}
+
+} // namespace
+
+class TestRemoteTransfer : public QObject {
+    Q_OBJECT
+
+private:
+    LoopbackServer m_http;
+    LoopbackServer m_ftp;
+    QString HttpUrl(const QString& path) const {
+        return QStringLiteral("http://") + m_http.HostPort() + path;
+    }
+    QString FtpUrl(const QString& path) const { return QStringLiteral("ftp://") + m_ftp.HostPort() + path; }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_http.Start(QStringLiteral("http")), "the HTTP test server did not start");
+        QVERIFY2(m_ftp.Start(QStringLiteral("ftp"), kUser, kPassword), "the FTP test server did not start");
+    }
+
+    void windowsFileExt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("file name") << "http://host/dir/notes.vlm"
+                                   << ".vlm";
+        QTest::newRow("bare prefix") << "http://"
+                                     << "";
+        QTest::newRow("dot in host, slash after it") << "http://example.com/"
+                                                     << ".com/";
+        QTest::newRow("colon after the dot") << "http://127.0.0.1:8000/notes"
+                                             << "";
+        QTest::newRow("backslash after the dot") << "C:\\dir.x\\notes"
+                                                 << "";
+        QTest::newRow("last dot wins") << "a.tar.gz"
+                                       << ".gz";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void windowsFileExt() {
+        QFETCH(QString, name);
+        QFETCH(QString, ext);
+        QCOMPARE(RemoteAddress::WindowsFileExt(name), ext);
+    }
+
+    void parseFtpAddress_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("host and path") << "ftp://host/dir/n.vlm"
+                                       << "host" << 21 << "/dir/n.vlm"
+                                       << ""
+                                       << ""
+                                       << "ftp://host/dir/n.vlm" << true;
+        QTest::newRow("port") << "ftp://host:2121/dir/n.vlm"
+                              << "host" << 2121 << "/dir/n.vlm"
+                              << ""
+                              << ""
+                              << "ftp://host:2121/dir/n.vlm" << true;
+        QTest::newRow("user and password out of the address") << "ftp://jan:se%40cret@host:2121/n.vlm"
+                                                              << "host" << 2121 << "/n.vlm"
+                                                              << "jan"
+                                                              << "se@cret"
+                                                              << "ftp://host:2121/n.vlm" << true;
+        QTest::newRow("@ inside the password") << "ftp://jan:a@b@host/n.vlm"
+                                               << "host" << 21 << "/n.vlm"
+                                               << "jan"
+                                               << "a@b"
+                                               << "ftp://host/n.vlm" << true;
+        QTest::newRow("user only") << "ftp://jan@host/n.vlm"
+                                   << "host" << 21 << "/n.vlm"
+                                   << "jan"
+                                   << ""
+                                   << "ftp://host/n.vlm" << true;
+        QTest::newRow("no path") << "ftp://host"
+                                 << "host" << 21 << ""
+                                 << ""
+                                 << ""
+                                 << "ftp://host" << true;
+        QTest::newRow("double slash kept") << "ftp://host//n.vlm"
+                                           << "host" << 21 << "//n.vlm"
+                                           << ""
+                                           << ""
+                                           << "ftp://host//n.vlm" << true;
+        QTest::newRow("empty host") << "ftp:///n.vlm"
+                                    << "" << 21 << "/n.vlm"
+                                    << ""
+                                    << ""
+                                    << "ftp:///n.vlm" << true;
+        QTest::newRow("ipv6 with port") << "ftp://[::1]:2121/n.vlm"
+                                        << "::1" << 2121 << "/n.vlm"
+                                        << ""
+                                        << ""
+                                        << "ftp://[::1]:2121/n.vlm" << true;
+        QTest::newRow("port not a number") << "ftp://host:abc/n.vlm"
+                                           << "host" << 21 << "/n.vlm"
+                                           << ""
+                                           << ""
+                                           << "ftp://host:abc/n.vlm" << false;
+        QTest::newRow("port too big") << "ftp://host:70000/n.vlm"
+                                      << "host" << 21 << "/n.vlm"
+                                      << ""
+                                      << ""
+                                      << "ftp://host:70000/n.vlm" << false;
+        QTest::newRow("signed port") << "ftp://host:+21/n.vlm"
+                                     << "host" << 21 << "/n.vlm"
+                                     << ""
+                                     << ""
+                                     << "ftp://host:+21/n.vlm" << false;
+    }
+    void parseFtpAddress() {
+        QFETCH(QString, text);
+        const RemoteAddress::FtpAddress a = RemoteAddress::ParseFtpAddress(text);
+        QTEST(a.host, "host");
+        QTEST(a.port, "port");
+        QTEST(a.path, "path");
+        QTEST(a.user, "user");
+        QTEST(a.password, "password");
+        QTEST(a.address, "address");
+        QTEST(a.ok(), "ok");
+    }
+
+    void proposeUploadAddress_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("proposal");
+        QTest::newRow("never saved") << ""
+                                     << ""
+                                     << "ftp://*.vlm";
+        QTest::newRow("from FTP") << "FTP"
+                                  << "ftp://host/dir/konta.vlm"
+                                  << "ftp://*.vlm";
+        QTest::newRow("from FTP, other extension") << "FTP"
+                                                   << "ftp://host/dir/konta.bak"
+                                                   << "ftp://*.bak";
+        QTest::newRow("from FTP, no extension") << "FTP"
+                                                << "ftp://host:21/konta"
+                                                << "ftp://*";
+        QTest::newRow("local file") << "HDD"
+                                    << "/home/ala/konta.vlm"
+                                    << "ftp://*//konta.vlm";
+        QTest::newRow("from HTTP") << "HTTP"
+                                   << "http://host/pliki/konta.vlm"
+                                   << "ftp://*//konta.vlm";
+        QTest::newRow("from HTTP, ends in slash") << "HTTP"
+                                                  << "http://host/pliki/"
+                                                  << "ftp://*//";
+    }
+    void proposeUploadAddress() {
+        QFETCH(QString, kind);
+        QFETCH(QString, location);
+        QTEST(RemoteAddress::ProposeFtpUploadAddress(kind, location), "proposal");
+    }
+
+    void httpDownload() {
+        const QByteArray body = BinaryBody(300000);
+        m_http.PutFile(QStringLiteral("dir/konta.vlm"), body);
+        QByteArray data;
+        QString error;
+        QVERIFY2(RemoteTransfer::Download(HttpUrl(QStringLiteral("/dir/konta.vlm")), {}, {}, data, error),
+                 qPrintable(error));
+        QCOMPARE(data, body);
+        QVERIFY(error.isEmpty());
+    }
+
+    void httpRequestHeaders() {
+        QByteArray data;
+        QString error;
+        QVERIFY2(
+            RemoteTransfer::Download(HttpUrl(QStringLiteral("/special/headers.txt")), {}, {}, data, error),
+            qPrintable(error));
+        const QString headers = QString::fromLatin1(data);
+        QVERIFY2(headers.contains(QStringLiteral("Accept: text/html, */*")), qPrintable(headers));
+        QVERIFY2(headers.contains(QStringLiteral("User-Agent: Mozilla/3.0 (compatible; Indy Library)")),
+                 qPrintable(headers));
+        QVERIFY2(!headers.contains(QStringLiteral("Authorization"), Qt::CaseInsensitive),
+                 qPrintable(headers));
+    }
+
+    void httpFailures_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("404") << "/nie-ma.vlm"
+                             << "404";
+        QTest::newRow("redirect not followed") << "/special/moved.vlm"
+                                               << "302";
+        QTest::newRow("empty body") << "/special/empty.vlm"
+                                    << "pusty";
+        QTest::newRow("cut short") << "/special/short.vlm"
+                                   << "";
+        QTest::newRow("connection refused")
+            << QStringLiteral("http://127.0.0.1:%1/n.vlm").arg(UnusedPort()) << "";
+        QTest::newRow("credentials in an HTTP address are refused") << "http://jan:sekret@127.0.0.1:1/n.vlm"
+                                                                    << "";
+        QTest::newRow("capital scheme") << "HTTP://127.0.0.1/n.vlm"
+                                        << "";
+    }
+    void httpFailures() {
+        QFETCH(QString, url);
+        QFETCH(QString, errorPart);
+        if (url.startsWith(u'/')) {
+            url = HttpUrl(url);
+        }
+        m_http.PutFile(QStringLiteral("notatnik.vlm"), "target of the redirect");
+        QByteArray data("untouched");
+        QString error;
+        QVERIFY(!RemoteTransfer::Download(url, {}, {}, data, error));
+        QCOMPARE(data, QByteArray("untouched"));
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(errorPart), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("sekret")), qPrintable(error));
+    }
+
+    // The worker reports the progress and the end on the owner's thread; the last progress is the size.
+    void asyncDownloadReports() {
+        const QByteArray body = BinaryBody(2 * 1024 * 1024);
+        m_http.PutFile(QStringLiteral("big.vlm"), body);
+        RemoteTransfer transfer;
+        QSignalSpy begin(&transfer, &RemoteTransfer::workBegin);
+        QSignalSpy work(&transfer, &RemoteTransfer::work);
+        QSignalSpy finished(&transfer, &RemoteTransfer::finished);
+        QSignalSpy status(&transfer, &RemoteTransfer::status);
+        RemoteTransfer::Request request;
+        request.url = HttpUrl(QStringLiteral("/big.vlm"));
+        QVERIFY(transfer.Start(request));
+        QVERIFY(!transfer.Start(request)); // one at a time
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(finished.at(0).at(2).toByteArray(), body);
+        QVERIFY(!transfer.IsRunning());
+        QCOMPARE(begin.size(), 1);
+        QCOMPARE(begin.at(0).at(0).toLongLong(), qint64(body.size()));
+        QVERIFY(!work.isEmpty());
+        QCOMPARE(work.last().at(0).toLongLong(), qint64(body.size()));
+        QVERIFY(!status.isEmpty());
+    }
+
+    void cancelStopsQuietly() {
+        RemoteTransfer transfer;
+        QSignalSpy finished(&transfer, &RemoteTransfer::finished);
+        QSignalSpy work(&transfer, &RemoteTransfer::work);
+        RemoteTransfer::Request request;
+        request.url = HttpUrl(QStringLiteral("/special/slow.vlm"));
+        QVERIFY(transfer.Start(request));
+        QTRY_VERIFY_WITH_TIMEOUT(!work.isEmpty(), 10000);
+        QElapsedTimer clock;
+        clock.start();
+        transfer.Cancel();
+        QVERIFY(!transfer.IsRunning());
+        QVERIFY2(clock.elapsed() < 5000, "cancelling waited for the whole transfer");
+        QTest::qWait(300);
+        QCOMPARE(finished.size(), 0); // nothing more is said of a cancelled transfer
+    }
+
+    void ftpRoundTrip_data() {
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("active") << false;
+        QTest::newRow("passive") << true;
+    }
+    void ftpRoundTrip() {
+        QFETCH(bool, passive);
+        const QByteArray body = BinaryBody(500000);
+        const QString name = passive ? QStringLiteral("p") : QStringLiteral("a");
+        m_ftp.PutFile(QStringLiteral("up/placeholder"), "folder"); // uploads create no folders
+        QString error;
+        QVERIFY2(RemoteTransfer::Upload(FtpUrl(QStringLiteral("/up/") + name + QStringLiteral(".vlm")), kUser,
+                                        kPassword, body, error, passive),
+                 qPrintable(error));
+        QCOMPARE(m_ftp.FileBytes(QStringLiteral("up/") + name + QStringLiteral(".vlm")), body);
+
+        // Replaced, not appended.
+        const QByteArray shorter = BinaryBody(1000);
+        QVERIFY2(RemoteTransfer::Upload(FtpUrl(QStringLiteral("/up/") + name + QStringLiteral(".vlm")), kUser,
+                                        kPassword, shorter, error, passive),
+                 qPrintable(error));
+        QCOMPARE(m_ftp.FileBytes(QStringLiteral("up/") + name + QStringLiteral(".vlm")), shorter);
+
+        QByteArray data;
+        QVERIFY2(RemoteTransfer::Download(FtpUrl(QStringLiteral("/up/") + name + QStringLiteral(".vlm")),
+                                          kUser, kPassword, data, error, passive),
+                 qPrintable(error));
+        QCOMPARE(data, shorter);
+    }
+
+    void ftpLoginInTheAddress() {
+        m_ftp.PutFile(QStringLiteral("w.vlm"), "notes");
+        QByteArray data;
+        QString error;
+        const QString url =
+            QStringLiteral("ftp://%1:%2@%3/w.vlm")
+                .arg(kUser, QString::fromLatin1(QUrl::toPercentEncoding(kPassword)), m_ftp.HostPort());
+        QVERIFY2(RemoteTransfer::Download(url, QStringLiteral("kto"), QStringLiteral("inne"), data, error),
+                 qPrintable(error));
+        QCOMPARE(data, QByteArray("notes"));
+    }
+
+    void ftpFailures_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("wrong password") << "/w.vlm"
+                                        << "zle-haslo"
+                                        << "530";
+        QTest::newRow("missing file") << "/brak/nic.vlm" << kPassword << "550";
+        QTest::newRow("no path after the host") << "" << kPassword << "";
+        QTest::newRow("folder, not a file") << "/" << kPassword << "";
+        QTest::newRow("connection refused")
+            << QStringLiteral("ftp://127.0.0.1:%1/w.vlm").arg(UnusedPort()) << kPassword << "";
+        QTest::newRow("empty host") << "ftp:///w.vlm" << kPassword << "";
+    }
+    void ftpFailures() {
+        QFETCH(QString, url);
+        QFETCH(QString, password);
+        QFETCH(QString, errorPart);
+        m_ftp.PutFile(QStringLiteral("w.vlm"), "notes");
+        if (!url.startsWith(QLatin1StringView("ftp://"))) {
+            url = FtpUrl(url);
+        }
+        QByteArray data;
+        QString error;
+        QVERIFY(!RemoteTransfer::Download(url, kUser, password, data, error));
+        QVERIFY(data.isEmpty());
+        QVERIFY2(!error.isEmpty() && error.contains(errorPart), qPrintable(error));
+        QVERIFY2(!error.contains(password), qPrintable(error));
+    }
+
+    // The log shows the server's replies; nothing of what we send (the password) is among them.
+    void ftpStatusNeverShowsThePassword() {
+        for (const QString& password : {kPassword, QStringLiteral("zle-haslo-123")}) {
+            RemoteTransfer transfer;
+            QSignalSpy status(&transfer, &RemoteTransfer::status);
+            QSignalSpy finished(&transfer, &RemoteTransfer::finished);
+            RemoteTransfer::Request request;
+            request.kind = RemoteTransfer::Kind::FtpDownload;
+            request.host = QStringLiteral("127.0.0.1");
+            request.port = m_ftp.Port();
+            request.path = QStringLiteral("/w.vlm");
+            request.user = kUser;
+            request.password = password;
+            QVERIFY(transfer.Start(request));
+            QVERIFY(finished.wait(20000));
+            QVERIFY(status.size() > 2);
+            QStringList lines;
+            for (const auto& args : status) {
+                lines << args.at(0).toString();
+            }
+            const QString log = lines.join(u'\n') + finished.at(0).at(1).toString();
+            QVERIFY2(log.contains(QStringLiteral("230")) || log.contains(QStringLiteral("530")),
+                     qPrintable(log));
+            QVERIFY2(!log.contains(password), qPrintable(log));
+            QVERIFY2(!log.contains(QStringLiteral("PASS")), qPrintable(log));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRemoteTransfer)
+#include "tst_remotetransfer.moc"

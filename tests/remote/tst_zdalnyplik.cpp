@@ -1,0 +1,466 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "LoopbackServers.h"
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "Unit_zdalnyplik.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("ola");
+const QString kPassword = QStringLiteral("Pa$$w0rd");
+
+// Runs `script` once the dialog is on screen, while its modal loop runs. Whatever the script leaves
+// undone, the dialog is closed after a while so a failing test cannot hang.
+class WhenShown {
+public:
+    WhenShown(TForm_ZdalnyPlik& dialog, std::function<void()> script)
+        : m_dialog(dialog), m_script(std::move(script)) {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (m_dialog.isVisible()) {
+                m_poll.stop();
+                m_script();
+                ran = true;
+            }
+        });
+        m_poll.start();
+        m_watchdog.setSingleShot(true);
+        QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
+            if (m_dialog.isVisible()) {
+                timedOut = true;
+                m_dialog.close();
+            }
+        });
+        m_watchdog.start(30000);
+    }
+    bool ran = false;
+    bool timedOut = false;
+
+private:
+    TForm_ZdalnyPlik& m_dialog;
+    std::function<void()> m_script;
+    QTimer m_poll;
+    QTimer m_watchdog;
+};
+
+QByteArray Notebook(int size) {
+    QByteArray body("\xFF\xFE<\0R\0o\0o\0t\0", 12);
+    while (body.size() < size) {
+        body.append(static_cast<char>(body.size() & 0xFF));
+    }
+    return body;
+}
+
+} // namespace
+
+class TestZdalnyPlik : public QObject {
+    Q_OBJECT
+
+private:
+    LoopbackServer m_http;
+    LoopbackServer m_ftp;
+    ScriptedPrompts m_prompts;
+    QStringList m_recentHttp;
+    QStringList m_recentFtp;
+    std::unique_ptr<TForm_ZdalnyPlik> m_dialog;
+
+    QString HttpUrl(const QString& path) const {
+        return QStringLiteral("http://") + m_http.HostPort() + path;
+    }
+    QString FtpUrl(const QString& path) const { return QStringLiteral("ftp://") + m_ftp.HostPort() + path; }
+    TForm_ZdalnyPlik& Dialog() { return *m_dialog; }
+    void Close() {
+        QTimer::singleShot(0, m_dialog.get(), [this] { m_dialog->close(); });
+    }
+
+private slots:
+    void initTestCase() {
+        IsolateTestEnvironment();
+        QVERIFY2(m_http.Start(QStringLiteral("http")), "the HTTP test server did not start");
+        QVERIFY2(m_ftp.Start(QStringLiteral("ftp"), kUser, kPassword), "the FTP test server did not start");
+        m_dialog = std::make_unique<TForm_ZdalnyPlik>(m_prompts, m_recentHttp, m_recentFtp);
+    }
+    void init() { m_prompts.notices.clear(); }
+
+    void notARemoteAddressShowsNothing_data() {
+        QTest::addColumn<QString>("location");
+        QTest::newRow("local path") << "/home/ala/konta.vlm";
+        QTest::newRow("capital scheme") << "HTTP://host/konta.vlm";
+        QTest::newRow("empty") << "";
+    }
+    void notARemoteAddressShowsNothing() {
+        QFETCH(QString, location);
+        QString changed = location;
+        QByteArray buffer;
+        bool shown = false;
+        WhenShown guard(Dialog(), [&] {
+            shown = true;
+            Dialog().close();
+        });
+        QVERIFY(!Dialog().DownloadToStream(changed, buffer, false));
+        QCOMPARE(changed, location);
+        QVERIFY(!shown);
+    }
+
+    // An address with a file name starts by itself, the dialog closes when the bytes are in, and the
+    // caller gets them with the address.
+    void httpWithExtensionStartsByItself() {
+        const QByteArray body = Notebook(200000);
+        m_http.PutFile(QStringLiteral("konta.vlm"), body);
+        m_recentHttp =
+            QStringList{QStringLiteral("http://inny/a.vlm"), HttpUrl(QStringLiteral("/KONTA.vlm"))};
+        const QStringList before = m_recentHttp;
+        QString location = HttpUrl(QStringLiteral("/konta.vlm"));
+        QByteArray buffer;
+        QStringList dropDown;
+        QString caption;
+        bool groupVisible = true;
+        WhenShown script(Dialog(), [&] {
+            caption = Dialog().windowTitle();
+            groupVisible = Dialog().GroupBox1->isVisible();
+            for (int i = 0; i < Dialog().ComboBox1->count(); ++i) {
+                dropDown << Dialog().ComboBox1->itemText(i);
+            }
+        });
+        QVERIFY(Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(!script.timedOut);
+        QCOMPARE(buffer, body);
+        QCOMPARE(location, HttpUrl(QStringLiteral("/konta.vlm")));
+        QCOMPARE(caption, QStringLiteral("Pobieranie pliku z HTTP"));
+        QVERIFY(!groupVisible);
+        // The entry matching without regard to case moved up in the dialog's copy, spelling kept.
+        QCOMPARE(dropDown,
+                 (QStringList{HttpUrl(QStringLiteral("/KONTA.vlm")), QStringLiteral("http://inny/a.vlm")}));
+        QCOMPARE(m_recentHttp, before);
+        QVERIFY(m_prompts.notices.isEmpty());
+        m_recentHttp.clear();
+    }
+
+    void bareHttpPrefixWaitsForTheUser() {
+        m_http.PutFile(QStringLiteral("dir/k.vlm"), "ABC");
+        QString location = QStringLiteral("http://");
+        QByteArray buffer;
+        bool waited = false;
+        QString buttonText;
+        QString labelText;
+        WhenShown script(Dialog(), [&] {
+            QTest::qWait(400); // well past the automatic start
+            waited = Dialog().isVisible() && Dialog().ComboBox1->isEnabled() &&
+                     Dialog().AdvMemo1->toPlainText().isEmpty();
+            buttonText = Dialog().Button1->text();
+            labelText = Dialog().Label2->text();
+            // Enter in the address box moves on, it does not start anything.
+            QTest::keyClick(Dialog().ComboBox1->lineEdit(), Qt::Key_Return);
+            QTest::qWait(200);
+            waited = waited && Dialog().isVisible();
+            Dialog().ComboBox1->setEditText(HttpUrl(QStringLiteral("/dir/k.vlm")));
+            QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
+        });
+        QVERIFY(Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(waited);
+        QCOMPARE(buttonText, QStringLiteral("Pobierz"));
+        QCOMPARE(labelText, QStringLiteral("Pobieranie:"));
+        QCOMPARE(buffer, QByteArray("ABC"));
+        QCOMPARE(location, HttpUrl(QStringLiteral("/dir/k.vlm")));
+    }
+
+    void addressBoxEnablesTheButton() {
+        QString location = QStringLiteral("ftp://");
+        QByteArray buffer;
+        bool enabledWithText = false;
+        bool disabledWhenEmpty = false;
+        WhenShown script(Dialog(), [&] {
+            enabledWithText = Dialog().Button1->isEnabled();
+            Dialog().ComboBox1->setEditText(QString());
+            disabledWhenEmpty = !Dialog().Button1->isEnabled();
+            Dialog().ComboBox1->setEditText(QStringLiteral("ftp://x/y"));
+            Dialog().close();
+        });
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(enabledWithText);
+        QVERIFY(disabledWhenEmpty);
+        QCOMPARE(location, QStringLiteral("ftp://x/y")); // closed by the close box: the edited address
+    }
+
+    // Each failure: its box, the dialog still open with its inputs usable, nothing handed out.
+    void httpFailures_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("404") << "/brak.vlm"
+                             << "404";
+        QTest::newRow("redirect") << "/special/moved.vlm"
+                                  << "302";
+        QTest::newRow("cut short") << "/special/short.vlm"
+                                   << "";
+        QTest::newRow("connection refused")
+            << QStringLiteral("http://127.0.0.1:%1/k.vlm").arg(UnusedPort()) << "";
+    }
+    void httpFailures() {
+        QFETCH(QString, url);
+        QFETCH(QString, errorPart);
+        if (url.startsWith(u'/')) {
+            url = HttpUrl(url);
+        }
+        m_http.PutFile(QStringLiteral("notatnik.vlm"), "target of the redirect");
+        QString location = url;
+        QByteArray buffer;
+        bool usable = false;
+        WhenShown script(Dialog(), [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_prompts.notices.isEmpty(), 20000);
+            QTest::qWait(100);
+            usable = Dialog().isVisible() && Dialog().ComboBox1->isEnabled() && Dialog().Button1->isEnabled();
+            Dialog().close();
+        });
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(buffer.isEmpty());
+        QVERIFY(usable);
+        QCOMPARE(m_prompts.notices.size(), 1);
+        QVERIFY2(m_prompts.notices.first().startsWith(QStringLiteral("Błąd pobierania pliku z HTTP:\n")),
+                 qPrintable(m_prompts.notices.first()));
+        QVERIFY2(m_prompts.notices.first().contains(errorPart), qPrintable(m_prompts.notices.first()));
+    }
+
+    // Nothing received: the dialog closes as after any finished transfer, but the download failed.
+    void httpEmptyBodyGivesFalse() {
+        QString location = HttpUrl(QStringLiteral("/special/empty.vlm"));
+        QByteArray buffer;
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(buffer.isEmpty());
+        QVERIFY(Dialog().Completed);
+        QVERIFY(m_prompts.notices.isEmpty());
+    }
+
+    void closingDuringATransferAbortsIt() {
+        QString location = HttpUrl(QStringLiteral("/special/slow.vlm"));
+        QByteArray buffer;
+        bool disabledMeanwhile = false;
+        WhenShown script(Dialog(), [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(Dialog().ProgressBar1->value() > 0, 10000);
+            disabledMeanwhile = !Dialog().ComboBox1->isEnabled() && !Dialog().Button1->isEnabled();
+            Dialog().close();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY(disabledMeanwhile);
+        QVERIFY(buffer.isEmpty());
+        QTest::qWait(200);
+        QVERIFY(m_prompts.notices.isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Wrong password: the box and the server's answer in the log, the dialog stays; the right one then
+    // gets the file and closes it. Works in both modes.
+    void ftpWrongThenRightPassword_data() {
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("active") << false;
+        QTest::newRow("passive") << true;
+    }
+    void ftpWrongThenRightPassword() {
+        QFETCH(bool, passive);
+        const QByteArray body = Notebook(100000);
+        m_ftp.PutFile(QStringLiteral("dir/sub/konta.vlm"), body);
+        Dialog().ForgetFtpLogin();
+        QString location = FtpUrl(QStringLiteral("/dir/sub/konta.vlm"));
+        QByteArray buffer;
+        QString log;
+        QString caption;
+        bool groupVisible = false;
+        bool waitedForClick = false;
+        WhenShown script(Dialog(), [&] {
+            caption = Dialog().windowTitle();
+            groupVisible = Dialog().GroupBox1->isVisible();
+            QTest::qWait(300);
+            waitedForClick = Dialog().isVisible() && Dialog().AdvMemo1->toPlainText().isEmpty();
+            Dialog().CheckBox2->setChecked(passive);
+            QTest::keyClicks(Dialog().Edit1, kUser);
+            QTest::keyClicks(Dialog().Edit2, QStringLiteral("zle"));
+            QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_prompts.notices.isEmpty(), 20000);
+            log = Dialog().AdvMemo1->toPlainText();
+            Dialog().Edit2->setText(kPassword);
+            QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
+        });
+        QVERIFY(Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(!script.timedOut);
+        QCOMPARE(caption, QStringLiteral("Pobieranie pliku z FTP"));
+        QVERIFY(groupVisible);
+        QVERIFY(waitedForClick);
+        QCOMPARE(buffer, body);
+        QCOMPARE(m_prompts.notices.size(), 1);
+        QVERIFY2(m_prompts.notices.first().startsWith(QStringLiteral("Błąd pobierania pliku z FTP:\n")),
+                 qPrintable(m_prompts.notices.first()));
+        QVERIFY2(log.contains(QStringLiteral("530")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("zle")) && !log.contains(kPassword), qPrintable(log));
+        QCOMPARE(Dialog().FtpHost(), m_ftp.HostPort());
+        QCOMPARE(Dialog().FtpUser(), kUser);
+        QCOMPARE(location, FtpUrl(QStringLiteral("/dir/sub/konta.vlm")));
+    }
+
+    // The login fields come from the last FTP transfer only when asked; "Pokaż" is off at every showing,
+    // the passive box keeps its state, and forgetting the login empties what the next showing offers.
+    void loginFieldsAndBoxesBetweenShowings() {
+        m_ftp.PutFile(QStringLiteral("k.vlm"), "x");
+        Dialog().ForgetFtpLogin();
+        QString location = FtpUrl(QStringLiteral("/k.vlm"));
+        QByteArray buffer;
+        WhenShown first(Dialog(), [&] {
+            Dialog().Edit1->setText(kUser);
+            Dialog().Edit2->setText(kPassword);
+            Dialog().CheckBox1->setChecked(true);
+            Dialog().CheckBox2->setChecked(true);
+            QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
+        });
+        QVERIFY(Dialog().DownloadToStream(location, buffer, false));
+
+        struct Seen {
+            QString user, password;
+            bool shown = true, passive = false;
+            QLineEdit::EchoMode echo = QLineEdit::Normal;
+        };
+        auto look = [this](Seen& seen) {
+            return [this, &seen] {
+                seen.user = Dialog().Edit1->text();
+                seen.password = Dialog().Edit2->text();
+                seen.shown = Dialog().CheckBox1->isChecked();
+                seen.passive = Dialog().CheckBox2->isChecked();
+                seen.echo = Dialog().Edit2->echoMode();
+                Dialog().close();
+            };
+        };
+        Seen withLogin, withoutLogin, afterForget;
+        {
+            WhenShown s(Dialog(), look(withLogin));
+            QString l = FtpUrl(QStringLiteral("/k.vlm"));
+            QVERIFY(!Dialog().UploadFromStream(l, buffer, true));
+        }
+        {
+            WhenShown s(Dialog(), look(withoutLogin));
+            QString l = FtpUrl(QStringLiteral("/k.vlm"));
+            QVERIFY(!Dialog().DownloadToStream(l, buffer, false));
+        }
+        Dialog().ForgetFtpLogin();
+        QVERIFY(Dialog().FtpHost().isEmpty() && Dialog().FtpUser().isEmpty());
+        {
+            WhenShown s(Dialog(), look(afterForget));
+            QString l = FtpUrl(QStringLiteral("/k.vlm"));
+            QVERIFY(!Dialog().DownloadToStream(l, buffer, true));
+        }
+        QCOMPARE(withLogin.user, kUser);
+        QCOMPARE(withLogin.password, kPassword);
+        QVERIFY(!withLogin.shown);
+        QCOMPARE(withLogin.echo, QLineEdit::Password);
+        QVERIFY(withLogin.passive);
+        QVERIFY(withoutLogin.user.isEmpty() && withoutLogin.password.isEmpty());
+        QVERIFY(withoutLogin.passive);
+        QVERIFY(afterForget.user.isEmpty() && afterForget.password.isEmpty());
+    }
+
+    void ftpUploadIsByteIdentical() {
+        const QByteArray body = Notebook(300000);
+        QString location = QStringLiteral("ftp://*.vlm");
+        QString caption, button, label;
+        bool groupVisible = false;
+        WhenShown script(Dialog(), [&] {
+            caption = Dialog().windowTitle();
+            button = Dialog().Button1->text();
+            label = Dialog().Label2->text();
+            groupVisible = Dialog().GroupBox1->isVisible();
+            Dialog().ComboBox1->setEditText(FtpUrl(QStringLiteral("/wyslane.vlm")));
+            Dialog().Edit1->setText(kUser);
+            Dialog().Edit2->setText(kPassword);
+            QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
+        });
+        QVERIFY(Dialog().UploadFromStream(location, body, false));
+        QCOMPARE(caption, QStringLiteral("Wysyłanie..."));
+        QCOMPARE(button, QStringLiteral("Wyślij"));
+        QCOMPARE(label, QStringLiteral("Wysyłanie:"));
+        QVERIFY(groupVisible);
+        QCOMPARE(location, FtpUrl(QStringLiteral("/wyslane.vlm")));
+        QCOMPARE(m_ftp.FileBytes(QStringLiteral("wyslane.vlm")), body);
+    }
+
+    void ftpUploadFailureHasItsOwnHeading() {
+        QString location = FtpUrl(QStringLiteral("/brak-folderu/x.vlm"));
+        WhenShown script(Dialog(), [&] {
+            Dialog().Edit1->setText(kUser);
+            Dialog().Edit2->setText(kPassword);
+            QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_prompts.notices.isEmpty(), 20000);
+            Dialog().close();
+        });
+        QVERIFY(!Dialog().UploadFromStream(location, QByteArray("abc"), false));
+        QCOMPARE(m_prompts.notices.size(), 1);
+        QVERIFY2(m_prompts.notices.first().startsWith(QStringLiteral("Błąd wysyłania pliku na FTP:\n")),
+                 qPrintable(m_prompts.notices.first()));
+        QVERIFY(!m_ftp.HasFile(QStringLiteral("brak-folderu/x.vlm")));
+    }
+
+    // A login written into the address goes to the login fields and out of the address; the port in
+    // the address is the port used.
+    void loginInTheAddressMovesToTheFields() {
+        m_ftp.PutFile(QStringLiteral("z.vlm"), "zzz");
+        Dialog().ForgetFtpLogin();
+        QString location = QStringLiteral("ftp://%1:%2@%3/z.vlm").arg(kUser, kPassword, m_ftp.HostPort());
+        QByteArray buffer;
+        WhenShown script(Dialog(), [&] { QTest::mouseClick(Dialog().Button1, Qt::LeftButton); });
+        QVERIFY(Dialog().DownloadToStream(location, buffer, false));
+        QCOMPARE(buffer, QByteArray("zzz"));
+        QCOMPARE(location, FtpUrl(QStringLiteral("/z.vlm")));
+        QCOMPARE(Dialog().FtpUser(), kUser);
+        QCOMPARE(Dialog().FtpHost(), m_ftp.HostPort());
+        QString next = FtpUrl(QStringLiteral("/z.vlm"));
+        QString password;
+        WhenShown again(Dialog(), [&] {
+            password = Dialog().Edit2->text();
+            Dialog().close();
+        });
+        Dialog().DownloadToStream(next, buffer, true);
+        QCOMPARE(password, kPassword);
+    }
+
+    void ftpAddressWithoutPathFails() {
+        QString location = QStringLiteral("ftp://") + m_ftp.HostPort();
+        QByteArray buffer;
+        WhenShown script(Dialog(), [&] {
+            QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_prompts.notices.isEmpty(), 20000);
+            Dialog().close();
+        });
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QCOMPARE(m_prompts.notices.size(), 1);
+        QVERIFY(m_prompts.notices.first().startsWith(QStringLiteral("Błąd pobierania pliku z FTP:\n")));
+    }
+
+    void enterMovesToTheNextControl() {
+        QString location = QStringLiteral("ftp://host/x.vlm");
+        QByteArray buffer;
+        QWidget* afterUser = nullptr;
+        WhenShown script(Dialog(), [&] {
+            Dialog().activateWindow();
+            Dialog().Edit1->setFocus();
+            QTest::keyClick(Dialog().Edit1, Qt::Key_Return);
+            afterUser = QApplication::focusWidget();
+            Dialog().close();
+        });
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QCOMPARE(afterUser, Dialog().Edit2);
+    }
+};
+
+QTEST_MAIN(TestZdalnyPlik)
+#include "tst_zdalnyplik.moc"
