@@ -3,12 +3,14 @@
 #include "Base64.h"
 #include "NotebookDocument.h"
 #include "Prompts.h"
+#include "StrongFormat.h"
 #include "XmlEncoding.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,6 +100,9 @@ bool saveConverted(const pugi::xml_document& doc, const QByteArray& encoding, QB
 namespace NotebookFormat {
 
 StoredForm DetectForm(const char* data, std::size_t size) {
+    if (StrongFormat::IsStrong(data, size)) {
+        return StoredForm::Strong;
+    }
     if (size < std::size_t(kSniffSize)) {
         return StoredForm::TooShort;
     }
@@ -163,7 +168,7 @@ QByteArray CheckBlockBytes(const QString& password) {
 }
 
 ProtectResult ProtectStream(QByteArray& buffer, const QString& location, const QString& password,
-                            bool szyfrowaniePlikow, const AskPasswordFn& askPassword) {
+                            bool szyfrowaniePlikow, const AskPasswordFn& askPassword, bool strong) {
     ProtectResult result;
     if (password.isEmpty() && !szyfrowaniePlikow) {
         result.ok = true;
@@ -181,8 +186,16 @@ ProtectResult ProtectStream(QByteArray& buffer, const QString& location, const Q
         return result;
     }
 
-    Base64::EncodeInPlace(buffer, CheckBlockBytes(used));
-    ScrambleBytes(buffer);
+    if (strong) {
+        if (!StrongFormat::Seal(buffer, used)) {
+            result.message = kNoMemoryForKeyMessage;
+            return result;
+        }
+        result.isStrong = true;
+    } else {
+        Base64::EncodeInPlace(buffer, CheckBlockBytes(used));
+        ScrambleBytes(buffer);
+    }
 
     result.ok = !buffer.isEmpty();
     result.isProtected = true;
@@ -229,7 +242,8 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
     };
     try {
         QString newPassword;
-        switch (DetectForm(buffer)) {
+        result.form = DetectForm(buffer);
+        switch (result.form) {
         case StoredForm::TooShort:
             return fail(
                 QStringLiteral("Plik jest za krótki (%1 B), by mógł być notatnikiem.").arg(buffer.size()));
@@ -242,6 +256,20 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
                 return result;
             }
             newPassword = unprotected.password;
+            break;
+        }
+        case StoredForm::Strong: {
+            newPassword = password;
+            if (newPassword.isEmpty() && askPassword) {
+                newPassword = askPassword(location).password;
+            }
+            if (newPassword.isEmpty()) {
+                return result; // no password given: nothing to say
+            }
+            if (!StrongFormat::Open(buffer, newPassword)) {
+                result.message = kWrongPasswordMessage;
+                return result;
+            }
             break;
         }
         }

@@ -9,10 +9,11 @@
 class NotebookDocument;
 class Prompts;
 
-// The bytes of a notebook file. Two forms, told apart by the first characters of the file only:
+// The bytes of a notebook file. Three forms, told apart by the first characters of the file only:
 //  - plain: the XML text, declaration first, in the encoding the declaration names;
 //  - protected: Base64 of (check block of the password + plain bytes), every character XORed with a
-//    key byte that depends on its position.
+//    key byte that depends on its position; kept bit-exact for the files and the other copies that use it;
+//  - strong: the plain bytes sealed under a key derived from the password (StrongFormat.h).
 // Widget-free: the password dialog comes in as a callback, and messages and the beep go back to the
 // caller in the results, so the window decides how to show them.
 namespace NotebookFormat {
@@ -32,6 +33,8 @@ inline constexpr int kSniffSize = 20;
 // The texts of this format's messages.
 inline const QString kOpenErrorPrefix = QStringLiteral("Błąd otwarcia pliku:\n");
 inline const QString kWrongPasswordMessage = QStringLiteral("Błędne hasło lub uszkodzony plik!");
+inline const QString kNoMemoryForKeyMessage =
+    QStringLiteral("Za mało pamięci, by wyprowadzić klucz z hasła.");
 
 // What the password dialog gave: `ok` tells OK from Cancel/close; `password` is empty after Cancel.
 struct PasswordAnswer {
@@ -43,13 +46,14 @@ struct PasswordAnswer {
 using AskPasswordFn = std::function<PasswordAnswer(const QString& location)>;
 
 enum class StoredForm {
-    TooShort,  // fewer than kSniffSize bytes
+    TooShort,  // fewer than kSniffSize bytes, and not the start of a strong file
     Plain,     // begins with "<?xml" (after a byte order mark, if any)
     Protected, // anything else
+    Strong,    // begins with the strong form's magic (or is a shorter start of it)
 };
-// Tells the forms apart from the first kSniffSize bytes, read the way a text-file loader reads them: a
-// UTF-8, UTF-16 LE or UTF-16 BE byte order mark selects that encoding and is skipped; without one the
-// bytes are taken as 8-bit characters.
+// Tells the forms apart. The strong form by its magic; otherwise from the first kSniffSize bytes, read
+// the way a text-file loader reads them: a UTF-8, UTF-16 LE or UTF-16 BE byte order mark selects that
+// encoding and is skipped; without one the bytes are taken as 8-bit characters.
 StoredForm DetectForm(const char* data, std::size_t size);
 inline StoredForm DetectForm(const QByteArray& bytes) {
     return DetectForm(bytes.constData(), std::size_t(bytes.size()));
@@ -67,16 +71,20 @@ QString BuildCheckBlock(const QString& password);
 QByteArray CheckBlockBytes(const QString& password);
 
 struct ProtectResult {
-    bool ok = false;          // the save may go on with the bytes now in the buffer
-    bool isProtected = false; // the buffer holds the protected form; `password` is the new `Password`
-    QString password;         // the password used when `isProtected`
+    bool ok = false; // the save may go on with the bytes now in the buffer
+    bool isProtected =
+        false;             // the buffer holds the protected or strong form; `password` is the new `Password`
+    bool isStrong = false; // the buffer holds the strong form
+    QString password;      // the password used when `isProtected`
+    QString message;       // why the save cannot go on, when it is not for a cancelled dialog
 };
 // Turns freshly serialised plain bytes into the bytes to store. With a non-empty `password` the buffer
 // is protected with it and no one is asked. With an empty one: `szyfrowaniePlikow` off → plain, nothing
 // asked; on → `askPassword`: Cancel → not ok (do not save), OK with an empty field → plain, OK with a
-// password → protected. A plain save leaves `Password` as it was.
+// password → protected. A plain save leaves `Password` as it was. With `strong` every save that would
+// write the protected form writes the strong form instead.
 ProtectResult ProtectStream(QByteArray& buffer, const QString& location, const QString& password,
-                            bool szyfrowaniePlikow, const AskPasswordFn& askPassword);
+                            bool szyfrowaniePlikow, const AskPasswordFn& askPassword, bool strong = false);
 
 struct UnprotectResult {
     bool ok = false;
@@ -91,12 +99,13 @@ UnprotectResult UnprotectStream(QByteArray& buffer, const QString& location, con
 
 struct LoadResult {
     bool ok = false;
-    QString password;  // on success, the new `Password`: empty for a plain file
-    QString message;   // text of a plain message box; empty when nothing is to be shown
-    bool beep = false; // sound the default beep before showing `message`
+    StoredForm form = StoredForm::TooShort; // the form the file was found in
+    QString password;                       // on success, the new `Password`: empty for a plain file
+    QString message;                        // text of a plain message box; empty when nothing is to be shown
+    bool beep = false;                      // sound the default beep before showing `message`
 };
-// Reads a whole fetched file into `doc`. A protected file is opened with `password` when one is known,
-// else with what `askPassword` brings. On failure `doc` is untouched and the caller keeps its
+// Reads a whole fetched file into `doc`. A protected or strong file is opened with `password` when one
+// is known, else with what `askPassword` brings. On failure `doc` is untouched and the caller keeps its
 // `Password`; the result says what to show: nothing (password not given), "Błędne hasło lub
 // uszkodzony plik!", or a beep and "Błąd otwarcia pliku:\n" + location + "\n" + the reason. The
 // buffer may be changed (it is unprotected in place).

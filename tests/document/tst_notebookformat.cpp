@@ -228,6 +228,12 @@ private slots:
         QTest::newRow("leading space") << (QLatin1Char(' ') + xml).toUtf8() << int(StoredForm::Protected);
         QTest::newRow("BOM of one kind, text of another")
             << QByteArray("\xFF\xFE") + xml.toUtf8() << int(StoredForm::Protected);
+        const QByteArray magic("\x89VLMS\r\n\x1A", 8);
+        QTest::newRow("strong magic") << magic + QByteArray(100, 'x') << int(StoredForm::Strong);
+        QTest::newRow("strong magic cut short") << magic.left(3) << int(StoredForm::Strong);
+        QTest::newRow("strong magic's first byte, then text")
+            << QByteArray("\x89") + xml.toUtf8() << int(StoredForm::Protected);
+        QTest::newRow("one byte, not the magic") << QByteArray("\x88") << int(StoredForm::TooShort);
     }
     void detectForm() {
         QFETCH(QByteArray, bytes);
