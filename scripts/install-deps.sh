@@ -10,6 +10,7 @@ packages=(
     fonts-liberation2 fonts-dejavu-core
     xvfb xauth
     python3 python3-pyftpdlib
+    desktop-file-utils appstream shared-mime-info dpkg-dev lintian
 )
 missing=()
 for p in "${packages[@]}"; do

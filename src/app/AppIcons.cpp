@@ -82,24 +82,9 @@ QIcon ForAction(const QString& actionName, const QStyle* style) {
 }
 
 QIcon TrayIcon() {
-    QIcon icon;
-    for (int size : {16, 22, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size / 16.0;
-        painter.setPen(QPen(QColor(30, 90, 80), s));
-        painter.setBrush(QColor(57, 191, 165));
-        painter.drawRoundedRect(QRectF(2 * s, 1 * s, 12 * s, 14 * s), 2 * s, 2 * s);
-        painter.setPen(QPen(Qt::white, 1.2 * s));
-        for (int line = 0; line < 3; ++line) {
-            const qreal y = (5 + line * 3) * s;
-            painter.drawLine(QPointF(5 * s, y), QPointF(12 * s, y));
-        }
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    // The SVG is drawn by Qt's SVG icon engine at whatever size and pixel ratio is asked, so the
+    // picture stays sharp on scaled screens.
+    return QIcon::fromTheme(QStringLiteral("vellumar"), QIcon(QStringLiteral(":/icons/vellumar.svg")));
 }
 
 } // namespace AppIcons

@@ -1,5 +1,7 @@
 #include "VellumarApplication.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -30,14 +32,26 @@ void VellumarApplication::ShowException(const QString& message) {
     box.exec();
 }
 
-void VellumarApplication::InstallTranslations() {
-    const QString path = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* name : {"qtbase_pl", "qt_pl"}) {
-        auto* translator = new QTranslator(this);
-        if (translator->load(QLatin1StringView(name), path)) {
-            installTranslator(translator);
-        } else {
-            delete translator;
+QString VellumarApplication::TranslationFile(const QString& programFolder) {
+    const QString folders[] = {programFolder + QStringLiteral("/translations"),
+                               programFolder + QStringLiteral("/../share/vellumar/translations"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString& folder : folders) {
+        const QString path = QDir::cleanPath(folder + QStringLiteral("/qtbase_pl.qm"));
+        if (QFileInfo::exists(path)) {
+            return path;
         }
+    }
+    return {};
+}
+
+void VellumarApplication::InstallTranslations() {
+    // The widgets use only qtbase's texts; qt_pl would load the same file again with other modules'.
+    const QString path = TranslationFile(applicationDirPath());
+    auto* translator = new QTranslator(this);
+    if (!path.isEmpty() && translator->load(path)) {
+        installTranslator(translator);
+    } else {
+        delete translator;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QStringList>
 
 // The application object: a fault that escapes an event handler is shown in a message box and the
 // program goes on.
@@ -14,4 +15,8 @@ public:
     static void ShowException(const QString& message);
     // Loads the Polish texts of the standard dialog buttons and file dialogs.
     void InstallTranslations();
+    // The file of Qt's Polish texts for a program in `programFolder`: the first that exists of beside the
+    // built program (build folder), the installed prefix's share/vellumar/translations, and Qt's own
+    // translations folder; empty when none has it.
+    static QString TranslationFile(const QString& programFolder);
 };

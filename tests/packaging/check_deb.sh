@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder and checks its contents, its control fields and
+# lintian's verdict.   check_deb.sh BUILD_DIR
+set -euo pipefail
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
+    cat "$out/cpack.log"
+    fail "cpack"
+}
+deb=$(ls "$out"/vellumar_*.deb)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+echo "== $deb"
+dpkg-deb -c "$deb" | tee "$out/contents"
+for f in ./usr/bin/vellumar ./usr/share/applications/pl.quorim.Vellumar.desktop \
+    ./usr/share/mime/packages/vellumar.xml ./usr/share/metainfo/pl.quorim.Vellumar.metainfo.xml \
+    ./usr/share/icons/hicolor/scalable/apps/vellumar.svg ./usr/share/icons/hicolor/48x48/apps/vellumar.png \
+    ./usr/share/vellumar/translations/qtbase_pl.qm ./usr/share/doc/vellumar/copyright \
+    ./usr/share/doc/vellumar/changelog.gz ./usr/share/man/man1/vellumar.1.gz; do
+    grep -q " $f\$" "$out/contents" || fail "$f is not in the package"
+done
+grep -q '^-rwxr-xr-x root/root .* ./usr/bin/vellumar$' "$out/contents" || fail "program owner or mode"
+
+[ "$(dpkg-deb -f "$deb" Package)" = vellumar ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not the project's $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for lib in libqt6widgets6 libqt6core6 libpugixml1v5 libc6; do
+    echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib (shlibdeps)"
+done
+# The standard triggers refresh the MIME, desktop and icon caches: no maintainer scripts.
+dpkg-deb -e "$deb" "$out/control"
+for script in preinst postinst prerm postrm; do
+    [ ! -e "$out/control/$script" ] || fail "unexpected maintainer script $script"
+done
+
+lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$out/lintian" || fail "lintian reports errors"
+echo "package OK"

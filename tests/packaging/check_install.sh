@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks every installed file and runs the desktop
+# validators on them; then checks that the installed file type recognises notebooks.
+#   check_install.sh BUILD_DIR MIMETYPE_OF HAS_CLI(0|1)
+set -euo pipefail
+build=$1
+mimetype_of=$2
+has_cli=$3
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+[ -x "$prefix/bin/vellumar" ] || fail "bin/vellumar missing or not executable"
+if [ "$has_cli" = 1 ]; then
+    [ -x "$prefix/bin/vellumar-cli" ] || fail "bin/vellumar-cli missing"
+fi
+ldd "$prefix/bin/vellumar" | grep -q 'not found' && fail "installed program misses libraries"
+for f in share/applications/pl.quorim.Vellumar.desktop share/mime/packages/vellumar.xml \
+    share/metainfo/pl.quorim.Vellumar.metainfo.xml share/icons/hicolor/scalable/apps/vellumar.svg \
+    share/vellumar/translations/qtbase_pl.qm share/doc/vellumar/copyright \
+    share/doc/vellumar/changelog.gz share/man/man1/vellumar.1.gz; do
+    [ -s "$prefix/$f" ] || fail "$f missing or empty"
+done
+# Every PNG size is a real PNG of that size.
+for size in 16 22 24 32 48 64 128 256; do
+    png="$prefix/share/icons/hicolor/${size}x${size}/apps/vellumar.png"
+    [ -s "$png" ] || fail "$png missing"
+    dims=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); assert d[:8]==b"\x89PNG\r\n\x1a\n"; print("%dx%d" % struct.unpack(">II", d[16:24]))' "$png")
+    [ "$dims" = "${size}x${size}" ] || fail "$png is $dims"
+done
+
+desktop="$prefix/share/applications/pl.quorim.Vellumar.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+grep -qx 'Exec=vellumar %F' "$desktop" || fail "Exec line"
+grep -qx 'MimeType=application/x-vellumar-notebook;' "$desktop" || fail "MimeType line"
+appstreamcli validate --no-net "$prefix/share/metainfo/pl.quorim.Vellumar.metainfo.xml" || fail "appstreamcli validate"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/pl.quorim.Vellumar.metainfo.xml" ||
+    fail "metainfo does not carry version $version"
+
+# The MIME database built from the installed package recognises notebooks by name and by content.
+update-mime-database "$prefix/share/mime" 2>/dev/null || fail "update-mime-database"
+samples="$prefix/samples"
+mkdir -p "$samples"
+utf16() { printf '\xff\xfe'; printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE; }
+utf16 '<?xml version="1.0" encoding="utf-16"?><Root Name="Moje wpisy"></Root>' >"$samples/plain.vlm"
+cp "$samples/plain.vlm" "$samples/plain-without-extension"
+printf '\x89VLMS\r\n\x1a\x01\x01rest of a strong file' >"$samples/strong-without-extension"
+printf '#uQbTR`YA[_y\\PZalcaudv' >"$samples/protected.vlm"
+utf16 '<?xml version="1.0" encoding="utf-16"?><other/>' >"$samples/other-utf16-xml"
+printf 'just text\n' >"$samples/text-without-extension"
+types=$(XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_DATA_HOME="$prefix/nothing" "$mimetype_of" \
+    "$samples/plain.vlm" "$samples/plain-without-extension" "$samples/strong-without-extension" \
+    "$samples/protected.vlm" "$samples/other-utf16-xml" "$samples/text-without-extension" | tr '\n' ' ')
+ours=application/x-vellumar-notebook
+expected="$ours $ours $ours $ours "
+case "$types" in
+"$expected"*) ;;
+*) fail "MIME types: $types" ;;
+esac
+for t in $(echo "$types" | cut -d' ' -f5-); do
+    [ "$t" != "$ours" ] || fail "a file that is no notebook was taken for one: $types"
+done
+echo "install into a prefix: files, validators and file type OK ($types)"
