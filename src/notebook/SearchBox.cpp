@@ -18,9 +18,6 @@ SearchBox::SearchBox(QLineEdit* box, QAction* down, QAction* up, QPlainTextEdit*
     : QObject(parent), m_box(box), m_down(down), m_up(up), m_notes(notes), m_model(model),
       m_selection(selection), m_prompts(prompts) {
     m_box->installEventFilter(this);
-    connect(m_box, &QLineEdit::textChanged, this, &SearchBox::AdvEdit1Change);
-    connect(m_down, &QAction::triggered, this, &SearchBox::aSzukajWDolExecute);
-    connect(m_up, &QAction::triggered, this, &SearchBox::aSzukajWGoreExecute);
 }
 
 bool SearchBox::notesShown() const {

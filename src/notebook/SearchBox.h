@@ -17,9 +17,12 @@ class QPlainTextEdit;
 // on F3 (downward) and Shift+F3 (upward) — first in the notes shown in the editor from the selection on,
 // then over the other folders of the tree. A search that finds nothing beeps once and changes nothing.
 //
-// It keeps no state between searches: the position is the editor's selection and the tree's current
-// item. To go to a folder it asks for the item to be selected with `selectItem`, which must be connected
-// directly to the tree's selection (the search goes on in the editor once that folder is loaded).
+// Needs: the box, the two search commands it enables, the notes editor, the tree's model and selection,
+// and Prompts for the beep. Announces: `selectItem`, which must be connected directly to the tree's
+// selection (the search goes on in the editor once that folder is loaded). The owner connects the
+// box's `textChanged` to `AdvEdit1Change` and the commands to their slots.
+//
+// It keeps no state between searches: the position is the editor's selection and the tree's current item.
 class SearchBox : public QObject {
     Q_OBJECT
 
@@ -33,10 +36,12 @@ public:
     bool FindInText(const QString& text, NotebookSearch::Direction direction);
     bool FindInTree(const QString& text, NotebookSearch::Direction direction);
 
-    // Handlers.
-    void AdvEdit1Change();
     // Enter or Esc in the box: to the notes editor when it is there to take the focus. True when handled.
     bool AdvEdit1KeyPress(int key);
+
+public slots:
+    // The box's text changed (also run once at start-up): enable the commands, search downward.
+    void AdvEdit1Change();
     void aSzukajExecute();
     void aSzukajWDolExecute();
     void aSzukajWGoreExecute();

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TForm_Minibox::TForm_Minibox(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -80,8 +81,12 @@ void TForm_Minibox::hideEvent(QHideEvent* event) {
 }
 
 void TForm_Minibox::FormShow() {
-    // The top-left corner goes to the pointer even near a screen edge: the window may reach past it.
-    move(QCursor::pos());
+    // The frame's top-left corner goes to the pointer, even near a screen edge: the window may reach
+    // past it. Asked for as a frame position before the window is mapped, so the window manager puts the
+    // frame there (not the client area), also the first time, when the frame's size is not known yet.
+    if (QWindow* window = windowHandle()) {
+        window->setFramePosition(QCursor::pos());
+    }
     Timer1->start();
     raise();
     activateWindow();

@@ -79,6 +79,10 @@ struct Harness {
             tree->setCurrentIndex(item);
             tree->scrollTo(item);
         });
+        // As the main window connects them.
+        QObject::connect(box, &QLineEdit::textChanged, search, &SearchBox::AdvEdit1Change);
+        QObject::connect(down, &QAction::triggered, search, &SearchBox::aSzukajWDolExecute);
+        QObject::connect(up, &QAction::triggered, search, &SearchBox::aSzukajWGoreExecute);
         search->AdvEdit1Change(); // as at start-up: the box is empty
         window.resize(400, 500);
         window.show();
