@@ -44,8 +44,10 @@
 #include "NotesEditor.h"
 #include "RecordContent.h"
 #include "RecordEditor.h"
+#include "SearchBox.h"
 #include "SettingsStore.h"
 #include "TemplateStore.h"
+#include "Unit_minibox.h"
 #include "Unit_opcje.h"
 #include "Unit_oprogramie.h"
 #include "Unit_szablonykluczy.h"
@@ -103,6 +105,9 @@ TForm_1VLM::TForm_1VLM(Prompts& prompts, QStringList commandLine, QWidget* paren
     m_tree = std::make_unique<NotebookTree>(m_doc, *m_session, m_prompts,
                                             static_cast<NotebookTreeView*>(TreeView1), *m_editor,
                                             *m_templates, popmenuDodajWpis);
+    m_search = std::make_unique<SearchBox>(AdvEdit1, aSzukajWDol, aSzukajWGore, AdvMemo1, m_tree->Model(),
+                                           TreeView1->selectionModel(), m_prompts);
+    m_minibox = std::make_unique<TForm_Minibox>();
     ConnectParts();
     FormCreate();
 }
@@ -110,6 +115,8 @@ TForm_1VLM::TForm_1VLM(Prompts& prompts, QStringList commandLine, QWidget* paren
 TForm_1VLM::~TForm_1VLM() {
     FormDestroy();
     // The parts hold references to widgets owned by this window: release them first.
+    m_minibox.reset();
+    m_search.reset();
     m_tree.reset();
     m_editor.reset();
     m_settings.reset();
@@ -157,6 +164,12 @@ void TForm_1VLM::ConnectParts() {
     connect(aKopiuj, &QAction::triggered, m_editor.get(), &RecordEditor::aKopiujExecute);
     connect(aWklej, &QAction::triggered, m_editor.get(), &RecordEditor::aWklejExecute);
     connect(aZaznaczWszystko, &QAction::triggered, m_editor.get(), &RecordEditor::aZaznaczWszystkoExecute);
+    connect(AdvEdit1, &QLineEdit::textChanged, m_search.get(), &SearchBox::AdvEdit1Change);
+    connect(aSzukaj, &QAction::triggered, m_search.get(), &SearchBox::aSzukajExecute);
+    connect(aSzukajWDol, &QAction::triggered, m_search.get(), &SearchBox::aSzukajWDolExecute);
+    connect(aSzukajWGore, &QAction::triggered, m_search.get(), &SearchBox::aSzukajWGoreExecute);
+    connect(m_search.get(), &SearchBox::selectItem, m_tree.get(), &NotebookTree::SelectItem);
+    connect(aMinibox, &QAction::triggered, this, &TForm_1VLM::aMiniboxExecute);
 }
 
 // Applies the ticked state of `aTylkoDoOdczytu` to the tree and the notes editor. A user's click has
@@ -469,7 +482,6 @@ void TForm_1VLM::CreateMenusAndBars() {
     AdvEdit1->setFixedWidth(178);
     AdvEdit1->setFocusPolicy(Qt::ClickFocus); // not reached by the Tab key
     ToolBar1->addWidget(AdvEdit1);
-    connect(AdvEdit1, &QLineEdit::textChanged, this, &TForm_1VLM::AdvEdit1Change);
     ToolBar1->addActions({aSzukajWDol, aSzukajWGore});
     ToolBar1->addSeparator();
     ToolBar1->addAction(aOProgramie);
@@ -794,7 +806,24 @@ bool TForm_1VLM::MiniboxAvailable() {
 // ---- search box ------------------------------------------------------------------------------------
 
 void TForm_1VLM::AdvEdit1Change() {
-    const bool hasText = !AdvEdit1->text().isEmpty();
-    aSzukajWDol->setEnabled(hasText);
-    aSzukajWGore->setEnabled(hasText);
+    m_search->AdvEdit1Change();
+}
+
+void TForm_1VLM::aMiniboxExecute() {
+    // Taken first: minimising moves the focus away, which would close an open cell editor.
+    const QString text = m_editor->MiniboxText();
+    const bool toTray = m_state.Options.MinimalizujDoTraya;
+    setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+    // Without a notification area nothing could bring a hidden window back: it stays on the task bar.
+    if (toTray && TrayAvailableCheck()()) {
+        hide();
+        TrayIcon1->show();
+    }
+    m_minibox->ShowText(text);
+    if (m_state.Options.PrzywrocPoMiniboxie) {
+        TrayIcon1->hide();
+        if (toTray) {
+            PrzywrocZTraya();
+        }
+    }
 }

@@ -32,7 +32,9 @@ class NotebookFiles;
 class NotebookSession;
 class NotebookTree;
 class RecordEditor;
+class SearchBox;
 class SettingsStore;
+class TForm_Minibox;
 class TForm_Opcje;
 class TForm_SzablonyKluczy;
 class TemplateStore;
@@ -67,6 +69,9 @@ public:
     RecordEditor& Editor() { return *m_editor; }
     SettingsStore& Settings() { return *m_settings; }
     KeyTemplates& Templates() { return *m_templates; }
+    SearchBox& Search() { return *m_search; }
+    // The Minibox: a window of its own, not a child of this one, so hiding this window leaves it shown.
+    TForm_Minibox* Form_Minibox() const { return m_minibox.get(); }
     // The dialogs, made on first use.
     TForm_Opcje* OptionsDialog();
     TForm_SzablonyKluczy* TemplatesDialog();
@@ -92,6 +97,9 @@ public:
     bool FormCloseQuery();
     void FormClose();
     void AdvEdit1Change();
+    // Minimises (to the notification area when so chosen), shows the Minibox with the selected text or
+    // the record's value, and afterwards brings the window back as the options say.
+    void aMiniboxExecute();
 
     // Components, named as the rest of the program and the tests know them.
     QToolBar* ToolBar1 = nullptr;
@@ -168,6 +176,8 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<RecordEditor> m_editor;
     std::unique_ptr<NotebookTree> m_tree;
+    std::unique_ptr<SearchBox> m_search;
+    std::unique_ptr<TForm_Minibox> m_minibox;
     QLocalServer* m_copyServer = nullptr;
     bool m_shownOnce = false;
     bool m_terminatedByGuard = false;

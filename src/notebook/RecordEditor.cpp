@@ -523,6 +523,20 @@ bool RecordEditor::CellEditorHasSelection() const {
     return m_cellEditor && m_cellEditor->textCursor().hasSelection();
 }
 
+QString RecordEditor::MiniboxText() const {
+    if (NotesVisible()) {
+        return m_notes->textCursor().selectedText();
+    }
+    if (GridVisible()) {
+        if (m_cellEditor) {
+            return m_cellEditor->textCursor().selectedText();
+        }
+        const QTableWidgetItem* value = m_grid->item(m_grid->currentRow(), 1);
+        return value ? value->text() : QString();
+    }
+    return {};
+}
+
 bool RecordEditor::GridCanUndo() const {
     return m_undo->canUndo();
 }

@@ -92,6 +92,9 @@ public:
     bool CellEditorHasSelection() const;
     bool GridCanUndo() const;
     GridCellEditor* CellEditor() const;
+    // The text the Minibox shows: the notes' selection; else the open cell editor's selection; else the
+    // value of the grid's current row; empty when nothing is shown.
+    QString MiniboxText() const;
 
     QTimer* timerEditSG1 = nullptr;
 

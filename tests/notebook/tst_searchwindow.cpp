@@ -1,0 +1,320 @@
+// The search box and the Minibox through the real main window: the box, its commands and their keys,
+// the search going from the notes into the tree (committing the previous folder's edits), the beep, and
+// the Minibox with its three sources of text and the main window's state around it.
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "NotebookTestSupport.h"
+#include "RecordEditor.h"
+#include "RecordGridDelegate.h"
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "Unit_minibox.h"
+
+using namespace NotebookTestSupport;
+
+namespace {
+
+const QString kNotebook = QStringLiteral("<Root Name=\"Moje wpisy\">Bank pierwszy i drugi Bank"
+                                         "<Dir Name=\"Aa\">nic</Dir>"
+                                         "<Dir Name=\"Bb\">mój bank\nMiasto ŁÓDŹ</Dir>"
+                                         "<Key Name=\"Konto\"><Row Name=\"Nazwa\">Bank w wierszu</Row>"
+                                         "<Row Name=\"Login / hasło\"></Row>"
+                                         "<Row Name=\"Opis\">linia 1\r\n\r\n   \r\nlinia 2</Row></Key>"
+                                         "</Root>");
+
+QTextCursor selectIn(QPlainTextEdit* edit, int start, int end) {
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    return cursor;
+}
+
+struct MiniboxRun {
+    bool shown = false;
+    QString text;
+    bool formHidden = false;
+    bool formMinimized = false;
+    bool trayShown = false;
+    bool parentless = false;
+};
+
+// Triggers aMinibox and looks at everything while the Minibox is up, then closes it with Esc.
+MiniboxRun runMinibox(TForm_1VLM& form) {
+    MiniboxRun run;
+    TForm_Minibox* box = form.Form_Minibox();
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, box, [&] {
+        if (!box->isVisible() || run.shown) {
+            return;
+        }
+        run.shown = true;
+        run.text = box->RichEdit1->toPlainText();
+        run.formHidden = form.isHidden();
+        run.formMinimized = form.isMinimized();
+        run.trayShown = form.TrayIcon1->isVisible();
+        run.parentless = box->parentWidget() == nullptr;
+        QTest::keyClick(box->RichEdit1, Qt::Key_Escape);
+    });
+    watcher.start(10);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, box, [box] { box->reject(); });
+    guard.start(10000);
+    form.aMinibox->trigger();
+    return run;
+}
+
+} // namespace
+
+class TestSearchWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        TForm_1VLM::TrayAvailableCheck() = [] { return true; };
+    }
+    void searchBoxAndCommands();
+    void typingF3AndShiftF3ThroughTheWindow();
+    void nothingFoundBeepsOnceAndChangesNothing();
+    void enterLeavesTheBox();
+    void miniboxOptions_data();
+    void miniboxOptions();
+    void miniboxSources_data();
+    void miniboxSources();
+    void miniboxFromTheCellEditor();
+};
+
+void TestSearchWindow::searchBoxAndCommands() {
+    ScriptedPrompts prompts;
+    TForm_1VLM form(prompts);
+    QCOMPARE(form.AdvEdit1->placeholderText(), QStringLiteral("Szukaj..."));
+    QCOMPARE(form.AdvEdit1->width(), 178);
+    QVERIFY(!(form.AdvEdit1->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(form.aSzukaj->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    QCOMPARE(form.aSzukajWDol->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(form.aSzukajWGore->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    QCOMPARE(form.aSzukajWDol->text(), QStringLiteral("Szukaj w dół"));
+    QCOMPARE(form.aSzukajWGore->text(), QStringLiteral("Szukaj w górę"));
+    // Empty at start: both commands off; text turns them on; emptying turns them off again.
+    QVERIFY(!form.aSzukajWDol->isEnabled());
+    QVERIFY(!form.aSzukajWGore->isEnabled());
+    form.AdvEdit1->setText(QStringLiteral("x"));
+    QVERIFY(form.aSzukajWDol->isEnabled());
+    QVERIFY(form.aSzukajWGore->isEnabled());
+    form.AdvEdit1->clear();
+    QVERIFY(!form.aSzukajWDol->isEnabled());
+    QVERIFY(!form.aSzukajWGore->isEnabled());
+}
+
+void TestSearchWindow::typingF3AndShiftF3ThroughTheWindow() {
+    ScriptedPrompts prompts;
+    TForm_1VLM form(prompts);
+    QVERIFY(loadXml(form, kNotebook));
+    QVERIFY(showActive(form));
+    QVERIFY(select(form, QStringLiteral("Moje wpisy")));
+    QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
+
+    QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(form.AdvEdit1->hasFocus());
+    QTest::keyClicks(form.AdvEdit1, QStringLiteral("ban"));
+    QCOMPARE(form.AdvMemo1->textCursor().selectedText(), QStringLiteral("Ban"));
+    QCOMPARE(form.AdvMemo1->textCursor().selectionStart(), 0);
+
+    QTest::keyClick(form.AdvEdit1, Qt::Key_F3);
+    QCOMPARE(form.AdvMemo1->textCursor().selectionStart(), 22);
+
+    // An edit of the root's notes not yet written into the document, then F3 into the next folder:
+    // the selection change writes it.
+    QTextCursor end(form.AdvMemo1->document());
+    end.movePosition(QTextCursor::End);
+    form.AdvMemo1->setTextCursor(end);
+    form.AdvMemo1->setFocus();
+    typeText(form.AdvMemo1, QStringLiteral(" dopisek"));
+    QTest::keyClick(form.AdvMemo1, Qt::Key_F3);
+    QCOMPARE(form.TreeView1->currentIndex(), item(form, QStringLiteral("Moje wpisy/Bb")));
+    QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("mój bank\nMiasto ŁÓDŹ"));
+    QCOMPARE(form.AdvMemo1->textCursor().selectedText(), QStringLiteral("ban"));
+    QVERIFY(NotebookDocument::ElementText(element(form, QStringLiteral("Moje wpisy")))
+                .contains(QStringLiteral(" dopisek")));
+
+    // Shift+F3 from here: nothing before in Bb; Aa holds no "ban"; the root does, and is selected with
+    // no text selected.
+    QTest::keyClick(form.AdvMemo1, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(form.TreeView1->currentIndex(), item(form, QStringLiteral("Moje wpisy")));
+    QVERIFY(!form.AdvMemo1->textCursor().hasSelection());
+    QCOMPARE(prompts.beeps, 0);
+
+    // Beyond basic Latin, typed into the box.
+    form.AdvEdit1->clear();
+    typeText(form.AdvEdit1, QStringLiteral("łódź"));
+    QCOMPARE(form.TreeView1->currentIndex(), item(form, QStringLiteral("Moje wpisy/Bb")));
+    QCOMPARE(form.AdvMemo1->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
+}
+
+void TestSearchWindow::nothingFoundBeepsOnceAndChangesNothing() {
+    ScriptedPrompts prompts;
+    TForm_1VLM form(prompts);
+    QVERIFY(loadXml(form, kNotebook));
+    QVERIFY(showActive(form));
+    QVERIFY(select(form, QStringLiteral("Moje wpisy/Aa")));
+    const QModelIndex before = form.TreeView1->currentIndex();
+    form.AdvEdit1->setText(QStringLiteral("wierszu")); // only in a record's row
+    QCOMPARE(prompts.beeps, 1);
+    QCOMPARE(form.TreeView1->currentIndex(), before);
+    QVERIFY(!form.Session().Modified());
+    QVERIFY(prompts.notices.isEmpty());
+}
+
+void TestSearchWindow::enterLeavesTheBox() {
+    ScriptedPrompts prompts;
+    TForm_1VLM form(prompts);
+    QVERIFY(loadXml(form, kNotebook));
+    QVERIFY(showActive(form));
+    QVERIFY(select(form, QStringLiteral("Moje wpisy/Aa")));
+    form.aSzukaj->trigger();
+    QTRY_VERIFY(form.AdvEdit1->hasFocus());
+    QTest::keyClick(form.AdvEdit1, Qt::Key_Return);
+    QTRY_VERIFY(form.AdvMemo1->hasFocus());
+}
+
+void TestSearchWindow::miniboxOptions_data() {
+    QTest::addColumn<bool>("toTray");
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<bool>("trayAvailable");
+    QTest::addColumn<bool>("hiddenWhileShown");
+    QTest::addColumn<bool>("trayWhileShown");
+    QTest::addColumn<bool>("shownAfter"); // visible and not minimised
+    QTest::addColumn<bool>("hiddenAfter");
+    QTest::addColumn<bool>("trayAfter");
+
+    QTest::newRow("both on") << true << true << true << true << true << true << false << false;
+    QTest::newRow("only restore") << false << true << true << false << false << false << false << false;
+    QTest::newRow("only to tray") << true << false << true << true << true << false << true << true;
+    QTest::newRow("both off") << false << false << true << false << false << false << false << false;
+    QTest::newRow("both on, no notification area")
+        << true << true << false << false << false << true << false << false;
+}
+
+void TestSearchWindow::miniboxOptions() {
+    QFETCH(bool, toTray);
+    QFETCH(bool, restore);
+    QFETCH(bool, trayAvailable);
+    QFETCH(bool, hiddenWhileShown);
+    QFETCH(bool, trayWhileShown);
+    QFETCH(bool, shownAfter);
+    QFETCH(bool, hiddenAfter);
+    QFETCH(bool, trayAfter);
+
+    TForm_1VLM::TrayAvailableCheck() = [trayAvailable] { return trayAvailable; };
+    ScriptedPrompts prompts;
+    TForm_1VLM form(prompts);
+    form.State().Options.MinimalizujDoTraya = toTray;
+    form.State().Options.PrzywrocPoMiniboxie = restore;
+    QVERIFY(loadXml(form, kNotebook));
+    QVERIFY(showActive(form));
+    QVERIFY(select(form, QStringLiteral("Moje wpisy/Bb")));
+    selectIn(form.AdvMemo1, 0, form.AdvMemo1->toPlainText().size());
+    form.UpdateCommandState();
+    QVERIFY(form.aMinibox->isEnabled());
+
+    const MiniboxRun run = runMinibox(form);
+    QVERIFY(run.shown);
+    QCOMPARE(run.text, QStringLiteral("mój bank\nMiasto ŁÓDŹ"));
+    QVERIFY(run.parentless);
+    QVERIFY(run.formMinimized || run.formHidden);
+    QCOMPARE(run.formHidden, hiddenWhileShown);
+    QCOMPARE(run.trayShown, trayWhileShown);
+
+    QCoreApplication::processEvents();
+    QCOMPARE(form.isVisible() && !form.isMinimized(), shownAfter);
+    QCOMPARE(form.isHidden(), hiddenAfter);
+    QCOMPARE(form.TrayIcon1->isVisible(), trayAfter);
+    if (!shownAfter && !hiddenAfter) {
+        QVERIFY(form.isMinimized());
+    }
+}
+
+void TestSearchWindow::miniboxSources_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("gridRow"); // -1: the notes
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("record, first row") << "Moje wpisy/Konto" << 0 << true << "Bank w wierszu";
+    QTest::newRow("record, blank lines dropped") << "Moje wpisy/Konto" << 2 << true << "linia 1\nlinia 2";
+    QTest::newRow("record, empty value: not shown") << "Moje wpisy/Konto" << 1 << false << "";
+    QTest::newRow("notes, selection of blank lines only: not shown") << "Moje wpisy" << -1 << false << "";
+}
+
+void TestSearchWindow::miniboxSources() {
+    QFETCH(QString, item);
+    QFETCH(int, gridRow);
+    QFETCH(bool, shown);
+    QFETCH(QString, text);
+
+    ScriptedPrompts prompts;
+    TForm_1VLM form(prompts);
+    form.State().Options.MinimalizujDoTraya = true;
+    form.State().Options.PrzywrocPoMiniboxie = true;
+    QVERIFY(loadXml(form, kNotebook));
+    QVERIFY(showActive(form));
+    QVERIFY(select(form, item));
+    if (gridRow >= 0) {
+        form.SG1->setFocus();
+        form.SG1->setCurrentCell(gridRow, 1);
+    } else {
+        form.AdvMemo1->setPlainText(QStringLiteral("\n  \n"));
+        selectIn(form.AdvMemo1, 0, 3);
+    }
+    const MiniboxRun run = runMinibox(form);
+    QCOMPARE(run.shown, shown);
+    QCOMPARE(run.text, text);
+    // Shown or not, the window comes back afterwards (both options on).
+    QCoreApplication::processEvents();
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.isMinimized());
+    QVERIFY(!form.TrayIcon1->isVisible());
+}
+
+void TestSearchWindow::miniboxFromTheCellEditor() {
+    ScriptedPrompts prompts;
+    TForm_1VLM form(prompts);
+    form.State().Options.MinimalizujDoTraya = false;
+    form.State().Options.PrzywrocPoMiniboxie = false;
+    QVERIFY(loadXml(form, kNotebook));
+    QVERIFY(showActive(form));
+    QVERIFY(select(form, QStringLiteral("Moje wpisy/Konto")));
+    QTableWidget* grid = form.SG1;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(0, 1)).center());
+    QTest::keyClick(grid, Qt::Key_Return);
+    QPlainTextEdit* cellEditor = form.Editor().CellEditor();
+    QVERIFY(cellEditor);
+    selectIn(cellEditor, 7, 14); // "wierszu"
+    // The command state follows the cell editor's selection on the editing timer.
+    QTRY_VERIFY(form.aMinibox->isEnabled());
+    const MiniboxRun run = runMinibox(form);
+    QVERIFY(run.shown);
+    QCOMPARE(run.text, QStringLiteral("wierszu"));
+}
+
+int main(int argc, char** argv) {
+    IsolateTestEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestSearchWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_searchwindow.moc"
