@@ -1,0 +1,570 @@
+// Printing the notebook's text: wrapping, the page layout, the pages as they come out of a PDF printer
+// (read back with poppler's pdftotext), and the print and export commands with their real dialogs.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "NotebookDocument.h"
+#include "NotebookExport.h"
+#include "NotebookGenerator.h"
+#include "NotebookPrinting.h"
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "Tmpfs.h"
+#include "WidgetPrompts.h"
+
+namespace {
+
+// The text of a PDF as poppler reads it back, one entry per page, each a list of lines with the empty
+// lines at the end of the page dropped.
+QList<QStringList> pdfPages(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
+                                                QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        qWarning() << "pdftotext failed:" << process.errorString() << process.readAllStandardError();
+        return {};
+    }
+    QStringList texts = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!texts.isEmpty() && texts.constLast().trimmed().isEmpty()) {
+        texts.removeLast();
+    }
+    QList<QStringList> pages;
+    for (const QString& text : texts) {
+        QStringList lines = text.split(u'\n');
+        while (!lines.isEmpty() && lines.constLast().trimmed().isEmpty()) {
+            lines.removeLast();
+        }
+        pages << lines;
+    }
+    return pages;
+}
+
+// Splits a page into its text lines and its page number line (the last one); the blank gap above the
+// page number is not text.
+QStringList textLinesOf(QStringList page, QString* footer) {
+    *footer = page.isEmpty() ? QString() : page.takeLast().trimmed();
+    while (!page.isEmpty() && page.constLast().trimmed().isEmpty()) {
+        page.removeLast();
+    }
+    return page;
+}
+
+void setUpPdf(QPrinter& printer, const QString& path, const QPageSize& size) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(size);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs `act` on the next shown modal dialog of type T, then lets the caller's exec() return.
+template <typename T> void onNextModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+// Paragraphs of words of many lengths, each opened by its number ("P12:"), some with a word longer
+// than a whole line.
+QStringList paragraphs(int count, int columns) {
+    static const char* const words[] = {
+        "a",          "ul",    "kot",         "pies",      "gęślą", "zażółć", "ślimak", "żółtego",
+        "przepustka", "hasło", "internetowe", "dwanaście", "x",     "konto",  "źdźbło", "mbank"};
+    QStringList out;
+    for (int p = 0; p < count; ++p) {
+        QString line = QStringLiteral("P%1:").arg(p);
+        const int n = (p * 7) % 23 + 1;
+        for (int i = 0; i < n; ++i) {
+            line += u' ';
+            line += QString::fromUtf8(words[(p * 5 + i * 3) % std::size(words)]);
+        }
+        if (p % 10 == 3) {
+            line += u' ' + QString(columns + 7, u'w') + QStringLiteral(" koniec");
+        }
+        out << line;
+    }
+    return out;
+}
+
+// Checks that `printed` is `source` broken by word wrap at `columns`: nothing lost or changed, every
+// piece at most `columns` long, a break inside a word only where the line has no space at all, and no
+// break earlier than needed (the next word would not have fitted).
+QString wrapFault(const QString& source, const QStringList& printed, int columns) {
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < printed.size(); ++i) {
+        const QString& line = printed.at(i);
+        if (line.size() > columns) {
+            return QStringLiteral("longer than %1: %2").arg(columns).arg(line);
+        }
+        if (!QStringView(source).sliced(pos).startsWith(line)) {
+            return QStringLiteral("not the source at %1: %2").arg(pos).arg(line);
+        }
+        pos += line.size();
+        if (pos == source.size()) {
+            return i + 1 == printed.size() ? QString() : QStringLiteral("lines after the end");
+        }
+        if (source.at(pos) == u' ') {
+            ++pos;
+            qsizetype next = source.indexOf(u' ', pos);
+            if (next < 0) {
+                next = source.size();
+            }
+            if (line.size() + 1 + (next - pos) <= columns) {
+                return QStringLiteral("broken too early: %1").arg(line);
+            }
+        } else if (line.size() != columns || line.contains(u' ')) {
+            return QStringLiteral("broken inside a word: %1").arg(line);
+        }
+    }
+    return pos == source.size() ? QString() : QStringLiteral("text missing from %1").arg(pos);
+}
+
+QStringList tokens(const QString& text) {
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+class TestNotebookPrinting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { IsolateTestEnvironment(); }
+
+    void wrapLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("short line") << "krótki" << 10 << QStringList{"krótki"};
+        QTest::newRow("exactly the width") << "abcdefghij" << 10 << QStringList{"abcdefghij"};
+        QTest::newRow("break at the last space that fits")
+            << "ala ma kota i psa" << 10 << QStringList{"ala ma", "kota i psa"};
+        QTest::newRow("space right after a full line")
+            << "abcdefghij klm" << 10 << QStringList{"abcdefghij", "klm"};
+        QTest::newRow("word longer than a line")
+            << "abcdefghijklmnopqrstuvwxy" << 10 << QStringList{"abcdefghij", "klmnopqrst", "uvwxy"};
+        QTest::newRow("short word, then a word longer than a line")
+            << "ab abcdefghijkl" << 10 << QStringList{"ab", "abcdefghij", "kl"};
+        QTest::newRow("tabs to the next multiple of two")
+            << "a\tb\n\tx\nab\tc\nabc\td" << 10 << QStringList{"a b", "  x", "ab  c", "abc d"};
+        QTest::newRow("expanded tabs wrap like spaces") << "a\tb\tc\td" << 4 << QStringList{"a b", "c d"};
+        QTest::newRow("trailing spaces kept") << "abc   " << 10 << QStringList{"abc   "};
+        QTest::newRow("every kind of line break, empty lines kept")
+            << "a\n\nb\r\nc\rd\n"
+            << 10 << QStringList{"a", "", "b", "c", "d"};
+        QTest::newRow("empty text: no line") << "" << 10 << QStringList{};
+        QTest::newRow("a surrogate pair is never split")
+            << QStringLiteral("ab\U0001F511cd") << 3 << QStringList{"ab", QStringLiteral("\U0001F511c"), "d"};
+        QTest::newRow("one column") << "ab c" << 1 << QStringList{"a", "b", "c"};
+    }
+    void wrapLines() {
+        QFETCH(QString, text);
+        QFETCH(int, columns);
+        QFETCH(QStringList, expected);
+        QCOMPARE(NotebookPrinting::WrapLines(text, columns), expected);
+    }
+
+    // Margins are a twentieth of the page width and the right margin in characters fills the rest with
+    // the 13-pixel monospaced font; a narrow page gives few characters.
+    void layoutFollowsThePage_data() {
+        QTest::addColumn<QPageSize>("size");
+        QTest::newRow("A4") << QPageSize(QPageSize::A4);
+        QTest::newRow("A5") << QPageSize(QPageSize::A5);
+        QTest::newRow("narrow 40 mm") << QPageSize(QSizeF(40, 150), QPageSize::Millimeter);
+        QTest::newRow("A3 landscape width") << QPageSize(QSizeF(420, 297), QPageSize::Millimeter);
+    }
+    void layoutFollowsThePage() {
+        QFETCH(QPageSize, size);
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPdf(printer, dir.filePath(QStringLiteral("a.pdf")), size);
+        // The page width in device pixels, as the printer gives it (its own rounding of the paper size).
+        const int pageWidth = printer.width();
+        QVERIFY(std::abs(pageWidth - size.size(QPageSize::Inch).width() * printer.resolution()) < 10);
+        // 13 pixels of a 96 dpi screen, as points.
+        QFont mono(QStringLiteral("Liberation Mono"));
+        mono.setPointSizeF(9.75);
+        const int x = int(std::ceil(QFontMetricsF(mono, &printer).horizontalAdvance(QStringLiteral("X"))));
+
+        const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(printer);
+        QCOMPARE(layout.margin, pageWidth / 20);
+        QCOMPARE(layout.charWidth, x);
+        QCOMPARE(layout.columns, (pageWidth - 2 * (pageWidth / 20)) / x);
+        QVERIFY(layout.linesPerPage >= 1);
+    }
+
+    void printFontIsThe13PixelMonospace() {
+        const QFont font = NotebookPrinting::PrintFont();
+        const QFontInfo info(font);
+        QVERIFY(info.fixedPitch());
+        QCOMPARE(info.family(), QStringLiteral("Liberation Mono"));
+        QCOMPARE(font.pointSizeF(), 13.0 * 72 / 96);
+    }
+
+    // The pages as printed: full pages of text, each with its number at the foot, and the lines wrapped
+    // at the computed width.
+    void pdfPagesWrapAndNumbers_data() { layoutFollowsThePage_data(); }
+    void pdfPagesWrapAndNumbers() {
+        QFETCH(QPageSize, size);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("strony.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPdf(printer, pdf, size);
+        const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(printer);
+        const QStringList source = paragraphs(140, layout.columns);
+        QVERIFY(NotebookPrinting::PrintLines(printer, source.join(u'\n'), QStringLiteral("Próba")));
+
+        const QList<QStringList> pages = pdfPages(pdf);
+        QVERIFY(pages.size() >= 3);
+        QStringList printed;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            QString footer;
+            const QStringList lines = textLinesOf(pages.at(i), &footer);
+            QCOMPARE(footer, QStringLiteral("Strona %1").arg(i + 1));
+            if (i + 1 < pages.size()) {
+                QCOMPARE(lines.size(), layout.linesPerPage);
+            } else {
+                QVERIFY(lines.size() <= layout.linesPerPage);
+            }
+            printed += lines;
+        }
+        // Back into paragraphs by their numbers, each checked against its source.
+        QList<QStringList> pieces;
+        static const QRegularExpression opening(QStringLiteral("^P\\d+:"));
+        for (const QString& line : printed) {
+            if (opening.match(line).hasMatch()) {
+                pieces.append(QStringList());
+            }
+            QVERIFY2(!pieces.isEmpty(), qPrintable(line));
+            pieces.last() << line;
+        }
+        QCOMPARE(pieces.size(), source.size());
+        for (qsizetype p = 0; p < source.size(); ++p) {
+            const QString fault = wrapFault(source.at(p), pieces.at(p), layout.columns);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("P%1: %2").arg(p).arg(fault)));
+        }
+        QCOMPARE(printer.docName(), QStringLiteral("Próba"));
+    }
+
+    // A whole notebook printed: every word of every item's block, in order, and nothing else but the
+    // page numbers.
+    void everyItemPrinted() {
+        NotebookGeneratorOptions options;
+        options.records = 300;
+        options.topFolders = 4;
+        options.subFolders = 3;
+        NotebookDocument doc;
+        GenerateNotebook(doc, options);
+        const QString text = NotebookExport::ExportText(doc);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("notatnik.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPdf(printer, pdf, QPageSize(QPageSize::A4));
+        QVERIFY(NotebookPrinting::PrintLines(printer, text, QStringLiteral("Moje wpisy")));
+        QStringList printed;
+        const QList<QStringList> pages = pdfPages(pdf);
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            QString footer;
+            printed += tokens(textLinesOf(pages.at(i), &footer).join(u'\n'));
+            QCOMPARE(footer, QStringLiteral("Strona %1").arg(i + 1));
+        }
+        const QStringList expected = tokens(text);
+        QCOMPARE(printed.size(), expected.size());
+        QCOMPARE(printed, expected);
+        QVERIFY(text.contains(QStringLiteral("Moje wpisy >> Bankowość 1 >> Podkatalog 2 >> ")));
+    }
+
+    // A page range chosen in the dialog prints only those pages, with their own numbers.
+    void pageRange() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("zakres.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPdf(printer, pdf, QPageSize(QPageSize::A5));
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(printer);
+        QStringList lines;
+        for (int i = 0; i < 4 * layout.linesPerPage; ++i) {
+            lines << QStringLiteral("wiersz %1").arg(i);
+        }
+        QVERIFY(NotebookPrinting::PrintLines(printer, lines.join(u'\n'), QStringLiteral("zakres")));
+        const QList<QStringList> pages = pdfPages(pdf);
+        QCOMPARE(pages.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QString footer;
+            const QStringList text = textLinesOf(pages.at(i), &footer);
+            QCOMPARE(footer, QStringLiteral("Strona %1").arg(i + 2));
+            QCOMPARE(text.constFirst().trimmed(), lines.at((i + 1) * layout.linesPerPage));
+        }
+    }
+
+    // A PDF that cannot be written says where and why.
+    void unwritablePdf() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("brak/plik.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPdf(printer, pdf, QPageSize(QPageSize::A4));
+        QString reason;
+        QVERIFY(!NotebookPrinting::PrintLines(printer, QStringLiteral("x"), QStringLiteral("t"), &reason));
+        QVERIFY2(reason.startsWith(pdf + u'\n') && reason.size() > pdf.size() + 1, qPrintable(reason));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // Cancelling the print dialog builds nothing and prints nothing.
+    void printDialogCancelled() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
+        ScriptedPrompts prompts;
+        NotebookPrinting printing(prompts, nullptr);
+        setUpPdf(printing.Printer(), pdf, QPageSize(QPageSize::A4));
+        onNextModal<QPrintDialog>([](QPrintDialog* d) { d->reject(); });
+        bool built = false;
+        QVERIFY(!printing.Print(
+            [&built] {
+                built = true;
+                return QStringLiteral("x");
+            },
+            QStringLiteral("t")));
+        QVERIFY(!built);
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    // OK in the print dialog prints to the printer chosen there, here a PDF file.
+    void printDialogConfirmed() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
+        ScriptedPrompts prompts;
+        NotebookPrinting printing(prompts, nullptr);
+        setUpPdf(printing.Printer(), pdf, QPageSize(QPageSize::A4));
+        QString shownFile;
+        onNextModal<QPrintDialog>([&shownFile](QPrintDialog* d) {
+            if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("filename"))) {
+                shownFile = edit->text();
+            }
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        NotebookDocument doc;
+        doc.NewNotebook();
+        QVERIFY(printing.Print([&doc] { return NotebookExport::ItemText(doc.RootElement()); },
+                               QStringLiteral("Moje wpisy")));
+        QCOMPARE(shownFile, pdf);
+        const QList<QStringList> pages = pdfPages(pdf);
+        QCOMPARE(pages.size(), 1);
+        QString footer;
+        QCOMPARE(textLinesOf(pages.constFirst(), &footer),
+                 QStringList({QString(60, u'-'), QStringLiteral("Moje wpisy"), QString(60, u'-')}));
+        QCOMPARE(footer, QStringLiteral("Strona 1"));
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    // "Podgląd..." in the print dialog shows the pages instead of printing them.
+    void previewFromThePrintDialog() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
+        ScriptedPrompts prompts;
+        NotebookPrinting printing(prompts, nullptr);
+        setUpPdf(printing.Printer(), pdf, QPageSize(QPageSize::A5));
+        const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(printing.Printer());
+        QStringList lines;
+        for (int i = 0; i < 2 * layout.linesPerPage + 1; ++i) {
+            lines << QStringLiteral("wiersz %1").arg(i);
+        }
+        int previewPages = -1;
+        QString previewTitle;
+        onNextModal<QPrintDialog>([&](QPrintDialog* d) {
+            onNextModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+                previewTitle = preview->windowTitle();
+                previewPages = preview->findChild<QPrintPreviewWidget*>()->pageCount();
+                preview->reject();
+            });
+            auto* button = d->findChild<QPushButton*>(QStringLiteral("podglad"));
+            QVERIFY(button);
+            QCOMPARE(button->text(), QStringLiteral("Podgląd..."));
+            button->click();
+        });
+        QVERIFY(printing.Print([&lines] { return lines.join(u'\n'); }, QStringLiteral("t")));
+        QCOMPARE(previewTitle, QStringLiteral("Podgląd wydruku"));
+        QCOMPARE(previewPages, 3);
+        QVERIFY(!QFile::exists(pdf)); // seen, not printed
+    }
+
+    // With no printer at all the dialog offers a PDF file named after the title, and it is written.
+    void noPrinterStillGivesPdf() {
+        if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
+            QSKIP("this machine has printers");
+        }
+        ScriptedPrompts prompts;
+        NotebookPrinting printing(prompts, nullptr);
+        QCOMPARE(printing.Printer().outputFormat(), QPrinter::PdfFormat);
+        const QString expected = QDir::home().filePath(QStringLiteral("Moje wpisy_Banki.pdf"));
+        QFile::remove(expected);
+        QString shownFile;
+        onNextModal<QPrintDialog>([&shownFile](QPrintDialog* d) {
+            shownFile = d->findChild<QLineEdit*>(QStringLiteral("filename"))->text();
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QVERIFY(printing.Print([] { return QStringLiteral("notatki"); }, QStringLiteral("Moje wpisy/Banki")));
+        QCOMPARE(shownFile, expected);
+        const QList<QStringList> pages = pdfPages(expected);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.constFirst().constFirst().trimmed(), QStringLiteral("notatki"));
+        QFile::remove(expected);
+    }
+
+    // Cancelling the save dialog builds nothing and writes nothing.
+    void exportCancelled() {
+        ScriptedPrompts prompts;
+        NotebookPrinting printing(prompts, nullptr);
+        bool built = false;
+        QVERIFY(!printing.Export(
+            [&built] {
+                built = true;
+                return QStringLiteral("x");
+            },
+            true));
+        QVERIFY(!built);
+        QCOMPARE(prompts.saveDialogs, 1);
+        QCOMPARE(prompts.lastFilter, QStringLiteral("Pliki TXT|*.txt|Wszystkie pliki|*.*"));
+        QCOMPARE(prompts.lastSaveSuffix, QStringLiteral("txt"));
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    // The chosen file gets the export bytes; the desktop opens it only when the option asks for it.
+    void exportWritesAndOpens_data() {
+        QTest::addColumn<bool>("openAfter");
+        QTest::newRow("open after export") << true;
+        QTest::newRow("do not open") << false;
+    }
+    void exportWritesAndOpens() {
+        QFETCH(bool, openAfter);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("eksport.txt"));
+        ScriptedPrompts prompts;
+        prompts.saveFiles << path << QString();
+        NotebookPrinting printing(prompts, nullptr);
+        NotebookDocument doc;
+        doc.NewNotebook();
+        NotebookDocument::SetElementText(doc.RootElement(), QStringLiteral("raz\ndwa"));
+        QVERIFY(printing.Export([&doc] { return NotebookExport::ExportText(doc); }, openAfter));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(readFile(path), NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc)));
+        QCOMPARE(catcher.urls, openAfter ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
+        QVERIFY(prompts.notices.isEmpty());
+        // The next export proposes the same file.
+        QVERIFY(!printing.Export([] { return QString(); }, openAfter));
+        QCOMPARE(prompts.lastSaveProposal, path);
+    }
+
+    // A write that fails shows the system's reason, keeps the old file and opens nothing.
+    void exportFailureKeepsTheOldFile() {
+        QTemporaryDir base;
+        const QString folder = base.filePath(QStringLiteral("ro"));
+        Tmpfs tmpfs(folder, "size=64k,mode=0755");
+        if (!tmpfs.mounted()) {
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1)").arg(tmpfs.error())));
+        }
+        const QString path = folder + QStringLiteral("/eksport.txt");
+        QVERIFY(writeFile(path, "stary"));
+        QVERIFY(tmpfs.remount(MS_RDONLY, "size=64k"));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        ScriptedPrompts prompts;
+        prompts.saveFiles << path;
+        NotebookPrinting printing(prompts, nullptr);
+        QVERIFY(!printing.Export([] { return QStringLiteral("nowy"); }, true));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(prompts.notices, QStringList({QStringLiteral("Błąd zapisu pliku:\n") + path + u'\n' +
+                                               QString::fromLocal8Bit(std::strerror(EROFS))}));
+        QCOMPARE(readFile(path), QByteArray("stary"));
+        QVERIFY(catcher.urls.isEmpty());
+    }
+
+    // The real save dialog: its filters and default extension, and a question before an existing file is
+    // replaced.
+    void realSaveDialog() {
+        QTemporaryDir dir;
+        const QString existing = dir.filePath(QStringLiteral("stary.txt"));
+        QVERIFY(writeFile(existing, "stary"));
+        WidgetPrompts prompts;
+        QStringList filters;
+        QString suffix;
+        QString overwriteQuestion;
+        onNextModal<QFileDialog>([&](QFileDialog* d) {
+            filters = d->nameFilters();
+            suffix = d->defaultSuffix();
+            onNextModal<QMessageBox>([&](QMessageBox* box) {
+                overwriteQuestion = box->text();
+                box->button(QMessageBox::No)->click();
+            });
+            d->selectFile(existing);
+            static_cast<QDialog*>(d)->accept(); // asks, "No" keeps the dialog open
+            QVERIFY(d->isVisible());
+            d->selectFile(dir.filePath(QStringLiteral("nowy")));
+            static_cast<QDialog*>(d)->accept();
+        });
+        const QString chosen = prompts.chooseSaveFile(QString(), NotebookPrinting::kExportFilter, dir.path(),
+                                                      QStringLiteral("txt"));
+        QCOMPARE(filters,
+                 QStringList({QStringLiteral("Pliki TXT (*.txt)"), QStringLiteral("Wszystkie pliki (*.*)")}));
+        QCOMPARE(suffix, QStringLiteral("txt"));
+        QVERIFY2(overwriteQuestion.contains(QStringLiteral("stary.txt")), qPrintable(overwriteQuestion));
+        QCOMPARE(chosen, dir.filePath(QStringLiteral("nowy.txt")));
+        QCOMPARE(readFile(existing), QByteArray("stary"));
+    }
+};
+
+QTEST_MAIN(TestNotebookPrinting)
+#include "tst_notebookprinting.moc"
