@@ -4,10 +4,12 @@
 //
 //   bench_export [--records N]     (default 100 000 records)
 //
-// Times are the best of five runs; the export and the plain write run in turn, into the same folder. The
-// export is what the command does after its dialog: build the text (ExportText), encode it
-// (EncodeUtf16Crlf) and write it with the verified atomic write (WriteExportFile). Its parts are timed
-// apart as well.
+// Times are the best of five runs, wall-clock and CPU; the export and the plain write run in turn, into the
+// same folder. The export is what the command does after its dialog: WriteExportFile(file, document) walks
+// the items in tree order and writes their blocks through a small buffer with the verified atomic write,
+// which ends with fdatasync() and a rename; so the plain write is also timed followed by fdatasync(). The
+// whole-text path the command-line tool uses (ExportText, EncodeUtf16Crlf, one atomic write) is timed part by
+// part.
 #include "NotebookDocument.h"
 #include "NotebookExport.h"
 #include "NotebookGenerator.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -29,18 +32,36 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRepeats = 5;
 
-double seconds(const std::function<void()>& run) {
-    const auto start = Clock::now();
-    run();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+double cpuNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-bool writeOnce(const QByteArray& path, const QByteArray& bytes) {
+// Best wall-clock and best CPU time (user + system of this thread) of a contender. On a shared machine
+// the CPU time is the steadier figure: waiting for a core does not count, while the system's work of a
+// write() does. Waiting for the disk (fdatasync) counts only in the wall-clock time.
+struct Best {
+    double wall = 1e30;
+    double cpu = 1e30;
+    void run(const std::function<void()>& work) {
+        const double cpu0 = cpuNow();
+        const auto start = Clock::now();
+        work();
+        wall = std::min(wall, std::chrono::duration<double>(Clock::now() - start).count());
+        cpu = std::min(cpu, cpuNow() - cpu0);
+    }
+};
+
+bool writeOnce(const QByteArray& path, const QByteArray& bytes, bool sync) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) {
         return false;
     }
-    const bool ok = ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size();
+    bool ok = ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size();
+    if (sync) {
+        ok = ::fdatasync(fd) == 0 && ok;
+    }
     return ::close(fd) == 0 && ok;
 }
 
@@ -68,35 +89,39 @@ int main(int argc, char** argv) {
 
     const QByteArray expected = NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc));
     bool ok = true;
-    double bestExport = 1e30, bestWrite = 1e30, bestText = 1e30, bestEncode = 1e30, bestAtomic = 1e30;
+    Best exportFile, plainWrite, plainWriteSync, text, encode, atomic;
     for (int i = 0; i < kRepeats; ++i) {
-        bestExport = std::min(bestExport, seconds([&] {
-                                  QString reason;
-                                  ok = NotebookExport::WriteExportFile(
-                                           exportPath, NotebookExport::ExportText(doc), &reason) &&
-                                       ok;
-                              }));
-        bestWrite = std::min(bestWrite, seconds([&] { ok = writeOnce(plainPath, expected) && ok; }));
-        QString text;
-        bestText = std::min(bestText, seconds([&] { text = NotebookExport::ExportText(doc); }));
-        QByteArray bytes;
-        bestEncode = std::min(bestEncode, seconds([&] { bytes = NotebookExport::EncodeUtf16Crlf(text); }));
-        bestAtomic = std::min(
-            bestAtomic, seconds([&] { ok = WholeFile::WriteAtomically(exportPath, bytes, nullptr) && ok; }));
+        exportFile.run([&] { ok = NotebookExport::WriteExportFile(exportPath, doc, nullptr) && ok; });
+        plainWrite.run([&] { ok = writeOnce(plainPath, expected, false) && ok; });
+        plainWriteSync.run([&] { ok = writeOnce(plainPath, expected, true) && ok; });
     }
     QFile written(exportPath);
     ok = ok && written.open(QIODevice::ReadOnly) && written.readAll() == expected;
+    written.close();
+    for (int i = 0; i < kRepeats; ++i) {
+        QString whole;
+        text.run([&] { whole = NotebookExport::ExportText(doc); });
+        QByteArray bytes;
+        encode.run([&] { bytes = NotebookExport::EncodeUtf16Crlf(whole); });
+        ok = ok && bytes == expected;
+        atomic.run([&] { ok = WholeFile::WriteAtomically(exportPath, bytes, nullptr) && ok; });
+    }
 
-    std::printf("%d records, export file %.1f MB\n\n", records, expected.size() / 1e6);
-    std::printf("%-52s %9s %7s %7s\n", "operation", "ms", "ratio", "goal");
-    std::printf("%-52s %9.1f %7s %7s\n", "one write() of the same bytes", bestWrite * 1e3, "1", "");
-    std::printf("%-52s %9.1f %7.2f %7s\n", "export: text + encoding + verified atomic write",
-                bestExport * 1e3, bestExport / bestWrite, "<= 3");
-    std::printf("%-52s %9.1f %7.2f\n", "  ExportText (tree order, blocks)", bestText * 1e3,
-                bestText / bestWrite);
-    std::printf("%-52s %9.1f %7.2f\n", "  EncodeUtf16Crlf", bestEncode * 1e3, bestEncode / bestWrite);
-    std::printf("%-52s %9.1f %7.2f\n", "  WholeFile::WriteAtomically", bestAtomic * 1e3,
-                bestAtomic / bestWrite);
+    std::printf("%d records, export file %.1f MB\n\n", records, double(expected.size()) / 1e6);
+    std::printf("%-50s %8s %7s %8s %7s %6s\n", "operation", "wall ms", "ratio", "CPU ms", "ratio", "goal");
+    const auto line = [](const char* name, const Best& b, const Best& base, const char* goal) {
+        std::printf("%-50s %8.1f %7.2f %8.1f %7.2f %6s\n", name, b.wall * 1e3, b.wall / base.wall,
+                    b.cpu * 1e3, b.cpu / base.cpu, goal);
+    };
+    line("one write() of the same bytes", plainWrite, plainWrite, "");
+    line("export (WriteExportFile, block by block)", exportFile, plainWrite, "<= 3");
+    std::printf("\nthe export ends with fdatasync(), so against a write() that does too:\n");
+    line("one write() + fdatasync()", plainWriteSync, plainWriteSync, "");
+    line("export (WriteExportFile, block by block)", exportFile, plainWriteSync, "");
+    std::printf("\nwhole text at once (the command-line path), against one write():\n");
+    line("  ExportText", text, plainWrite, "");
+    line("  EncodeUtf16Crlf", encode, plainWrite, "");
+    line("  WholeFile::WriteAtomically", atomic, plainWrite, "");
     std::printf("\nresult check: %s\n", ok ? "ok" : "FAILED");
     return ok ? 0 : 1;
 }

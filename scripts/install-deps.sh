@@ -11,6 +11,7 @@ packages=(
     xvfb xauth
     python3 python3-pyftpdlib
     desktop-file-utils appstream shared-mime-info dpkg-dev lintian
+    poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

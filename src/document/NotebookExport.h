@@ -32,5 +32,8 @@ QByteArray EncodeUtf16Crlf(const QString& text);
 // notebooks use: on failure nothing changes on disk and `reason` holds the system's text. A new file is
 // readable by its owner only, since a folder's notes can be as private as the notebook.
 bool WriteExportFile(const QString& fileName, const QString& text, QString* reason);
+// The same bytes as for ExportText(doc), made and written block by block, so the whole text is never
+// held in memory.
+bool WriteExportFile(const QString& fileName, const NotebookDocument& doc, QString* reason);
 
 } // namespace NotebookExport

@@ -252,14 +252,14 @@ bool NotebookPrinting::Print(const std::function<QString()>& makeLines, const QS
     return true;
 }
 
-bool NotebookPrinting::Export(const std::function<QString()>& makeLines, bool openAfter) {
+bool NotebookPrinting::Export(const NotebookDocument& doc, bool openAfter) {
     const QString fileName =
         m_prompts.chooseSaveFile(QString(), kExportFilter, m_lastExport, QStringLiteral("txt"));
     if (fileName.isEmpty()) {
         return false;
     }
     QString reason;
-    if (!NotebookExport::WriteExportFile(fileName, makeLines(), &reason)) {
+    if (!NotebookExport::WriteExportFile(fileName, doc, &reason)) {
         m_prompts.notice(kSaveErrorPrefix + fileName + u'\n' + reason);
         return false;
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class NotebookDocument;
 class Prompts;
 class QFont;
 class QWidget;
@@ -59,10 +60,10 @@ public:
     // True when something was printed or previewed.
     bool Print(const std::function<QString()>& makeLines, const QString& title);
 
-    // Shows the save dialog; if a file is chosen, `makeLines` builds the text and it is written there as
-    // the export file (a failure is shown with the system's reason and leaves an existing file as it
-    // was); with `openAfter` the desktop's default application opens it. True when the file was written.
-    bool Export(const std::function<QString()>& makeLines, bool openAfter);
+    // Shows the save dialog; if a file is chosen, the whole notebook's text is written there as the
+    // export file (a failure is shown with the system's reason and leaves an existing file as it was);
+    // with `openAfter` the desktop's default application opens it. True when the file was written.
+    bool Export(const NotebookDocument& doc, bool openAfter);
 
     QPrinter& Printer() { return *m_printer; }
 

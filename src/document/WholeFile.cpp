@@ -45,7 +45,8 @@ bool Read(const QString& fileName, QByteArray& bytes, QString* reason) {
     return true;
 }
 
-bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* reason, bool ownerOnlyIfNew) {
+bool WriteAtomically(const QString& fileName, const std::function<bool(const PieceWriter&)>& produce,
+                     QString* reason, bool ownerOnlyIfNew) {
     QSaveFile file(fileName);
     // Unbuffered, so every write below reaches the system at once and its count is the system's. Qt 6.4
     // loses a short write that happens while the write buffer is flushed on commit() and then renames a
@@ -70,20 +71,33 @@ bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* 
         file.cancelWriting();
         return false;
     };
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        // A full disk or the file-size limit first cuts a write short without an error; the next write
-        // of the rest then fails with the system's reason (no space, file too large).
-        errno = 0;
-        const qint64 written = file.write(data, left);
-        if (written <= 0) {
-            return fail(errno);
+    qint64 total = 0;
+    int writeError = 0;
+    bool writeFailed = false;
+    const PieceWriter write = [&](const char* data, qint64 left) {
+        if (writeFailed) {
+            return false;
         }
-        data += written;
-        left -= written;
+        total += left;
+        while (left > 0) {
+            // A full disk or the file-size limit first cuts a write short without an error; the next write
+            // of the rest then fails with the system's reason (no space, file too large).
+            errno = 0;
+            const qint64 written = file.write(data, left);
+            if (written <= 0) {
+                writeError = errno;
+                writeFailed = true;
+                return false;
+            }
+            data += written;
+            left -= written;
+        }
+        return true;
+    };
+    if (!produce(write) || writeFailed) {
+        return fail(writeError);
     }
-    if (file.size() != bytes.size()) {
+    if (file.size() != total) {
         return fail(0);
     }
     // An existing file keeps the permissions it has.
@@ -97,6 +111,12 @@ bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* 
         return false;
     }
     return true;
+}
+
+bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* reason, bool ownerOnlyIfNew) {
+    return WriteAtomically(
+        fileName, [&bytes](const PieceWriter& write) { return write(bytes.constData(), bytes.size()); },
+        reason, ownerOnlyIfNew);
 }
 
 } // namespace WholeFile

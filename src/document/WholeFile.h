@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Whole-file reads and writes of the user's data, each reporting the system's reason when it fails.
 namespace WholeFile {
 
@@ -16,5 +18,13 @@ bool Read(const QString& fileName, QByteArray& bytes, QString* reason);
 // a file that does not exist yet is created readable by its owner only.
 bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* reason,
                      bool ownerOnlyIfNew = false);
+
+// Writes one piece of the new content; false when the write failed (WriteAtomically then reports why).
+using PieceWriter = std::function<bool(const char* data, qint64 size)>;
+
+// The same for content made piece by piece, so a large file never has to be held whole in memory:
+// `produce` hands every piece to the writer, in order, and returns false as soon as a write fails.
+bool WriteAtomically(const QString& fileName, const std::function<bool(const PieceWriter&)>& produce,
+                     QString* reason, bool ownerOnlyIfNew = false);
 
 } // namespace WholeFile

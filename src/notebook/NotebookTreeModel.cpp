@@ -51,6 +51,13 @@ int NotebookTreeModel::Compare(int kindA, const QString& captionA, int kindB, co
     return compareUnits(captionA.toLower(), captionB.toLower());
 }
 
+bool NotebookTreeModel::SortsBefore(int kindA, QStringView lowerA, int kindB, QStringView lowerB) {
+    if (kindA != kindB) {
+        return kindA < kindB;
+    }
+    return compareUnits(lowerA, lowerB) < 0;
+}
+
 bool NotebookTreeModel::CanDrop(int draggedKind, int targetKind, bool targetIsDraggedOrInside) {
     return draggedKind > 0 && targetKind < 2 && !targetIsDraggedOrInside;
 }
@@ -91,12 +98,7 @@ void NotebookTreeModel::sortChildren(Item* item) {
         std::vector<std::size_t> order(children.size());
         std::iota(order.begin(), order.end(), std::size_t(0));
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int ka = children[a]->kind;
-            const int kb = children[b]->kind;
-            if (ka != kb) {
-                return ka < kb;
-            }
-            return compareUnits(keys[a], keys[b]) < 0;
+            return SortsBefore(children[a]->kind, keys[a], children[b]->kind, keys[b]);
         });
         std::vector<std::unique_ptr<Item>> sorted;
         sorted.reserve(children.size());

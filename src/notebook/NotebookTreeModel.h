@@ -29,6 +29,9 @@ public:
     // The sort comparison: kind first (root, folders, records), then the captions lower-cased with the
     // full Unicode mapping and compared by UTF-16 code units. Negative, zero or positive.
     static int Compare(int kindA, const QString& captionA, int kindB, const QString& captionB);
+    // The same order on captions lower-cased beforehand (`toLower()`), for sorting many siblings without
+    // lower-casing a caption at every comparison: whether A comes before B.
+    static bool SortsBefore(int kindA, QStringView lowerA, int kindB, QStringView lowerB);
     // The drop rules of the tree, on kinds (0 root, 1 folder, 2 record): only a folder or a record moves,
     // only onto the root or a folder, and never onto itself or below itself.
     static bool CanDrop(int draggedKind, int targetKind, bool targetIsDraggedOrInside);

@@ -269,8 +269,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("wszystko.txt"));
         QString reason;
-        QVERIFY2(NotebookExport::WriteExportFile(path, NotebookExport::ExportText(doc), &reason),
-                 qPrintable(reason));
+        QVERIFY2(NotebookExport::WriteExportFile(path, doc, &reason), qPrintable(reason));
         const QByteArray written = readFile(path);
         const auto mismatch = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
         const qsizetype at = mismatch.first - written.begin();
@@ -282,20 +281,61 @@ private slots:
                                 .arg(QString::fromUtf16(
                                     reinterpret_cast<const char16_t*>(written.constData() + (at & ~1)),
                                     std::min<qsizetype>(60, (written.size() - at) / 2)))));
+        // The whole text encoded at once gives the same bytes.
+        QVERIFY(NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc)) == expected);
         // Every record is there, each in a block of its own.
         QCOMPARE(reference.count(kRule + QStringLiteral("\r\n")), 2 * (100000 + 1 + 20 + 20 * 10));
+    }
+
+    // The file written block by block equals the whole text encoded at once, also with notes far longer
+    // than the buffer the blocks go through, and line breaks of every kind.
+    void streamedFileEqualsWholeText_data() {
+        QTest::addColumn<int>("noteLength");
+        QTest::newRow("short notes") << 10;
+        QTest::newRow("notes just under a quarter of the buffer") << 65000;
+        QTest::newRow("notes longer than the buffer") << 300000;
+    }
+    void streamedFileEqualsWholeText() {
+        QFETCH(int, noteLength);
+        NotebookDocument doc;
+        doc.NewNotebook();
+        const QStringList breaks = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")};
+        pugi::xml_node parent = doc.RootElement();
+        for (int i = 0; i < 12; ++i) {
+            QString note;
+            while (note.size() < noteLength) {
+                note += QStringLiteral("żółw %1").arg(note.size()) + breaks.at((note.size() + i) % 3);
+            }
+            pugi::xml_node dir = parent.append_child("Dir");
+            dir.append_attribute("Name").set_value(
+                QStringLiteral("Katalog %1").arg(11 - i).toUtf8().constData());
+            NotebookDocument::SetElementText(dir, note);
+            parent.append_child("Key").append_attribute("Name").set_value("Wpis");
+            parent = i % 2 ? dir : parent;
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("eksport.txt"));
+        QString reason;
+        QVERIFY2(NotebookExport::WriteExportFile(path, doc, &reason), qPrintable(reason));
+        const QByteArray whole = NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc));
+        QVERIFY(whole.size() > 12 * 2 * noteLength);
+        QVERIFY(readFile(path) == whole);
     }
 
     // A full disk or a read-only file system: the old export stays byte for byte, no stray file is
     // left, and the reason is the system's.
     void writeFaultsKeepTheOldFile_data() {
         QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("streamed");
         QTest::addColumn<int>("error");
-        QTest::newRow("full disk") << false << ENOSPC;
-        QTest::newRow("read-only file system") << true << EROFS;
+        QTest::newRow("full disk, whole text") << false << false << ENOSPC;
+        QTest::newRow("full disk, block by block") << false << true << ENOSPC;
+        QTest::newRow("read-only file system, whole text") << true << false << EROFS;
+        QTest::newRow("read-only file system, block by block") << true << true << EROFS;
     }
     void writeFaultsKeepTheOldFile() {
         QFETCH(bool, readOnly);
+        QFETCH(bool, streamed);
         QFETCH(int, error);
         QTemporaryDir base;
         const QString folder = base.filePath(QStringLiteral("dysk"));
@@ -311,9 +351,16 @@ private slots:
         }
         NotebookDocument doc;
         doc.NewNotebook();
-        NotebookDocument::SetElementText(doc.RootElement(), QString(200000, u'ż')); // far more than fits
+        // Far more than fits, in many blocks.
+        for (int i = 0; i < 400; ++i) {
+            pugi::xml_node folder = doc.RootElement().append_child("Dir");
+            folder.append_attribute("Name").set_value(i);
+            NotebookDocument::SetElementText(folder, QString(500, u'ż'));
+        }
         QString reason;
-        QVERIFY(!NotebookExport::WriteExportFile(path, NotebookExport::ExportText(doc), &reason));
+        QVERIFY(!(streamed
+                      ? NotebookExport::WriteExportFile(path, doc, &reason)
+                      : NotebookExport::WriteExportFile(path, NotebookExport::ExportText(doc), &reason)));
         QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(error)));
         QCOMPARE(readFile(path), old);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),

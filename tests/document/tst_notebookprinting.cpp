@@ -462,18 +462,17 @@ private slots:
         QFile::remove(expected);
     }
 
-    // Cancelling the save dialog builds nothing and writes nothing.
+    // Cancelling the save dialog ends the command: no message, nothing opened.
     void exportCancelled() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         ScriptedPrompts prompts;
         NotebookPrinting printing(prompts, nullptr);
-        bool built = false;
-        QVERIFY(!printing.Export(
-            [&built] {
-                built = true;
-                return QStringLiteral("x");
-            },
-            true));
-        QVERIFY(!built);
+        NotebookDocument doc;
+        doc.NewNotebook();
+        QVERIFY(!printing.Export(doc, true));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(catcher.urls.isEmpty());
         QCOMPARE(prompts.saveDialogs, 1);
         QCOMPARE(prompts.lastFilter, QStringLiteral("Pliki TXT|*.txt|Wszystkie pliki|*.*"));
         QCOMPARE(prompts.lastSaveSuffix, QStringLiteral("txt"));
@@ -498,13 +497,13 @@ private slots:
         NotebookDocument doc;
         doc.NewNotebook();
         NotebookDocument::SetElementText(doc.RootElement(), QStringLiteral("raz\ndwa"));
-        QVERIFY(printing.Export([&doc] { return NotebookExport::ExportText(doc); }, openAfter));
+        QVERIFY(printing.Export(doc, openAfter));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(readFile(path), NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc)));
         QCOMPARE(catcher.urls, openAfter ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
         QVERIFY(prompts.notices.isEmpty());
         // The next export proposes the same file.
-        QVERIFY(!printing.Export([] { return QString(); }, openAfter));
+        QVERIFY(!printing.Export(doc, openAfter));
         QCOMPARE(prompts.lastSaveProposal, path);
     }
 
@@ -524,7 +523,9 @@ private slots:
         ScriptedPrompts prompts;
         prompts.saveFiles << path;
         NotebookPrinting printing(prompts, nullptr);
-        QVERIFY(!printing.Export([] { return QStringLiteral("nowy"); }, true));
+        NotebookDocument doc;
+        doc.NewNotebook();
+        QVERIFY(!printing.Export(doc, true));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(prompts.notices, QStringList({QStringLiteral("Błąd zapisu pliku:\n") + path + u'\n' +
                                                QString::fromLocal8Bit(std::strerror(EROFS))}));
