@@ -20,7 +20,8 @@ class TestBase64 : public QObject {
     Q_OBJECT
 
 private slots:
-    // Qt's coder is the reference for well-formed data; sizes cover every tail length and large runs.
+    // Qt's coder is the reference for well-formed data; sizes cover every tail
+    // length and large runs.
     void matchesQt_data() {
         QTest::addColumn<int>("size");
         for (int size : {0, 1, 2, 3, 4, 5, 6, 7, 57, 58, 59, 4095, 4096, 65537, 1000003}) {
@@ -39,7 +40,8 @@ private slots:
         QCOMPARE(inPlace, plain);
     }
 
-    // Encoding a prefix and the buffer's own bytes in place, for every alignment of the two.
+    // Encoding a prefix and the buffer's own bytes in place, for every alignment
+    // of the two.
     void encodeInPlace_data() {
         QTest::addColumn<int>("prefixSize");
         QTest::addColumn<int>("plainSize");
@@ -59,8 +61,8 @@ private slots:
         QCOMPARE(buffer, (prefix + plain).toBase64());
     }
 
-    // Damaged input never fails: only whole groups count, the last group's padding drops bytes, and
-    // characters outside the alphabet still yield bytes.
+    // Damaged input never fails: only whole groups count, the last group's
+    // padding drops bytes, and characters outside the alphabet still yield bytes.
     void lenient_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("decodedSize");
@@ -85,6 +87,34 @@ private slots:
         QByteArray inPlace = text;
         Base64::DecodeInPlace(inPlace);
         QCOMPARE(inPlace, decoded);
+    }
+
+    // Long damaged text goes through the word-at-a-time loops: a character
+    // outside the alphabet, or an
+    // "=" before the end, must read as six zero bits ("A") wherever it stands in
+    // a round of the loop.
+    void damagedLongText_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("every");
+        QTest::addRow("1000 characters, every 7th foreign") << 1000 << 7;
+        QTest::addRow("1003 characters, every 13th foreign") << 1003 << 13;
+        QTest::addRow("65540 characters, every 101st foreign") << 65540 << 101;
+    }
+    void damagedLongText() {
+        QFETCH(int, size);
+        QFETCH(int, every);
+        const QByteArray text = Base64::Encode(randomBytes(size / 4 * 3, quint32(size)));
+        QByteArray damaged = text;
+        QByteArray asZeroBits = text;
+        static const char foreign[] = {'!', '=', '\x80', '\xff', '\n', '\0', '-', '_'};
+        for (int i = 0, k = 0; i + 4 < damaged.size(); i += every, ++k) {
+            damaged[i] = foreign[k % int(sizeof foreign)];
+            asZeroBits[i] = 'A';
+        }
+        QCOMPARE(Base64::Decode(damaged), Base64::Decode(asZeroBits));
+        QByteArray inPlace = damaged;
+        Base64::DecodeInPlace(inPlace);
+        QCOMPARE(inPlace, Base64::Decode(asZeroBits));
     }
 };
 
