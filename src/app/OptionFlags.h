@@ -1,6 +1,7 @@
 #pragma once
 
-// The eight option flags, named by their keys in the settings file; every one defaults to on.
+// The option flags, named by their keys in the settings file; every one defaults to on but
+// `SilneSzyfrowanie`, whose files older copies of the program cannot read.
 struct OptionFlags {
     bool WczytajOstatniPlik = true;
     bool OtworzPoEksporcie = true;
@@ -8,6 +9,7 @@ struct OptionFlags {
     bool PrzywrocPoMiniboxie = true;
     bool BlokujKopieProgramu = true;
     bool SzyfrowaniePlikow = true;
+    bool SilneSzyfrowanie = false; // a protected save writes the strong form instead
     bool ZapamietajPlikiHTTP = true;
     bool ZapamietajPlikiFTP = true;
 };

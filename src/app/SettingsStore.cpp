@@ -28,10 +28,11 @@ QString numberedKey(int n) {
     return QStringLiteral("File") + QString::number(n);
 }
 
-// The eight flags with their keys, in the order they are read and written.
+// The flags with their keys and defaults, in the order they are read and written.
 struct FlagKey {
     const char16_t* key;
     bool OptionFlags::*flag;
+    bool byDefault = true;
 };
 const FlagKey kFlags[] = {
     {u"WczytajOstatniPlik", &OptionFlags::WczytajOstatniPlik},
@@ -40,6 +41,7 @@ const FlagKey kFlags[] = {
     {u"PrzywrocPoMiniboxie", &OptionFlags::PrzywrocPoMiniboxie},
     {u"BlokujKopieProgramu", &OptionFlags::BlokujKopieProgramu},
     {u"SzyfrowaniePlikow", &OptionFlags::SzyfrowaniePlikow},
+    {u"SilneSzyfrowanie", &OptionFlags::SilneSzyfrowanie, false},
     {u"ZapamietajPlikiHTTP", &OptionFlags::ZapamietajPlikiHTTP},
     {u"ZapamietajPlikiFTP", &OptionFlags::ZapamietajPlikiFTP},
 };
@@ -128,7 +130,7 @@ void SettingsStore::LoadSettings() {
     ini.beginBatch(); // one read of the file for all values
 
     for (const FlagKey& f : kFlags) {
-        m_state.Options.*f.flag = ini.ReadBool(kOpcje, QString::fromUtf16(f.key), true);
+        m_state.Options.*f.flag = ini.ReadBool(kOpcje, QString::fromUtf16(f.key), f.byDefault);
     }
 
     // Geometry first, then the state, so that the geometry is the normal position and size behind a

@@ -14,13 +14,14 @@ namespace {
 
 // The boxes in the order of the flags they edit.
 QList<QCheckBox*> boxesOf(const TForm_Opcje& dialog) {
-    return {dialog.CheckBox1, dialog.CheckBox2, dialog.CheckBox3, dialog.CheckBox4,
-            dialog.CheckBox5, dialog.CheckBox6, dialog.CheckBox7, dialog.CheckBox8};
+    return {dialog.CheckBox1, dialog.CheckBox2, dialog.CheckBox3, dialog.CheckBox4, dialog.CheckBox5,
+            dialog.CheckBox6, dialog.CheckBox7, dialog.CheckBox8, dialog.CheckBox9};
 }
 
 QList<bool*> flagsOf(OptionFlags& o) {
-    return {&o.WczytajOstatniPlik,  &o.OtworzPoEksporcie, &o.MinimalizujDoTraya,  &o.PrzywrocPoMiniboxie,
-            &o.BlokujKopieProgramu, &o.SzyfrowaniePlikow, &o.ZapamietajPlikiHTTP, &o.ZapamietajPlikiFTP};
+    return {&o.WczytajOstatniPlik,  &o.OtworzPoEksporcie,   &o.MinimalizujDoTraya,
+            &o.PrzywrocPoMiniboxie, &o.BlokujKopieProgramu, &o.SzyfrowaniePlikow,
+            &o.ZapamietajPlikiHTTP, &o.ZapamietajPlikiFTP,  &o.SilneSzyfrowanie};
 }
 
 } // namespace
@@ -32,7 +33,7 @@ TForm_Opcje::TForm_Opcje(QWidget* parent, OptionFlags& options)
     setObjectName(QStringLiteral("Form_Opcje"));
     setWindowTitle(QStringLiteral("Opcje"));
     setModal(true);
-    resize(385, 345);
+    resize(385, 370);
 
     const auto makeBox = [this](const char* name, const QString& caption, QWidget* parent) {
         auto* box = new QCheckBox(caption, parent);
@@ -46,6 +47,8 @@ TForm_Opcje::TForm_Opcje(QWidget* parent, OptionFlags& options)
     CheckBox4 = makeBox("CheckBox4", QStringLiteral("Przywróć po zamknięciu miniboxa"), this);
     CheckBox5 = makeBox("CheckBox5", QStringLiteral("Blokuj uruchomienie kopii programu"), this);
     CheckBox6 = makeBox("CheckBox6", QStringLiteral("Proponuj szyfrowanie plików"), this);
+    CheckBox9 = makeBox("CheckBox9",
+                        QStringLiteral("Silne szyfrowanie (pliki nieczytelne dla starszych wersji)"), this);
     GroupBox1 = new QGroupBox(QStringLiteral("Zapamiętaj na liście ostatnio otwartych plików"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     CheckBox7 = makeBox("CheckBox7", QStringLiteral("Pliki pobrane z HTTP"), GroupBox1);
@@ -63,7 +66,7 @@ TForm_Opcje::TForm_Opcje(QWidget* parent, OptionFlags& options)
     connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6}) {
+    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox9}) {
         layout->addWidget(box);
     }
     auto* groupLayout = new QVBoxLayout(GroupBox1);
@@ -82,7 +85,8 @@ TForm_Opcje::TForm_Opcje(QWidget* parent, OptionFlags& options)
     QWidget::setTabOrder(CheckBox3, CheckBox4);
     QWidget::setTabOrder(CheckBox4, CheckBox5);
     QWidget::setTabOrder(CheckBox5, CheckBox6);
-    QWidget::setTabOrder(CheckBox6, btnOK);
+    QWidget::setTabOrder(CheckBox6, CheckBox9);
+    QWidget::setTabOrder(CheckBox9, btnOK);
     QWidget::setTabOrder(btnOK, btnAnuluj);
     QWidget::setTabOrder(btnAnuluj, CheckBox7);
     QWidget::setTabOrder(CheckBox7, CheckBox8);

@@ -7,7 +7,7 @@ class QGroupBox;
 class QPushButton;
 struct OptionFlags;
 
-// The options dialog: the eight option flags of the program as check boxes. It holds no state of
+// The options dialog: the option flags of the program as check boxes. It holds no state of
 // its own: the boxes are filled from the flags each time it is shown and copied back only on "OK".
 class TForm_Opcje : public QDialog {
     Q_OBJECT
@@ -25,6 +25,7 @@ public:
     QCheckBox* CheckBox4 = nullptr;
     QCheckBox* CheckBox5 = nullptr;
     QCheckBox* CheckBox6 = nullptr;
+    QCheckBox* CheckBox9 = nullptr; // below CheckBox6: the strong form
     QGroupBox* GroupBox1 = nullptr;
     QCheckBox* CheckBox7 = nullptr;
     QCheckBox* CheckBox8 = nullptr;

@@ -161,6 +161,7 @@ void NotebookFiles::OpenLocation(const QString& location, const QString& passwor
     if (result.ok) {
         m_session.CurrentNode = pugi::xml_node(); // its element went with the previous document
         m_session.SetPassword(result.password);
+        m_session.SetStrongForm(result.form == NotebookFormat::StoredForm::Strong);
         m_session.SetSourceKind(kind);
         m_session.SetLocation(location);
         m_session.RootNode = m_doc.RootElement();
@@ -181,9 +182,14 @@ bool NotebookFiles::SaveToLocation(const QString& location, const QString& passw
         if (!NotebookFormat::SavePlainBytes(m_doc, buffer, &error)) {
             m_prompts.notice(kSaveErrorPrefix + location + u'\n' + error);
         } else {
+            // A notebook that came strong stays strong, whatever the option says.
+            const bool strong = m_options.SilneSzyfrowanie || m_session.StrongForm();
             protection = NotebookFormat::ProtectStream(buffer, location, password,
-                                                       m_options.SzyfrowaniePlikow, PasswordAsker());
-            // Not ok: the password dialog was cancelled, nothing is written.
+                                                       m_options.SzyfrowaniePlikow, PasswordAsker(), strong);
+            if (!protection.message.isEmpty()) {
+                m_prompts.notice(kSaveErrorPrefix + location + u'\n' + protection.message);
+            }
+            // Not ok: the password dialog was cancelled (or the key could not be made), nothing is written.
             if (protection.ok) {
                 // A notebook holds passwords: a new file is for its owner's eyes only.
                 ok = WholeFile::WriteAtomically(location, buffer, &error, true);
@@ -199,6 +205,7 @@ bool NotebookFiles::SaveToLocation(const QString& location, const QString& passw
         if (protection.isProtected) {
             m_session.SetPassword(protection.password); // a plain save keeps the password as it was
         }
+        m_session.SetStrongForm(protection.isStrong);
         RememberRecentFile(location);
         m_session.SetModified(false);
     }

@@ -1,6 +1,24 @@
 #include "NotebookSession.h"
 
+#include <sodium.h>
+
+namespace {
+
+// Overwrites the text before it is let go. A copy shared with someone else is left to its other owner.
+void wipe(QString& text) {
+    if (!text.isEmpty() && text.isDetached()) {
+        sodium_memzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    }
+    text.clear();
+}
+
+} // namespace
+
 NotebookSession::NotebookSession(QObject* parent) : QObject(parent) {}
+
+NotebookSession::~NotebookSession() {
+    wipe(m_password);
+}
 
 void NotebookSession::SetModified(bool modified) {
     if (m_modified != modified) {
@@ -25,6 +43,7 @@ void NotebookSession::SetLocation(const QString& location) {
 
 void NotebookSession::SetPassword(const QString& password) {
     if (m_password != password) {
+        wipe(m_password);
         m_password = password;
         emit passwordChanged();
     }
@@ -34,4 +53,5 @@ void NotebookSession::ClearSource() {
     SetSourceKind(QString());
     SetLocation(QString());
     SetPassword(QString());
+    m_strongForm = false;
 }

@@ -16,6 +16,7 @@ class NotebookSession : public QObject {
 
 public:
     explicit NotebookSession(QObject* parent = nullptr);
+    ~NotebookSession() override;
 
     bool Modified() const { return m_modified; }
     // "HDD", "HTTP", "FTP" or empty for a notebook never saved.
@@ -24,11 +25,16 @@ public:
     const QString& Location() const { return m_location; }
     // Empty: the notebook is stored as plain XML.
     const QString& Password() const { return m_password; }
+    // The notebook was read from, or last written in, the strong form: it is saved strong again whatever
+    // the option says, so it is never weakened behind the user's back.
+    bool StrongForm() const { return m_strongForm; }
 
     void SetModified(bool modified);
     void SetSourceKind(const QString& kind);
     void SetLocation(const QString& location);
+    // The password replaced is wiped from memory as far as this copy goes.
     void SetPassword(const QString& password);
+    void SetStrongForm(bool strong) { m_strongForm = strong; }
     // Forgets where the notebook came from: a new notebook.
     void ClearSource();
 
@@ -46,4 +52,5 @@ private:
     QString m_sourceKind;
     QString m_location;
     QString m_password;
+    bool m_strongForm = false;
 };

@@ -87,14 +87,15 @@ void clickBox(QCheckBox* box) {
 }
 
 QList<bool> flagsOf(const OptionFlags& o) {
-    return {o.WczytajOstatniPlik,  o.OtworzPoEksporcie, o.MinimalizujDoTraya,  o.PrzywrocPoMiniboxie,
-            o.BlokujKopieProgramu, o.SzyfrowaniePlikow, o.ZapamietajPlikiHTTP, o.ZapamietajPlikiFTP};
+    return {o.WczytajOstatniPlik,  o.OtworzPoEksporcie,   o.MinimalizujDoTraya,
+            o.PrzywrocPoMiniboxie, o.BlokujKopieProgramu, o.SzyfrowaniePlikow,
+            o.ZapamietajPlikiHTTP, o.ZapamietajPlikiFTP,  o.SilneSzyfrowanie};
 }
 
 QList<bool> boxesOf(const TForm_Opcje* d) {
     return {d->CheckBox1->isChecked(), d->CheckBox2->isChecked(), d->CheckBox3->isChecked(),
             d->CheckBox4->isChecked(), d->CheckBox5->isChecked(), d->CheckBox6->isChecked(),
-            d->CheckBox7->isChecked(), d->CheckBox8->isChecked()};
+            d->CheckBox7->isChecked(), d->CheckBox8->isChecked(), d->CheckBox9->isChecked()};
 }
 
 } // namespace
@@ -116,7 +117,7 @@ private slots:
             TForm_1VLM form(prompts);
             QVERIFY(QFileInfo(settingsFolder()).isDir());
             QVERIFY(!QFileInfo::exists(settingsFile())); // reading writes nothing
-            QCOMPARE(flagsOf(form.State().Options), QList<bool>(8, true));
+            QCOMPARE(flagsOf(form.State().Options), QList<bool>(8, true) << false);
             QVERIFY(!form.aTylkoDoOdczytu->isChecked());
             QCOMPARE(form.Files().RecentFileCaptions(), QStringList(10, QString()));
             QVERIFY(form.Files().RecentHttpFiles().isEmpty());
@@ -133,6 +134,7 @@ private slots:
                                                        "PrzywrocPoMiniboxie=1\n"
                                                        "BlokujKopieProgramu=1\n"
                                                        "SzyfrowaniePlikow=1\n"
+                                                       "SilneSzyfrowanie=0\n"
                                                        "ZapamietajPlikiHTTP=1\n"
                                                        "ZapamietajPlikiFTP=1\n"
                                                        "[Okno]\n"
@@ -174,7 +176,7 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         QCOMPARE(flagsOf(form.State().Options),
-                 QList<bool>({true, false, false, true, false, true, false, true}));
+                 QList<bool>({true, false, false, true, false, true, false, true, false}));
         QCOMPARE(form.pos(), QPoint(-40, 25));
         QCOMPARE(form.size(), QSize(700, 500));
         QCOMPARE(form.windowState(), Qt::WindowNoState);
@@ -360,6 +362,12 @@ private slots:
             QCOMPARE(d->CheckBox4->text(), QStringLiteral("Przywróć po zamknięciu miniboxa"));
             QCOMPARE(d->CheckBox5->text(), QStringLiteral("Blokuj uruchomienie kopii programu"));
             QCOMPARE(d->CheckBox6->text(), QStringLiteral("Proponuj szyfrowanie plików"));
+            QCOMPARE(d->CheckBox9->text(),
+                     QStringLiteral("Silne szyfrowanie (pliki nieczytelne dla starszych wersji)"));
+            QCOMPARE(d->CheckBox9->parentWidget(), d);
+            QCOMPARE(d->CheckBox9->x(), d->CheckBox6->x());
+            QVERIFY(d->CheckBox9->y() > d->CheckBox6->y());
+            QVERIFY(d->CheckBox9->y() < d->GroupBox1->y());
             QCOMPARE(d->GroupBox1->title(), QStringLiteral("Zapamiętaj na liście ostatnio otwartych plików"));
             QCOMPARE(d->CheckBox7->text(), QStringLiteral("Pliki pobrane z HTTP"));
             QCOMPARE(d->CheckBox8->text(), QStringLiteral("Pliki pobrane i zapisane z/na FTP"));
@@ -368,17 +376,18 @@ private slots:
             QCOMPARE(d->btnOK->text(), QStringLiteral("OK"));
             QVERIFY(d->btnOK->isDefault());
             QCOMPARE(d->btnAnuluj->text(), QStringLiteral("Anuluj"));
-            QCOMPARE(boxesOf(d), QList<bool>({true, false, true, true, true, true, true, false}));
+            QCOMPARE(boxesOf(d), QList<bool>({true, false, true, true, true, true, true, false, false}));
             QTRY_COMPARE(QApplication::focusWidget(), d->CheckBox1);
-            for (int i = 0; i < 10; ++i) {
+            for (int i = 0; i < 11; ++i) {
                 tabOrder << QApplication::focusWidget()->objectName();
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             }
         });
         form.aOpcje->trigger();
         QVERIFY(ran);
-        QCOMPARE(tabOrder, QStringList({"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",
-                                        "CheckBox6", "btnOK", "btnAnuluj", "CheckBox7", "CheckBox8"}));
+        QCOMPARE(tabOrder,
+                 QStringList({"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6",
+                              "CheckBox9", "btnOK", "btnAnuluj", "CheckBox7", "CheckBox8"}));
     }
 
     void optionsDialogLeftWithoutOkChangesNothing_data() {
@@ -441,7 +450,7 @@ private slots:
         form.aOpcje->trigger();
         QVERIFY(!form.State().Options.BlokujKopieProgramu);
         QCOMPARE(flagsOf(form.State().Options),
-                 QList<bool>({true, true, true, true, false, true, true, true}));
+                 QList<bool>({true, true, true, true, false, true, true, true, false}));
         {
             IniFile ini(settingsFile());
             // No HTTP location was used, so that section is not there.
@@ -470,6 +479,36 @@ private slots:
         TForm_1VLM next(prompts);
         QVERIFY(!next.State().Options.BlokujKopieProgramu);
         QCOMPARE(next.Files().RecentFileCaption(0), u"/tmp/ostatni.vlm"_s);
+    }
+
+    // The strong form's option: off unless the file says 1, ticked in the dialog and written back.
+    void strongOption_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("1") << QByteArray("SilneSzyfrowanie=1\n") << true;
+        QTest::newRow("0") << QByteArray("SilneSzyfrowanie=0\n") << false;
+        QTest::newRow("not a number") << QByteArray("SilneSzyfrowanie=tak\n") << false;
+    }
+    void strongOption() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, read);
+        QVERIFY(writeSettings("[Opcje]\n" + line));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QCOMPARE(form.State().Options.SilneSzyfrowanie, read);
+        QVERIFY(showAndWait(form));
+        bool shown = !read;
+        onOptionsDialog([&](TForm_Opcje* d) {
+            shown = d->CheckBox9->isChecked();
+            clickBox(d->CheckBox9);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        form.aOpcje->trigger();
+        QCOMPARE(shown, read);
+        QCOMPARE(form.State().Options.SilneSzyfrowanie, !read);
+        IniFile ini(settingsFile());
+        QCOMPARE(ini.ReadString(u"Opcje"_s, u"SilneSzyfrowanie"_s, QString()), read ? u"0"_s : u"1"_s);
     }
 
     void optionsDialogIsCreatedOncePerWindow() {

@@ -1,0 +1,251 @@
+// The strong form through the real main window: which form each save writes, with and without the
+// option, and what the window does with a strong file it cannot open.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "NotebookFiles.h"
+#include "NotebookFormat.h"
+#include "NotebookSession.h"
+#include "ScriptedPrompts.h"
+#include "StrongFormat.h"
+#include "TestEnvironment.h"
+#include "Unit1.h"
+
+using namespace NotebookFormat;
+
+namespace {
+
+const QString kWrongPassword = QStringLiteral("Błędne hasło lub uszkodzony plik!");
+const QString kPassword = QStringLiteral("Hasło 🔑");
+const QString kNone = QStringLiteral("<none>"); // the password dialog must not be shown
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A notebook file in the given form, its root named `rootName`.
+QByteArray notebookFile(StoredForm form, const QString& rootName) {
+    NotebookDocument doc;
+    doc.NewNotebook();
+    NotebookDocument::SetAttributeText(doc.RootElement(), "Name", rootName);
+    QByteArray bytes;
+    SavePlainBytes(doc, bytes, nullptr);
+    if (form != StoredForm::Plain) {
+        ProtectStream(bytes, QStringLiteral("x"), kPassword, true, {}, form == StoredForm::Strong);
+    }
+    return bytes;
+}
+
+void typeNotes(TForm_1VLM& form, const QString& text) {
+    form.AdvMemo1->selectAll();
+    form.AdvMemo1->insertPlainText(text);
+}
+
+StoredForm formNamed(const QString& name) {
+    if (name == u"plain") {
+        return StoredForm::Plain;
+    }
+    return name == u"protected" ? StoredForm::Protected : StoredForm::Strong;
+}
+
+} // namespace
+
+class TestStrongSaving : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // The form each save writes. `opened` is the form of the file the notebook came from ("new": none).
+    void formWritten_data() {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<bool>("silne");       // SilneSzyfrowanie
+        QTest::addColumn<bool>("szyfrowanie"); // SzyfrowaniePlikow
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<QString>("typed"); // the password dialog's answer, or kNone
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("protected, option on, Save: strong")
+            << "protected" << true << true << false << kNone << "strong";
+        QTest::newRow("protected, option off, Save: protected")
+            << "protected" << false << true << false << kNone << "protected";
+        QTest::newRow("strong, option off, Save: strong still")
+            << "strong" << false << false << false << kNone << "strong";
+        QTest::newRow("strong, option off, Save as with a new password: strong")
+            << "strong" << false << true << true << "inne hasło"
+            << "strong";
+        QTest::newRow("strong, Save as without protection proposed: plain")
+            << "strong" << false << false << true << kNone << "plain";
+        QTest::newRow("strong, Save as, OK with an empty field: plain")
+            << "strong" << true << true << true << ""
+            << "plain";
+        QTest::newRow("plain, option on, protection not proposed, Save: plain")
+            << "plain" << true << false << false << kNone << "plain";
+        QTest::newRow("plain, option on, password typed, Save: strong")
+            << "plain" << true << true << false << kPassword << "strong";
+        QTest::newRow("new, option on, password typed: strong")
+            << "new" << true << true << false << kPassword << "strong";
+        QTest::newRow("protected, option on, Save as without protection proposed: plain")
+            << "protected" << true << false << true << kNone << "plain";
+    }
+    void formWritten() {
+        QFETCH(QString, opened);
+        QFETCH(bool, silne);
+        QFETCH(bool, szyfrowanie);
+        QFETCH(bool, saveAs);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        const QString tag =
+            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').replace(u',', u'_');
+        const QString source = path(tag + QStringLiteral("-zrodlo.vlm"));
+        const QString target = saveAs || opened == u"new" ? path(tag + QStringLiteral("-kopia.vlm")) : source;
+
+        ScriptedPrompts prompts;
+        auto window = std::make_unique<TForm_1VLM>(prompts);
+        TForm_1VLM& form = *window;
+        if (opened != u"new") {
+            QVERIFY(writeFile(source, notebookFile(formNamed(opened), QStringLiteral("Sejf"))));
+            if (opened != u"plain") {
+                prompts.passwords << kPassword;
+            }
+            form.Files().OpenLocation(source, QString());
+            QCOMPARE(form.Session().Location(), source);
+            QCOMPARE(form.Session().StrongForm(), opened == u"strong");
+        }
+        form.State().Options.SilneSzyfrowanie = silne;
+        form.State().Options.SzyfrowaniePlikow = szyfrowanie;
+        typeNotes(form, QStringLiteral("zmiana"));
+        prompts.passwordPrompts.clear();
+        if (typed != kNone) {
+            prompts.passwords << typed;
+        }
+        if (saveAs || opened == u"new") {
+            prompts.saveFiles << target;
+        }
+        if (saveAs) {
+            QVERIFY(form.Files().aZapiszJakoExecute());
+        } else {
+            QVERIFY(form.Files().aZapiszExecute());
+        }
+        QVERIFY2(prompts.notices.isEmpty(), qPrintable(prompts.notices.join(u'|')));
+        QCOMPARE(prompts.passwordPrompts.size(), typed == kNone ? 0 : 1);
+
+        const QByteArray bytes = readFile(target);
+        QCOMPARE(DetectForm(bytes), formNamed(written));
+        QCOMPARE(form.Session().StrongForm(), written == u"strong");
+        QCOMPARE(form.Session().Location(), target);
+        QVERIFY(!form.Session().Modified());
+
+        window.reset(); // one window at a time: the single-copy guard
+
+        // The file written opens in another window with the password it was saved with.
+        const QString password = written == u"plain" ? QString() : typed == kNone ? kPassword : typed;
+        ScriptedPrompts other;
+        if (!password.isEmpty()) {
+            other.passwords << password;
+        }
+        TForm_1VLM reader(other);
+        reader.Files().OpenLocation(target, QString());
+        QVERIFY2(other.notices.isEmpty(), qPrintable(other.notices.join(u'|')));
+        QCOMPARE(reader.Session().Location(), target);
+        QCOMPARE(reader.Session().Password(), password);
+        QCOMPARE(NotebookDocument::ElementText(reader.XMLDoc1().RootElement()).trimmed(),
+                 QStringLiteral("zmiana"));
+    }
+
+    // A strong file that cannot be opened, for a wrong password or damage: the one message, and the
+    // notebook open before stays as it was.
+    void strongFileNotOpened_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("cutTo"); // -1: whole file
+        QTest::addColumn<int>("flipByte");
+        QTest::newRow("wrong password") << QStringLiteral("hasło") << -1 << -1;
+        QTest::newRow("byte changed") << kPassword << -1 << 200;
+        QTest::newRow("truncated") << kPassword << 100 << -1;
+    }
+    void strongFileNotOpened() {
+        QFETCH(QString, password);
+        QFETCH(int, cutTo);
+        QFETCH(int, flipByte);
+        QByteArray bytes = notebookFile(StoredForm::Strong, QStringLiteral("Obcy"));
+        if (cutTo >= 0) {
+            bytes.truncate(cutTo);
+        }
+        if (flipByte >= 0) {
+            bytes[flipByte] = char(bytes[flipByte] ^ 0x10);
+        }
+        const QString bad =
+            path(QStringLiteral("zly-%1.vlm").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+        QVERIFY(writeFile(bad, bytes));
+        const QString good = path(QStringLiteral("dobry.vlm"));
+        QVERIFY(writeFile(good, notebookFile(StoredForm::Strong, QStringLiteral("Mój"))));
+
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.passwords << kPassword;
+        form.Files().OpenLocation(good, QString());
+        QCOMPARE(form.Session().Location(), good);
+        typeNotes(form, QStringLiteral("niezapisane"));
+        QVERIFY(form.Session().Modified());
+
+        prompts.passwords << password;
+        form.Files().OpenLocation(bad, QString());
+        QCOMPARE(prompts.notices, QStringList({kWrongPassword}));
+        QCOMPARE(prompts.beeps, 0);
+        QCOMPARE(form.Session().Location(), good);
+        QCOMPARE(form.Session().Password(), kPassword);
+        QVERIFY(form.Session().StrongForm());
+        QVERIFY(form.Session().Modified());
+        QCOMPARE(NotebookDocument::AttributeText(form.XMLDoc1().RootElement(), "Name"),
+                 QStringLiteral("Mój"));
+        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("niezapisane"));
+        QCOMPARE(form.Files().RecentFileCaption(0), good);
+    }
+
+    // A new notebook forgets the strong form and the password of the one before.
+    void newNotebookForgetsTheStrongForm() {
+        const QString file = path(QStringLiteral("nowy-po-silnym.vlm"));
+        QVERIFY(writeFile(file, notebookFile(StoredForm::Strong, QStringLiteral("Sejf"))));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        prompts.passwords << kPassword;
+        form.Files().OpenLocation(file, QString());
+        QVERIFY(form.Session().StrongForm());
+        form.aNowy->trigger();
+        QVERIFY(!form.Session().StrongForm());
+        QVERIFY(form.Session().Password().isEmpty());
+
+        // Saved with protection proposed and the option off: the legacy protected form.
+        form.State().Options.SilneSzyfrowanie = false;
+        form.State().Options.SzyfrowaniePlikow = true;
+        const QString target = path(QStringLiteral("nowy-chroniony.vlm"));
+        prompts.saveFiles << target;
+        prompts.passwords << kPassword;
+        QVERIFY(form.Files().aZapiszExecute());
+        QCOMPARE(DetectForm(readFile(target)), StoredForm::Protected);
+    }
+};
+
+int main(int argc, char** argv) {
+    IsolateTestEnvironment();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestStrongSaving test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_strongsaving.moc"
