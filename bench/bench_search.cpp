@@ -1,17 +1,25 @@
 // Search benchmark: on a generated notebook (default 100 000 records with notes in 1 000 folders), the
 // tree walk of a search that finds nothing — the whole tree, through folders never opened — against the
 // raw pugixml parse of the same bytes, and a search that finds its text in the next folder against a
-// frame (16.7 ms at 60 Hz). Also how many tree items each search made. All figures come from one run on
-// one machine, so only the ratios mean anything.
+// frame (16.7 ms at 60 Hz); both first on the core walk alone, then through the real main window under
+// the offscreen platform (the search box's search: notes editor, tree walk, selecting the folder,
+// loading its notes, one round of events). Also how many tree items the searches made. All figures come
+// from one run on one machine, so only the ratios mean anything.
 //
 //   bench_search [--records N] [--folders N]
 #include "NotebookDocument.h"
 #include "NotebookGenerator.h"
 #include "NotebookSearch.h"
+#include "NotebookTree.h"
 #include "NotebookTreeModel.h"
+#include "ScriptedPrompts.h"
+#include "SearchBox.h"
+#include "TestEnvironment.h"
+#include "Unit1.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QStringList>
+#include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
@@ -41,7 +49,11 @@ int argValue(const QStringList& args, const QString& name, int def) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    IsolateTestEnvironment();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     NotebookGeneratorOptions options;
     options.records = argValue(args, QStringLiteral("--records"), 100000);
@@ -109,6 +121,43 @@ int main(int argc, char** argv) {
         }
     }
 
+    // ---- the same through the main window ----
+    ScriptedPrompts prompts;
+    TForm_1VLM form(prompts);
+    form.show();
+    QCoreApplication::processEvents();
+    if (!form.XMLDoc1().LoadFromBuffer(bytes.constData(), std::size_t(bytes.size()))) {
+        std::fprintf(stderr, "load into the window failed\n");
+        return 2;
+    }
+    form.Tree().RebuildTree();
+    NotebookTreeModel* windowModel = form.Tree().Model();
+    const QModelIndex windowRoot = windowModel->RootIndex();
+    const pugi::xml_node firstOfWindow = windowModel->Element(windowModel->index(0, 0, windowRoot));
+    NotebookDocument::SetElementText(firstOfWindow, NotebookDocument::ElementText(firstOfWindow) +
+                                                        QStringLiteral("\nZnacznik"));
+    QCoreApplication::processEvents();
+    std::vector<double> windowMiss;
+    std::vector<double> windowHit;
+    for (int i = 0; i < kRuns; ++i) {
+        form.Tree().SelectItem(windowRoot);
+        QCoreApplication::processEvents();
+        auto start = Clock::now();
+        const bool foundMissing = form.Search().SearchText(missing + u'#', NotebookSearch::Direction::Down);
+        QCoreApplication::processEvents();
+        windowMiss.push_back(secondsSince(start));
+        start = Clock::now();
+        const bool foundNext =
+            form.Search().SearchText(QStringLiteral("znacznik"), NotebookSearch::Direction::Down);
+        QCoreApplication::processEvents();
+        windowHit.push_back(secondsSince(start));
+        if (foundMissing || !foundNext ||
+            form.TreeView1->currentIndex() != windowModel->index(0, 0, windowRoot)) {
+            std::fprintf(stderr, "the window's search went wrong\n");
+            return 2;
+        }
+    }
+
     const double rawMs = median(raw) * 1e3;
     const double walkMs = median(walk) * 1e3;
     const double hitMs = median(hit) * 1e3;
@@ -117,7 +166,15 @@ int main(int argc, char** argv) {
                 walkMs / rawMs, "0.3");
     std::printf("%-52s %9.1f %9.3f %7.3f %7s\n", "search finding the next folder, against a frame", kFrameMs,
                 hitMs, hitMs / kFrameMs, "1");
-    std::printf("  (raw: pugixml load_buffer of the bytes in memory; medians of %d runs)\n", kRuns);
+    const double windowMissMs = median(windowMiss) * 1e3;
+    const double windowHitMs = median(windowHit) * 1e3;
+    std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "window: search finding nothing (beeps)", rawMs,
+                windowMissMs, windowMissMs / rawMs, "0.3");
+    std::printf("%-52s %9.1f %9.3f %7.3f %7s\n", "window: search finding the next folder, vs a frame",
+                kFrameMs, windowHitMs, windowHitMs / kFrameMs, "1");
+    std::printf("  (raw: pugixml load_buffer of the bytes in memory; medians of %d runs; window figures\n"
+                "   include one round of events after the search)\n",
+                kRuns);
     std::printf("tree items: %lld after opening, %lld after the searches finding nothing\n",
                 static_cast<long long>(itemsOpen), static_cast<long long>(itemsAfterMiss));
     return 0;

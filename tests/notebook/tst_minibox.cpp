@@ -141,6 +141,8 @@ void TestMinibox::rightClickSelectsWholeLine() {
 
     TForm_Minibox box;
     QString selected;
+    QString clipboardAfterClick;
+    QString clipboardAfterCopy;
     int horizontalRange = 0;
     const bool shown = runShown(box, lines.join(u'\n'), [&] {
         QPlainTextEdit* edit = box.RichEdit1;
@@ -150,12 +152,16 @@ void TestMinibox::rightClickSelectsWholeLine() {
         const QPoint click(int(edit->viewport()->width() * across), rect.center().y());
         QTest::mouseClick(edit->viewport(), Qt::RightButton, {}, click);
         selected = edit->textCursor().selectedText();
-        // Ctrl+C is the user's way to take the line; it is theirs to press, not the window's.
+        // The window itself leaves the clipboard alone; the user takes the line with Ctrl+C.
+        clipboardAfterClick = QApplication::clipboard()->text();
+        QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+        clipboardAfterCopy = QApplication::clipboard()->text();
     });
     QVERIFY(shown);
     QVERIFY2(horizontalRange > 0, "the wide line should not fit the window");
     QCOMPARE(selected, lines.at(line));
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("wartownik"));
+    QCOMPARE(clipboardAfterClick, QStringLiteral("wartownik"));
+    QCOMPARE(clipboardAfterCopy, lines.at(line));
 }
 
 void TestMinibox::windowSettings() {
