@@ -38,6 +38,7 @@
 #include "KeyTemplates.h"
 #include "Locations.h"
 #include "NotebookFiles.h"
+#include "NotebookPrinting.h"
 #include "NotebookSession.h"
 #include "NotebookTree.h"
 #include "NotebookTreeView.h"
@@ -108,6 +109,7 @@ TForm_1VLM::TForm_1VLM(Prompts& prompts, QStringList commandLine, QWidget* paren
     m_search = std::make_unique<SearchBox>(AdvEdit1, aSzukajWDol, aSzukajWGore, AdvMemo1, m_tree->Model(),
                                            TreeView1->selectionModel(), m_prompts);
     m_minibox = std::make_unique<TForm_Minibox>();
+    m_printing = std::make_unique<NotebookPrinting>(m_doc, *m_session, m_prompts, m_state.Options, this);
     ConnectParts();
     FormCreate();
 }
@@ -116,6 +118,7 @@ TForm_1VLM::~TForm_1VLM() {
     FormDestroy();
     // The parts hold references to widgets owned by this window: release them first.
     m_minibox.reset();
+    m_printing.reset();
     m_search.reset();
     m_tree.reset();
     m_editor.reset();
@@ -170,6 +173,15 @@ void TForm_1VLM::ConnectParts() {
     connect(aSzukajWGore, &QAction::triggered, m_search.get(), &SearchBox::aSzukajWGoreExecute);
     connect(m_search.get(), &SearchBox::selectItem, m_tree.get(), &NotebookTree::SelectItem);
     connect(aMinibox, &QAction::triggered, this, &TForm_1VLM::aMiniboxExecute);
+    connect(aDrukuj, &QAction::triggered, m_printing.get(), &NotebookPrinting::aDrukujExecute);
+    connect(aDrukujWszystko, &QAction::triggered, m_printing.get(),
+            &NotebookPrinting::aDrukujWszystkoExecute);
+    connect(aEksportujWszystko, &QAction::triggered, m_printing.get(),
+            &NotebookPrinting::aEksportujWszystkoExecute);
+    connect(m_printing.get(), &NotebookPrinting::aboutToPrint, this, [this] {
+        m_editor->CommitRecordEditor();
+        m_tree->FinishTreeEdit();
+    });
 }
 
 // Applies the ticked state of `aTylkoDoOdczytu` to the tree and the notes editor. A user's click has

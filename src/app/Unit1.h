@@ -33,6 +33,7 @@ class NotebookSession;
 class NotebookTree;
 class RecordEditor;
 class SearchBox;
+class NotebookPrinting;
 class SettingsStore;
 class TForm_Minibox;
 class TForm_Opcje;
@@ -70,6 +71,7 @@ public:
     SettingsStore& Settings() { return *m_settings; }
     KeyTemplates& Templates() { return *m_templates; }
     SearchBox& Search() { return *m_search; }
+    NotebookPrinting& Printing() { return *m_printing; }
     // The Minibox: a window of its own, not a child of this one, so hiding this window leaves it shown.
     TForm_Minibox* Form_Minibox() const { return m_minibox.get(); }
     // The dialogs, made on first use.
@@ -177,6 +179,7 @@ private:
     std::unique_ptr<RecordEditor> m_editor;
     std::unique_ptr<NotebookTree> m_tree;
     std::unique_ptr<SearchBox> m_search;
+    std::unique_ptr<NotebookPrinting> m_printing;
     std::unique_ptr<TForm_Minibox> m_minibox;
     QLocalServer* m_copyServer = nullptr;
     bool m_shownOnce = false;

@@ -18,7 +18,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "NotebookDocument.h"
 #include "NotebookExport.h"
+#include "NotebookSession.h"
+#include "OptionFlags.h"
 #include "Prompts.h"
 
 const QString NotebookPrinting::kExportFilter = QStringLiteral("Pliki TXT|*.txt|Wszystkie pliki|*.*");
@@ -191,13 +194,15 @@ bool NotebookPrinting::PrintLines(QPrinter& printer, const QString& lines, const
     return painter.end();
 }
 
-NotebookPrinting::NotebookPrinting(Prompts& prompts, QWidget* window, QObject* parent)
-    : QObject(parent), m_prompts(prompts), m_window(window),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+NotebookPrinting::NotebookPrinting(const NotebookDocument& doc, const NotebookSession& session,
+                                   Prompts& prompts, const OptionFlags& options, QWidget* window,
+                                   QObject* parent)
+    : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts), m_options(options),
+      m_window(window), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
 NotebookPrinting::~NotebookPrinting() = default;
 
-bool NotebookPrinting::Print(const std::function<QString()>& makeLines, const QString& title) {
+bool NotebookPrinting::Print(const std::function<PrintJob()>& makeJob, const QString& title) {
     if (m_printer->outputFormat() == QPrinter::PdfFormat && m_printer->outputFileName().isEmpty()) {
         // With no printer the dialog offers only a PDF file; propose one named after the title rather
         // than a bare folder.
@@ -230,14 +235,15 @@ bool NotebookPrinting::Print(const std::function<QString()>& makeLines, const QS
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    const QString lines = makeLines();
+    emit aboutToPrint();
+    const PrintJob job = makeJob();
     if (preview) {
         QPrintPreviewDialog previewDialog(m_printer.get(), m_window);
         previewDialog.setWindowTitle(QStringLiteral("Podgląd wydruku"));
         connect(&previewDialog, &QPrintPreviewDialog::paintRequested, &previewDialog,
-                [this, &lines, &title](QPrinter* printer) {
+                [this, &job](QPrinter* printer) {
                     QString reason;
-                    if (!PrintLines(*printer, lines, title, &reason)) {
+                    if (!PrintLines(*printer, job.lines, job.title, &reason)) {
                         m_prompts.notice(kPrintErrorPrefix + reason);
                     }
                 });
@@ -245,7 +251,7 @@ bool NotebookPrinting::Print(const std::function<QString()>& makeLines, const QS
         return true;
     }
     QString reason;
-    if (!PrintLines(*m_printer, lines, title, &reason)) {
+    if (!PrintLines(*m_printer, job.lines, job.title, &reason)) {
         m_prompts.notice(kPrintErrorPrefix + reason);
         return false;
     }
@@ -258,6 +264,7 @@ bool NotebookPrinting::Export(const NotebookDocument& doc, bool openAfter) {
     if (fileName.isEmpty()) {
         return false;
     }
+    emit aboutToPrint();
     QString reason;
     if (!NotebookExport::WriteExportFile(fileName, doc, &reason)) {
         m_prompts.notice(kSaveErrorPrefix + fileName + u'\n' + reason);
@@ -270,4 +277,30 @@ bool NotebookPrinting::Export(const NotebookDocument& doc, bool openAfter) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
     }
     return true;
+}
+
+void NotebookPrinting::aDrukujExecute() {
+    if (!m_session.CurrentNode) {
+        return;
+    }
+    Print(
+        [this] {
+            return PrintJob{NotebookExport::ItemText(m_session.CurrentNode),
+                            NotebookDocument::AttributeText(m_session.CurrentNode, "Name")};
+        },
+        NotebookDocument::AttributeText(m_session.CurrentNode, "Name"));
+}
+
+void NotebookPrinting::aDrukujWszystkoExecute() {
+    const QString root = NotebookDocument::AttributeText(m_doc.RootElement(), "Name");
+    Print(
+        [this] {
+            return PrintJob{NotebookExport::ExportText(m_doc),
+                            NotebookDocument::AttributeText(m_doc.RootElement(), "Name")};
+        },
+        root);
+}
+
+void NotebookPrinting::aEksportujWszystkoExecute() {
+    Export(m_doc, m_options.OtworzPoEksporcie);
 }

@@ -10,19 +10,27 @@
 #include <memory>
 
 class NotebookDocument;
+class NotebookSession;
 class Prompts;
+struct OptionFlags;
 class QFont;
 class QWidget;
 
-// Printing and exporting the notebook's text (built by NotebookExport).
+// Printing and exporting the notebook's text (built by NotebookExport): the commands `aDrukuj`,
+// `aDrukujWszystko` and `aEksportujWszystko`.
 //
 // Print: the print dialog (`PrintDialog1`) keeps one printer between showings, so the printer, paper and
 // output file chosen once stay chosen. Besides printing it offers "Podgląd..." (the pages as they will
 // come out, printable from there) and, through the dialog's "Print to File (PDF)" entry, a PDF file; both
 // work on a machine with no printer at all. Preview, PDF and paper all go through PrintLines.
 //
-// Export: the save dialog (`SaveDialog2`, through Prompts), then the text file, then optionally the
-// desktop's default application for it.
+// Export: the save dialog (`SaveDialog2`, through Prompts), then the text file, then, with the option
+// `OtworzPoEksporcie`, the desktop's default application for it.
+//
+// Needs: the document, the session (`CurrentNode`, the selected item), `Prompts`, the option flags and
+// the window that owns the dialogs.
+// Announces: `aboutToPrint` once a dialog has been confirmed and before the text is built, so that the
+// editors' pending edits get into the document first. A cancelled dialog changes nothing.
 class NotebookPrinting : public QObject {
     Q_OBJECT
 
@@ -52,25 +60,47 @@ public:
     static bool PrintLines(QPrinter& printer, const QString& lines, const QString& title,
                            QString* reason = nullptr);
 
-    NotebookPrinting(Prompts& prompts, QWidget* window, QObject* parent = nullptr);
+    // A print job: the lines and the name the job gets.
+    struct PrintJob {
+        QString lines;
+        QString title;
+    };
+
+    NotebookPrinting(const NotebookDocument& doc, const NotebookSession& session, Prompts& prompts,
+                     const OptionFlags& options, QWidget* window, QObject* parent = nullptr);
     ~NotebookPrinting() override;
 
-    // Shows the print dialog; if it is confirmed, `makeLines` builds the text and it is printed under
-    // `title`; "Podgląd..." shows the preview instead. Cancelling changes nothing and builds nothing.
-    // True when something was printed or previewed.
-    bool Print(const std::function<QString()>& makeLines, const QString& title);
+    // Shows the print dialog; if it is confirmed, `aboutToPrint` is announced, `makeJob` builds the text
+    // and it is printed; "Podgląd..." shows the preview instead. `title` names the PDF file proposed when
+    // there is none yet. Cancelling changes nothing and builds nothing. True when something was printed
+    // or previewed.
+    bool Print(const std::function<PrintJob()>& makeJob, const QString& title);
 
-    // Shows the save dialog; if a file is chosen, the whole notebook's text is written there as the
-    // export file (a failure is shown with the system's reason and leaves an existing file as it was);
-    // with `openAfter` the desktop's default application opens it. True when the file was written.
+    // Shows the save dialog; if a file is chosen, `aboutToPrint` is announced and the whole notebook's text
+    // is written there as the export file (a failure is shown with the system's reason and leaves an existing
+    // file as it was); with `openAfter` the desktop's default application opens it. True when the file was
+    // written.
     bool Export(const NotebookDocument& doc, bool openAfter);
 
     QPrinter& Printer() { return *m_printer; }
 
     static const QString kExportFilter;
 
+public slots:
+    // The selected item's block, under its caption; nothing when no item is selected.
+    void aDrukujExecute();
+    // Every item of the tree in tree order, under the root folder's caption.
+    void aDrukujWszystkoExecute();
+    void aEksportujWszystkoExecute();
+
+signals:
+    void aboutToPrint();
+
 private:
+    const NotebookDocument& m_doc;
+    const NotebookSession& m_session;
     Prompts& m_prompts;
+    const OptionFlags& m_options;
     QPointer<QWidget> m_window;
     std::unique_ptr<QPrinter> m_printer;
     QString m_lastExport;

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +31,8 @@
 #include "NotebookExport.h"
 #include "NotebookGenerator.h"
 #include "NotebookPrinting.h"
+#include "NotebookSession.h"
+#include "OptionFlags.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "Tmpfs.h"
@@ -162,6 +165,16 @@ QString wrapFault(const QString& source, const QStringList& printed, int columns
 QStringList tokens(const QString& text) {
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
+
+// The print part with its collaborators: a new notebook, its session and the options.
+struct PrintPart {
+    PrintPart() { doc.NewNotebook(); }
+    ScriptedPrompts prompts;
+    NotebookDocument doc;
+    NotebookSession session;
+    OptionFlags options;
+    NotebookPrinting printing{doc, session, prompts, options, nullptr};
+};
 
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -364,17 +377,20 @@ private slots:
     void printDialogCancelled() {
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
-        ScriptedPrompts prompts;
-        NotebookPrinting printing(prompts, nullptr);
+        PrintPart part;
+        ScriptedPrompts& prompts = part.prompts;
+        NotebookPrinting& printing = part.printing;
         setUpPdf(printing.Printer(), pdf, QPageSize(QPageSize::A4));
         onNextModal<QPrintDialog>([](QPrintDialog* d) { d->reject(); });
         bool built = false;
+        QSignalSpy about(&printing, &NotebookPrinting::aboutToPrint);
         QVERIFY(!printing.Print(
             [&built] {
                 built = true;
-                return QStringLiteral("x");
+                return NotebookPrinting::PrintJob{QStringLiteral("x"), QStringLiteral("t")};
             },
             QStringLiteral("t")));
+        QCOMPARE(about.size(), 0);
         QVERIFY(!built);
         QVERIFY(!QFile::exists(pdf));
         QVERIFY(prompts.notices.isEmpty());
@@ -384,8 +400,9 @@ private slots:
     void printDialogConfirmed() {
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
-        ScriptedPrompts prompts;
-        NotebookPrinting printing(prompts, nullptr);
+        PrintPart part;
+        ScriptedPrompts& prompts = part.prompts;
+        NotebookPrinting& printing = part.printing;
         setUpPdf(printing.Printer(), pdf, QPageSize(QPageSize::A4));
         QString shownFile;
         onNextModal<QPrintDialog>([&shownFile](QPrintDialog* d) {
@@ -394,10 +411,15 @@ private slots:
             }
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
-        NotebookDocument doc;
-        doc.NewNotebook();
-        QVERIFY(printing.Print([&doc] { return NotebookExport::ItemText(doc.RootElement()); },
-                               QStringLiteral("Moje wpisy")));
+        QSignalSpy about(&printing, &NotebookPrinting::aboutToPrint);
+        QVERIFY(printing.Print(
+            [&part] {
+                return NotebookPrinting::PrintJob{NotebookExport::ItemText(part.doc.RootElement()),
+                                                  QStringLiteral("Moje wpisy")};
+            },
+            QStringLiteral("Moje wpisy")));
+        QCOMPARE(about.size(), 1);
+        QCOMPARE(printing.Printer().docName(), QStringLiteral("Moje wpisy"));
         QCOMPARE(shownFile, pdf);
         const QList<QStringList> pages = pdfPages(pdf);
         QCOMPARE(pages.size(), 1);
@@ -412,8 +434,9 @@ private slots:
     void previewFromThePrintDialog() {
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
-        ScriptedPrompts prompts;
-        NotebookPrinting printing(prompts, nullptr);
+        PrintPart part;
+        ScriptedPrompts& prompts = part.prompts;
+        NotebookPrinting& printing = part.printing;
         setUpPdf(printing.Printer(), pdf, QPageSize(QPageSize::A5));
         const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(printing.Printer());
         QStringList lines;
@@ -433,10 +456,15 @@ private slots:
             QCOMPARE(button->text(), QStringLiteral("Podgląd..."));
             button->click();
         });
-        QVERIFY(printing.Print([&lines] { return lines.join(u'\n'); }, QStringLiteral("t")));
+        QVERIFY(printing.Print(
+            [&lines] {
+                return NotebookPrinting::PrintJob{lines.join(u'\n'), QStringLiteral("t")};
+            },
+            QStringLiteral("t")));
         QCOMPARE(previewTitle, QStringLiteral("Podgląd wydruku"));
         QCOMPARE(previewPages, 3);
         QVERIFY(!QFile::exists(pdf)); // seen, not printed
+        QVERIFY(prompts.notices.isEmpty());
     }
 
     // With no printer at all the dialog offers a PDF file named after the title, and it is written.
@@ -444,8 +472,9 @@ private slots:
         if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
             QSKIP("this machine has printers");
         }
-        ScriptedPrompts prompts;
-        NotebookPrinting printing(prompts, nullptr);
+        PrintPart part;
+        ScriptedPrompts& prompts = part.prompts;
+        NotebookPrinting& printing = part.printing;
         QCOMPARE(printing.Printer().outputFormat(), QPrinter::PdfFormat);
         const QString expected = QDir::home().filePath(QStringLiteral("Moje wpisy_Banki.pdf"));
         QFile::remove(expected);
@@ -454,11 +483,16 @@ private slots:
             shownFile = d->findChild<QLineEdit*>(QStringLiteral("filename"))->text();
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
-        QVERIFY(printing.Print([] { return QStringLiteral("notatki"); }, QStringLiteral("Moje wpisy/Banki")));
+        QVERIFY(printing.Print(
+            [] {
+                return NotebookPrinting::PrintJob{QStringLiteral("notatki"), QStringLiteral("Banki")};
+            },
+            QStringLiteral("Moje wpisy/Banki")));
         QCOMPARE(shownFile, expected);
         const QList<QStringList> pages = pdfPages(expected);
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.constFirst().constFirst().trimmed(), QStringLiteral("notatki"));
+        QVERIFY(prompts.notices.isEmpty());
         QFile::remove(expected);
     }
 
@@ -466,11 +500,10 @@ private slots:
     void exportCancelled() {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        ScriptedPrompts prompts;
-        NotebookPrinting printing(prompts, nullptr);
-        NotebookDocument doc;
-        doc.NewNotebook();
-        QVERIFY(!printing.Export(doc, true));
+        PrintPart part;
+        ScriptedPrompts& prompts = part.prompts;
+        NotebookPrinting& printing = part.printing;
+        QVERIFY(!printing.Export(part.doc, true));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QVERIFY(catcher.urls.isEmpty());
         QCOMPARE(prompts.saveDialogs, 1);
@@ -491,11 +524,11 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("eksport.txt"));
-        ScriptedPrompts prompts;
+        PrintPart part;
+        ScriptedPrompts& prompts = part.prompts;
+        NotebookPrinting& printing = part.printing;
         prompts.saveFiles << path << QString();
-        NotebookPrinting printing(prompts, nullptr);
-        NotebookDocument doc;
-        doc.NewNotebook();
+        NotebookDocument& doc = part.doc;
         NotebookDocument::SetElementText(doc.RootElement(), QStringLiteral("raz\ndwa"));
         QVERIFY(printing.Export(doc, openAfter));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
@@ -520,12 +553,11 @@ private slots:
         QVERIFY(tmpfs.remount(MS_RDONLY, "size=64k"));
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        ScriptedPrompts prompts;
+        PrintPart part;
+        ScriptedPrompts& prompts = part.prompts;
+        NotebookPrinting& printing = part.printing;
         prompts.saveFiles << path;
-        NotebookPrinting printing(prompts, nullptr);
-        NotebookDocument doc;
-        doc.NewNotebook();
-        QVERIFY(!printing.Export(doc, true));
+        QVERIFY(!printing.Export(part.doc, true));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(prompts.notices, QStringList({QStringLiteral("Błąd zapisu pliku:\n") + path + u'\n' +
                                                QString::fromLocal8Bit(std::strerror(EROFS))}));

@@ -1,0 +1,250 @@
+// The print and export commands of the main window: what they print and write, that pending edits get
+// in, and that cancelling a dialog leaves everything as it was.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+#include <functional>
+
+#include "NotebookDocument.h"
+#include "NotebookExport.h"
+#include "NotebookFiles.h"
+#include "NotebookPrinting.h"
+#include "NotebookSession.h"
+#include "NotebookTree.h"
+#include "NotebookTreeModel.h"
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "Unit1.h"
+
+namespace {
+
+const QString kRule(60, u'-');
+
+// A notebook with a folder two levels down holding a record, and notes with line breaks.
+const char kNotebook[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                         "<Root Name=\"Moje wpisy\">notatki\nkorzenia"
+                         "<Dir Name=\"Banki\">o bankach<Dir Name=\"Stare\"><Key Name=\"Konto\">"
+                         "<Row Name=\"Nazwa\" Height=\"30\">bank</Row></Key></Dir></Dir>"
+                         "<Key Name=\"Poczta\"><Row Name=\"Nazwa\" Height=\"30\">skrzynka</Row></Key></Root>";
+
+QString block(const QString& path, const QString& text = {}) {
+    return kRule + u'\n' + path + u'\n' + kRule + u'\n' + text + u'\n';
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
+                                                QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Runs `act` on the next shown modal dialog of type T.
+template <typename T> void onNextModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// The main window with kNotebook open, the root selected and collapsed folders below it.
+struct Window {
+    explicit Window(const QString& dir) : form(prompts) {
+        path = dir + QStringLiteral("/notatnik.vlm");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(kNotebook, sizeof kNotebook - 1);
+        }
+        file.close();
+        form.Files().OpenLocation(path, QString());
+    }
+    // Types into the notes editor as a user would; the edit is not in the document yet.
+    void typeNotes(const QString& text) {
+        form.AdvMemo1->selectAll();
+        form.AdvMemo1->insertPlainText(text);
+    }
+    ScriptedPrompts prompts;
+    TForm_1VLM form;
+    QString path;
+};
+
+} // namespace
+
+class TestPrintCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { IsolateTestEnvironment(); }
+
+    void commandsOfTheFileMenu() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QCOMPARE(form.aDrukuj->text(), QStringLiteral("Drukuj..."));
+        QCOMPARE(form.aDrukuj->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        QCOMPARE(form.aDrukujWszystko->text(), QStringLiteral("Drukuj wszystko..."));
+        QCOMPARE(form.aEksportujWszystko->text(), QStringLiteral("Eksportuj wszystko..."));
+    }
+
+    // Export everything: the pending notes edit is in, the folders never opened in the tree are in,
+    // and the desktop opens the file when the option says so.
+    void exportEverything_data() {
+        QTest::addColumn<bool>("openAfter");
+        QTest::newRow("OtworzPoEksporcie on") << true;
+        QTest::newRow("OtworzPoEksporcie off") << false;
+    }
+    void exportEverything() {
+        QFETCH(bool, openAfter);
+        QTemporaryDir dir;
+        Window w(dir.path());
+        w.form.State().Options.OtworzPoEksporcie = openAfter;
+        // Collapsed: the folders below the root were never expanded.
+        QVERIFY(!w.form.TreeView1->isExpanded(
+            w.form.Tree().Model()->index(0, 0, w.form.Tree().Model()->RootIndex())));
+        w.typeNotes(QStringLiteral("nowe notatki"));
+        const QString target = dir.filePath(QStringLiteral("eksport.txt"));
+        w.prompts.saveFiles << target;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        w.form.aEksportujWszystko->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(w.prompts.saveDialogs, 1);
+        QCOMPARE(w.prompts.lastFilter, QStringLiteral("Pliki TXT|*.txt|Wszystkie pliki|*.*"));
+        QCOMPARE(w.prompts.lastSaveSuffix, QStringLiteral("txt"));
+        const QString expected = block(QStringLiteral("Moje wpisy"), QStringLiteral("nowe notatki\r\n")) +
+                                 block(QStringLiteral("Moje wpisy >> Banki"), QStringLiteral("o bankach")) +
+                                 block(QStringLiteral("Moje wpisy >> Banki >> Stare")) +
+                                 block(QStringLiteral("Moje wpisy >> Banki >> Stare >> Konto")) +
+                                 block(QStringLiteral("Moje wpisy >> Poczta"));
+        QCOMPARE(readFile(target), NotebookExport::EncodeUtf16Crlf(expected));
+        QCOMPARE(catcher.urls, openAfter ? QList<QUrl>{QUrl::fromLocalFile(target)} : QList<QUrl>{});
+        QVERIFY(w.prompts.notices.isEmpty());
+        QVERIFY(w.form.Session().Modified()); // the edit is committed, not saved
+    }
+
+    // Cancelling the save dialog or the print dialog: no file, nothing committed, nothing shown.
+    void cancelledDialogsChangeNothing_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("aEksportujWszystko") << "aEksportujWszystko";
+        QTest::newRow("aDrukuj") << "aDrukuj";
+        QTest::newRow("aDrukujWszystko") << "aDrukujWszystko";
+    }
+    void cancelledDialogsChangeNothing() {
+        QFETCH(QString, command);
+        QTemporaryDir dir;
+        Window w(dir.path());
+        w.typeNotes(QStringLiteral("niezatwierdzone"));
+        const QByteArray before = w.form.XMLDoc1().SaveToBytes();
+        const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
+        w.form.Printing().Printer().setOutputFormat(QPrinter::PdfFormat);
+        w.form.Printing().Printer().setOutputFileName(pdf);
+        bool printDialogShown = false;
+        if (command != QStringLiteral("aEksportujWszystko")) {
+            onNextModal<QPrintDialog>([&printDialogShown](QPrintDialog* d) {
+                printDialogShown = true;
+                d->reject();
+            });
+        }
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        w.form.findChild<QAction*>(command)->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(printDialogShown, command != QStringLiteral("aEksportujWszystko"));
+        QCOMPARE(w.prompts.saveDialogs, command == QStringLiteral("aEksportujWszystko") ? 1 : 0);
+        QCOMPARE(w.form.XMLDoc1().SaveToBytes(), before);
+        QCOMPARE(w.form.AdvMemo1->toPlainText(), QStringLiteral("niezatwierdzone"));
+        QVERIFY(w.form.Session().Modified());
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("notatnik.vlm")}));
+        QVERIFY(catcher.urls.isEmpty());
+        QVERIFY(w.prompts.notices.isEmpty());
+    }
+
+    // Printing the selected item prints its block with the pending edit; printing everything prints
+    // every item, those of collapsed folders too.
+    void printSelectedAndEverything_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("aDrukuj: the selected folder")
+            << "aDrukuj" << QStringList{QStringLiteral("Moje wpisy >> Banki")};
+        QTest::newRow("aDrukujWszystko: every item")
+            << "aDrukujWszystko"
+            << QStringList{QStringLiteral("Moje wpisy"), QStringLiteral("Moje wpisy >> Banki"),
+                           QStringLiteral("Moje wpisy >> Banki >> Stare"),
+                           QStringLiteral("Moje wpisy >> Banki >> Stare >> Konto"),
+                           QStringLiteral("Moje wpisy >> Poczta")};
+    }
+    void printSelectedAndEverything() {
+        QFETCH(QString, command);
+        QFETCH(QStringList, paths);
+        QTemporaryDir dir;
+        Window w(dir.path());
+        NotebookTreeModel* model = w.form.Tree().Model();
+        w.form.Tree().SelectItem(model->index(0, 0, model->RootIndex())); // "Banki"
+        w.typeNotes(QStringLiteral("zmienione o bankach"));
+        const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
+        w.form.Printing().Printer().setOutputFormat(QPrinter::PdfFormat);
+        w.form.Printing().Printer().setOutputFileName(pdf);
+        onNextModal<QPrintDialog>([](QPrintDialog* d) {
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        w.form.findChild<QAction*>(command)->trigger();
+        QVERIFY(w.prompts.notices.isEmpty());
+        const QString text = pdfText(pdf);
+        QStringList lines;
+        for (const QString& line : text.split(u'\n')) {
+            if (!line.trimmed().isEmpty() && line.trimmed() != kRule &&
+                !line.trimmed().startsWith(QStringLiteral("Strona"))) {
+                lines << line.trimmed();
+            }
+        }
+        QStringList printedPaths;
+        for (const QString& line : lines) {
+            if (line.startsWith(QStringLiteral("Moje wpisy"))) {
+                printedPaths << line;
+            }
+        }
+        QCOMPARE(printedPaths, paths);
+        QVERIFY(lines.contains(QStringLiteral("zmienione o bankach")));
+        QCOMPARE(w.form.Printing().Printer().docName(), command == QStringLiteral("aDrukuj")
+                                                            ? QStringLiteral("Banki")
+                                                            : QStringLiteral("Moje wpisy"));
+    }
+};
+
+QTEST_MAIN(TestPrintCommands)
+#include "tst_printcommands.moc"
