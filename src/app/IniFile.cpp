@@ -295,8 +295,11 @@ bool IniFile::SectionExists(const QString& section) const {
 }
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    // Only what reads back the same is written: a key that is empty, holds "=", begins with "[" (a
+    // section header) or ";" (a comment) or has blanks at its ends (cut off on reading, so every later
+    // write would add another line) is refused, as is a line break anywhere.
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) || key.contains(u'=') ||
-        trimmed(key).isEmpty()) {
+        key.isEmpty() || trimmed(key).size() != key.size() || key.startsWith(u'[') || key.startsWith(u';')) {
         m_error =
             describe(m_fileName,
                      QStringLiteral("znak niedozwolony w nazwie lub wartości ([%1] %2)").arg(section, key));

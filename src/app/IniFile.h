@@ -51,8 +51,10 @@ public:
     QStringList ReadSections() const;
     bool SectionExists(const QString& section) const;
 
-    // A key must be non-empty and hold no "="; no name or value may hold a line break. Values are
-    // stored as they are, but surrounding spaces do not survive reading back.
+    // Refused (false, errorString() says why), because they could not be read back: a key that is
+    // empty, holds "=", begins with "[" or ";", or begins or ends with a blank or control character; a
+    // line break in the section, key or value. Values are stored as they are, but surrounding spaces do
+    // not survive reading back.
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, qint32 value);
     bool WriteBool(const QString& section, const QString& key, bool value);

@@ -35,7 +35,7 @@ TForm_Opcje::TForm_Opcje(QWidget* parent, OptionFlags& options)
     setModal(true);
     resize(385, 370);
 
-    const auto makeBox = [this](const char* name, const QString& caption, QWidget* parent) {
+    const auto makeBox = [](const char* name, const QString& caption, QWidget* parent) {
         auto* box = new QCheckBox(caption, parent);
         box->setObjectName(QLatin1StringView(name));
         return box;

@@ -309,6 +309,13 @@ bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, Q
         // Without a byte order mark the text is read as UTF-8, whatever Unicode form is declared.
         return doc.LoadFromBuffer(data, size, error, pugi::encoding_utf8);
     }
+    if (!XmlEncoding::IsWellFormedName(encoding)) {
+        if (error) {
+            *error = QStringLiteral("Nieprawidłowa deklaracja XML: encoding=\"%1\"")
+                         .arg(QString::fromUtf8(encoding.toPercentEncoding(" ")));
+        }
+        return false;
+    }
     if (!XmlEncoding::IsAsciiCompatible(encoding)) {
         if (error) {
             *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(QString::fromLatin1(encoding));
@@ -325,6 +332,13 @@ bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, Q
 bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error) {
     const QByteArray encoding = declaredEncoding(doc.Doc());
     const XmlEncoding::Family family = XmlEncoding::FamilyOf(encoding);
+    if (!encoding.isEmpty() && !XmlEncoding::IsWellFormedName(encoding)) {
+        if (error) {
+            *error = QStringLiteral("Nieprawidłowa deklaracja XML: encoding=\"%1\"")
+                         .arg(QString::fromUtf8(encoding.toPercentEncoding(" ")));
+        }
+        return false;
+    }
     if (family == XmlEncoding::Family::Other && !XmlEncoding::IsAsciiCompatible(encoding)) {
         if (error) {
             *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(QString::fromLatin1(encoding));

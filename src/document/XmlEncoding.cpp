@@ -1,5 +1,6 @@
 #include "XmlEncoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -200,6 +201,17 @@ char32_t decodeUtf8(const unsigned char* p, std::size_t left, int& length) {
 } // namespace
 
 namespace XmlEncoding {
+
+bool IsWellFormedName(const QByteArray& name) {
+    const QByteArray n = name.trimmed();
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (n.isEmpty() || !letter(n.front())) {
+        return false;
+    }
+    return std::all_of(n.begin(), n.end(), [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    });
+}
 
 Family FamilyOf(const QByteArray& name) {
     const QByteArray n = name.trimmed().toLower();

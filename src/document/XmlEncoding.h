@@ -19,6 +19,11 @@ enum class Family {
 // The family of an encoding name, compared without regard to case.
 Family FamilyOf(const QByteArray& name);
 
+// Whether `name` is an encoding name as XML writes one: a Latin letter, then Latin letters, digits, ".",
+// "_" and "-" (blanks around it allowed). Anything else (a control character above all) is refused on
+// open, because no writer could declare it again in a file that reads back.
+bool IsWellFormedName(const QByteArray& name);
+
 // The value of `encoding` in an XML declaration at the very start of bytes written in an
 // ASCII-compatible encoding; empty when there is no declaration or it names no encoding.
 QByteArray DeclaredEncoding(const char* data, std::size_t size);

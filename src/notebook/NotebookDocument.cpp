@@ -1,7 +1,10 @@
 #include "NotebookDocument.h"
 
+#include "XmlEncoding.h"
+
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -34,6 +37,35 @@ void NotebookDocument::NewNotebook() {
     m_utf8Bom = false;
 }
 
+namespace {
+
+bool wellFormedDeclaration(pugi::xml_node declaration, bool first) {
+    if (!first) {
+        return false;
+    }
+    for (pugi::xml_attribute a = declaration.first_attribute(); a; a = a.next_attribute()) {
+        const std::string_view name = a.name();
+        if (name == "encoding") {
+            if (!XmlEncoding::IsWellFormedName(QByteArray(a.value()))) {
+                return false;
+            }
+        } else if (name != "version" && name != "standalone") {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray declarationText(pugi::xml_node declaration) {
+    QByteArray text("<?xml");
+    for (pugi::xml_attribute a = declaration.first_attribute(); a; a = a.next_attribute()) {
+        text += ' ' + QByteArray(a.name()) + "=\"" + QByteArray(a.value()) + '"';
+    }
+    return text + "?>";
+}
+
+} // namespace
+
 bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QString* error,
                                       pugi::xml_encoding encoding) {
     pugi::xml_document fresh;
@@ -46,6 +78,19 @@ bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QStrin
                                   .arg(static_cast<qlonglong>(result.offset));
         }
         return false;
+    }
+    // A declaration that is not the first node, names an attribute a declaration does not have, or
+    // declares an encoding name no writer can declare again (a control character in it, say) would be
+    // saved into a file that reads differently or never opens: refuse it now, while the open document
+    // is still intact.
+    for (pugi::xml_node n = fresh.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_declaration && !wellFormedDeclaration(n, n == fresh.first_child())) {
+            if (error) {
+                *error = QStringLiteral("Nieprawidłowa deklaracja XML: %1")
+                             .arg(QString::fromUtf8(declarationText(n).toPercentEncoding(" <>?=\"'/")));
+            }
+            return false;
+        }
     }
     // Parsing into a fresh document keeps the previous one intact until the new one is known to be good.
     m_doc = std::move(fresh);

@@ -443,6 +443,14 @@ void TstIniFile::refusedNames_data() {
     QTest::newRow("line break in the key") << u"S"_s << u"k\nj"_s << u"v"_s;
     QTest::newRow("equals sign in the key") << u"S"_s << u"k=j"_s << u"v"_s;
     QTest::newRow("empty key") << u"S"_s << u" "_s << u"v"_s;
+    // Keys that read back as something else: a header, a comment, or a trimmed name (so every repeat
+    // write would add another line).
+    QTest::newRow("key opens a section header") << u"S"_s << u"[k"_s << u"v]"_s;
+    QTest::newRow("key starts a comment") << u"S"_s << u";k"_s << u"v"_s;
+    QTest::newRow("key with a leading blank") << u"S"_s << u" k"_s << u"v"_s;
+    QTest::newRow("key with a trailing blank") << u"S"_s << u"k "_s << u"v"_s;
+    QTest::newRow("key with a leading tab") << u"S"_s << u"\tk"_s << u"v"_s;
+    QTest::newRow("key ends in a control character") << u"S"_s << u"k\x0b"_s << u"v"_s;
 }
 
 void TstIniFile::refusedNames() {

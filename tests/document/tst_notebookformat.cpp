@@ -428,6 +428,19 @@ private slots:
         QTest::newRow("unknown encoding")
             << QByteArray("<?xml version=\"1.0\" encoding=\"x-nieznane\"?><Root/>") << pw << true << QString()
             << openError << QStringLiteral("x-nieznane");
+        // A declaration that could never be written back the same way: refused on open.
+        QTest::newRow("control characters in the encoding name")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"iso-885\x1c\x0a\x0f9-2\"?><Root/>") << pw << true
+            << QString() << openError << QStringLiteral("deklaracja");
+        QTest::newRow("UTF-16 file, tab in the encoding name")
+            << utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\tx\"?><Root/>")) << pw << true
+            << QString() << openError << QStringLiteral("deklaracja");
+        QTest::newRow("declaration after text")
+            << QByteArray("<?xml version=\"1.0\"?>x<?xml encoding=\"utf-8\"?><Root/>") << pw << true
+            << QString() << openError << QStringLiteral("deklaracja");
+        QTest::newRow("attribute a declaration does not have")
+            << QByteArray("<?xml version=\"1.0\" encodin=\"utf-8\"?><Root/>") << pw << true << QString()
+            << openError << QStringLiteral("deklaracja");
         QTest::newRow("byte that is no windows-1250 character")
             << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1250\"?><Root>\x98</Root>") << pw << true
             << QString() << openError << QStringLiteral("0x98");

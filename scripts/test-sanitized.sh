@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything with Clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the fuzz targets too, which then run once over their inputs) and runs the
+# whole test suite; any sanitizer finding fails its test.
+#   scripts/test-sanitized.sh [ctest arguments]      build folder: build-san (VELLUMAR_SANITIZE_BUILD)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELLUMAR_SANITIZE_BUILD:-$top/build-san}
+"$top/scripts/install-deps.sh"
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELLUMAR_SANITIZE=ON -DVELLUMAR_FUZZ=ON -DVELLUMAR_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$build" --output-on-failure -j2 "$@"
