@@ -1,15 +1,52 @@
+#include <QEvent>
 #include <QStringList>
+#include <QTimer>
 
 #include <exception>
+#include <functional>
 
 #include "AppIcons.h"
 #include "Unit1.h"
-#include "Unit_haslo.h"
-#include "Unit_opcje.h"
-#include "Unit_oprogramie.h"
-#include "Unit_szablonykluczy.h"
 #include "VellumarApplication.h"
 #include "WidgetPrompts.h"
+
+namespace {
+
+// Runs a job once, just after the watched window has painted for the first time, or after `latest` ms
+// when it has not painted by then (a window started minimised or in the tray).
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, int latest, std::function<void()> job)
+        : QObject(window), m_window(window), m_job(std::move(job)) {
+        window->installEventFilter(this);
+        if (latest >= 0) {
+            QTimer::singleShot(latest, this, &AfterFirstPaint::run);
+        }
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            m_window->removeEventFilter(this);
+            QTimer::singleShot(0, this, &AfterFirstPaint::run);
+        }
+        return false;
+    }
+
+private:
+    void run() {
+        if (!m_done) {
+            m_done = true;
+            m_window->removeEventFilter(this);
+            m_job();
+            deleteLater();
+        }
+    }
+
+    QWidget* m_window;
+    std::function<void()> m_job;
+    bool m_done = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     VellumarApplication app(argc, argv);
@@ -22,15 +59,16 @@ int main(int argc, char** argv) {
         WidgetPrompts prompts;
         TForm_1VLM form(prompts, parameters);
         prompts.setOwner(&form);
-        // The other windows in their order of creation; each lives until the program ends.
-        TForm_Haslo::Instance(&form);
-        form.OptionsDialog();
-        // 4: the remote transfer dialog goes here. 5: the Minibox goes here.
-        form.TemplatesDialog(); // writes the built-in template when the store lacks it
-        TForm_OProgramie::Instance(&form);
-
         if (form.TerminatedByGuard()) {
             return 0;
+        }
+        // The other windows are made when they are first needed (the password dialog, the options, the
+        // about window) or, for the key templates dialog, whose making writes the built-in template into
+        // a store that lacks it, once the main window is on the screen.
+        new AfterFirstPaint(&form, 1000, [&form] { form.TemplatesDialog(); });
+        // The start-up benchmark ends the program once its window is on the screen.
+        if (qEnvironmentVariableIsSet("VELLUMAR_QUIT_AFTER_FIRST_PAINT")) {
+            new AfterFirstPaint(&form, -1, [] { QApplication::quit(); });
         }
         if (form.windowState() & Qt::WindowMinimized) {
             form.showMinimized();

@@ -1,0 +1,32 @@
+// The floor of the start-up benchmark: a bare Qt widgets program with one QMainWindow, shown and, once
+// it has painted, ended.
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QTimer>
+
+namespace {
+
+// Ends the program right after the watched window's first paint.
+class QuitAfterPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.resize(800, 600);
+    QuitAfterPaint quit;
+    window.installEventFilter(&quit);
+    window.show();
+    return app.exec();
+}
