@@ -34,6 +34,7 @@
 #include "RecordEditor.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
+#include "Tmpfs.h"
 #include "Unit1.h"
 #include "Unit_haslo.h"
 #include "WidgetPrompts.h"
@@ -154,34 +155,6 @@ void typeNotes(TForm_1VLM& form, const QString& text) {
     form.AdvMemo1->selectAll();
     form.AdvMemo1->insertPlainText(text);
 }
-
-// A tmpfs of its own, unmounted when this goes.
-class Tmpfs {
-public:
-    Tmpfs(const QString& dir, const QByteArray& options) : m_dir(QFile::encodeName(dir)) {
-        QDir().mkpath(dir);
-        if (::mount("tmpfs", m_dir.constData(), "tmpfs", 0, options.constData()) == 0) {
-            m_mounted = true;
-        } else {
-            m_error = systemText(errno);
-        }
-    }
-    ~Tmpfs() {
-        if (m_mounted) {
-            ::umount2(m_dir.constData(), MNT_DETACH);
-        }
-    }
-    bool mounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-    bool remount(unsigned long flags, const QByteArray& options) {
-        return ::mount("tmpfs", m_dir.constData(), "tmpfs", MS_REMOUNT | flags, options.constData()) == 0;
-    }
-
-private:
-    QByteArray m_dir;
-    bool m_mounted = false;
-    QString m_error;
-};
 
 // Sets the immutable attribute of a file; takes it away again when this goes.
 class Immutable {

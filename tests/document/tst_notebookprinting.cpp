@@ -33,6 +33,7 @@
 #include "NotebookPrinting.h"
 #include "NotebookSession.h"
 #include "OptionFlags.h"
+#include "PrintTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "Tmpfs.h"
@@ -43,15 +44,7 @@ namespace {
 // The text of a PDF as poppler reads it back, one entry per page, each a list of lines with the empty
 // lines at the end of the page dropped.
 QList<QStringList> pdfPages(const QString& pdf) {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
-                                                QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        qWarning() << "pdftotext failed:" << process.errorString() << process.readAllStandardError();
-        return {};
-    }
-    QStringList texts = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    QStringList texts = pdfText(pdf).split(u'\f');
     if (!texts.isEmpty() && texts.constLast().trimmed().isEmpty()) {
         texts.removeLast();
     }
@@ -91,20 +84,6 @@ QByteArray readFile(const QString& path) {
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Runs `act` on the next shown modal dialog of type T, then lets the caller's exec() return.
-template <typename T> void onNextModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
 }
 
 // Paragraphs of words of many lengths, each opened by its number ("P12:"), some with a word longer
