@@ -1,6 +1,6 @@
 // Notebook tree and record editor benchmark: the real main window under the offscreen platform opens a
-// generated notebook through OpenLocation until the tree shows the root expanded, against the raw
-// pugixml parse of the same bytes; selecting records and a folder with long notes; peak memory of
+// generated notebook through OpenLocation until the tree shows the root expanded, against pugixml's own
+// load_file of the same file; selecting records and a folder with long notes; peak memory of
 // opening against raw pugixml's. All figures come from one run on one machine, so only the ratios and
 // the medians against a frame (16.7 ms at 60 Hz) mean anything.
 //
@@ -106,13 +106,9 @@ int peakChild(const QString& mode, const QString& path) {
     if (mode == QStringLiteral("raw")) {
         baseline = statusKb("VmRSS");
         reset = resetPeak();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return 1;
-        }
-        const QByteArray bytes = file.readAll();
+        // pugixml reading the file into its own buffer: no copy of the file beside the parser's.
         pugi::xml_document doc;
-        ok = bool(doc.load_buffer(bytes.constData(), std::size_t(bytes.size())));
+        ok = bool(doc.load_file(QFile::encodeName(path).constData()));
         std::printf("%ld %ld %d\n", baseline, statusKb("VmHWM"), int(reset));
     } else {
         int argc = 1;
@@ -159,6 +155,115 @@ void collectRecords(pugi::xml_node node, std::vector<pugi::xml_node>& out) {
             collectRecords(child, out);
         }
     }
+}
+
+// ---- big folders: 10 folders of 10 000 records each ----------------------------------------------
+
+struct BigFolderFigures {
+    double expand = 0;       // first expansion of a folder, laid out and painted
+    double add = 0;          // a new record in an open folder, sorted into place and painted
+    double rename = 0;       // a record renamed, sorted into place and painted
+    double move = 0;         // a record moved into another open folder, sorted and painted
+    double remove = 0;       // a record deleted and the view painted
+    double removeFolder = 0; // a folder of 10 000 records deleted and the view painted
+    bool ok = true;
+};
+
+BigFolderFigures bigFolders(TForm_1VLM& form, const QString& folderPath) {
+    BigFolderFigures f;
+    NotebookGeneratorOptions options;
+    options.topFolders = 10;
+    options.subFolders = 0;
+    options.records = 11 * 10000; // spread over the ten folders and the root
+    const QString path = folderPath + QStringLiteral("/big-folders.vlm");
+    {
+        QFile file(path);
+        const QByteArray bytes = GenerateNotebookBytes(options);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            f.ok = false;
+            return f;
+        }
+    }
+    form.aNowy->trigger();
+    form.Files().OpenLocation(path, QString());
+    f.ok = treeShown(form);
+    NotebookTreeModel* model = form.Tree().Model();
+    QTreeView* view = form.TreeView1;
+    const QModelIndex root = model->RootIndex();
+    form.Tree().SelectItem(root); // no record of the folders below is in the editor
+    const auto paint = [&] { view->viewport()->repaint(); };
+    std::vector<QPersistentModelIndex> folders;
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        const QModelIndex index = model->index(row, 0, root);
+        if (model->Kind(index) == 1) {
+            folders.emplace_back(index);
+        }
+    }
+    f.ok = f.ok && folders.size() == 10;
+    if (!f.ok) {
+        return f;
+    }
+
+    std::vector<double> expand;
+    for (const QPersistentModelIndex& folder : folders) {
+        QCoreApplication::processEvents();
+        const auto start = Clock::now();
+        view->expand(folder);
+        paint();
+        expand.push_back(secondsSince(start));
+        f.ok = f.ok && model->rowCount(folder) == 10000;
+    }
+    f.expand = median(expand);
+
+    const QModelIndex into = folders[0];
+    const QModelIndex other = folders[1];
+    std::vector<double> add;
+    std::vector<double> rename;
+    std::vector<double> move;
+    std::vector<double> remove;
+    for (int i = 0; i < 21; ++i) {
+        auto start = Clock::now();
+        QPersistentModelIndex added =
+            model->AppendChild(into, "Key", QStringLiteral("Nowy wpis %1").arg((i * 7919) % 10007));
+        model->SortTree();
+        paint();
+        add.push_back(secondsSince(start));
+
+        start = Clock::now();
+        model->setData(added, QStringLiteral("Zmieniony %1").arg((i * 104729) % 10007));
+        model->SortTree();
+        paint();
+        rename.push_back(secondsSince(start));
+
+        start = Clock::now();
+        f.ok = f.ok && model->MoveItem(added, other);
+        model->SortTree();
+        paint();
+        move.push_back(secondsSince(start));
+
+        start = Clock::now();
+        model->RemoveItem(added);
+        paint();
+        remove.push_back(secondsSince(start));
+    }
+    f.add = median(add);
+    f.rename = median(rename);
+    f.move = median(move);
+    f.remove = median(remove);
+    f.ok = f.ok && model->rowCount(into) == 10000 && model->rowCount(other) == 10000;
+
+    const int rootRows = model->rowCount(root);
+    std::vector<double> removeFolder;
+    for (std::size_t i = folders.size(); i-- > 5;) {
+        QCoreApplication::processEvents();
+        const auto start = Clock::now();
+        model->RemoveItem(folders[i]);
+        paint();
+        removeFolder.push_back(secondsSince(start));
+    }
+    f.removeFolder = median(removeFolder);
+    f.ok = f.ok && model->rowCount(root) == rootRows - 5;
+    return f;
 }
 
 } // namespace
@@ -208,7 +313,7 @@ int main(int argc, char** argv) {
         {
             pugi::xml_document doc;
             const auto start = Clock::now();
-            allOk = allOk && doc.load_buffer(bytes.constData(), n);
+            allOk = doc.load_file(QFile::encodeName(path).constData()) && allOk;
             raw.push_back(secondsSince(start));
         }
         form.aNowy->trigger(); // the previous notebook goes untimed
@@ -293,9 +398,9 @@ int main(int argc, char** argv) {
     const double ourOpen = median(ours);
     std::printf("%-52s %9s %9s %7s %7s\n", "operation", "raw ms", "ours ms", "ratio", "limit");
     std::printf("%-52s %9.1f %9.1f %7.3f %7s\n", "open until the tree shows the root expanded", rawOpen * 1e3,
-                ourOpen * 1e3, ourOpen / rawOpen, "2.5");
+                ourOpen * 1e3, ourOpen / rawOpen, "1.3");
     std::printf(
-        "  (raw: pugixml load_buffer of the bytes in memory; ours: OpenLocation from the file,\n"
+        "  (raw: pugixml load_file of the same file; ours: OpenLocation from the file,\n"
         "   tree rebuilt, root expanded, laid out and painted; %lld tree items made of %zu records)\n\n",
         static_cast<long long>(itemsAfterOpen), all.size());
     std::printf("%-52s %9s %9s %9s\n", "selection (the editor loaded and painted)", "median ms", "frame ms",
@@ -313,10 +418,21 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%-52s %9s %9s %7s %7s\n", "peak memory of opening (MB)", "raw", "ours", "ratio", "limit");
     std::printf("%-52s %9.1f %9.1f %7.3f %7s\n", "VmHWM growth over VmRSS before opening", rawPeak, ourPeak,
-                ourPeak / rawPeak, "1.5");
-    std::printf("  (fresh process each; raw: read the file, pugixml parse; ours: the window already shown,\n"
+                ourPeak / rawPeak, "1.2");
+    std::printf("  (fresh process each; raw: pugixml load_file; ours: the window already shown,\n"
                 "   then OpenLocation until the tree is shown; high-water mark reset before: %s)\n",
                 resetWorked ? "yes" : "NO, figures include start-up");
+    const BigFolderFigures big = bigFolders(form, isolation.path());
+    allOk = allOk && big.ok;
+    std::printf("\n%-52s %9s %7s\n", "10 folders of 10 000 records (medians)", "ms", "limit");
+    std::printf("%-52s %9.3f %7s\n", "first expansion of a folder, painted", big.expand * 1e3, "20");
+    std::printf("%-52s %9.3f %7s\n", "add a record, sorted into place, painted", big.add * 1e3, "2");
+    std::printf("%-52s %9.3f %7s\n", "rename a record, sorted into place, painted", big.rename * 1e3, "2");
+    std::printf("%-52s %9.3f %7s\n", "move a record to another folder, painted", big.move * 1e3, "2");
+    std::printf("%-52s %9.3f %7s\n", "delete a record, painted", big.remove * 1e3, "2");
+    std::printf("%-52s %9.3f %7s\n", "delete a folder of 10 000 records, painted", big.removeFolder * 1e3,
+                "50");
+
     std::printf("\nresults checked: %s\n", allOk ? "yes" : "NO - a step did not show what it should");
     return allOk ? 0 : 1;
 }
