@@ -198,12 +198,22 @@ NotebookPrinting::NotebookPrinting(const NotebookDocument& doc, const NotebookSe
                                    Prompts& prompts, const OptionFlags& options, QWidget* window,
                                    QObject* parent)
     : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts), m_options(options),
-      m_window(window), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+      m_window(window) {}
+
+QPrinter& NotebookPrinting::Printer() {
+    // Made when first needed: asking the print system for its printers can take a while, and most
+    // sessions never print.
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    }
+    return *m_printer;
+}
 
 NotebookPrinting::~NotebookPrinting() = default;
 
 bool NotebookPrinting::Print(const std::function<PrintJob()>& makeJob, const QString& title) {
-    if (m_printer->outputFormat() == QPrinter::PdfFormat && m_printer->outputFileName().isEmpty()) {
+    QPrinter& printer = Printer();
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
         // With no printer the dialog offers only a PDF file; propose one named after the title rather
         // than a bare folder.
         QString name = title;
@@ -215,9 +225,9 @@ bool NotebookPrinting::Print(const std::function<PrintJob()>& makeJob, const QSt
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
             folder = QDir::homePath();
         }
-        m_printer->setOutputFileName(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+        printer.setOutputFileName(QDir(folder).filePath(name + QStringLiteral(".pdf")));
     }
-    QPrintDialog dialog(m_printer.get(), m_window);
+    QPrintDialog dialog(&printer, m_window);
     bool preview = false;
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
         QPushButton* button = buttons->addButton(QStringLiteral("Podgląd..."), QDialogButtonBox::ActionRole);
@@ -238,7 +248,7 @@ bool NotebookPrinting::Print(const std::function<PrintJob()>& makeJob, const QSt
     emit aboutToPrint();
     const PrintJob job = makeJob();
     if (preview) {
-        QPrintPreviewDialog previewDialog(m_printer.get(), m_window);
+        QPrintPreviewDialog previewDialog(&printer, m_window);
         previewDialog.setWindowTitle(QStringLiteral("Podgląd wydruku"));
         connect(&previewDialog, &QPrintPreviewDialog::paintRequested, &previewDialog,
                 [this, &job](QPrinter* printer) {
@@ -251,7 +261,7 @@ bool NotebookPrinting::Print(const std::function<PrintJob()>& makeJob, const QSt
         return true;
     }
     QString reason;
-    if (!PrintLines(*m_printer, job.lines, job.title, &reason)) {
+    if (!PrintLines(printer, job.lines, job.title, &reason)) {
         m_prompts.notice(kPrintErrorPrefix + reason);
         return false;
     }

@@ -82,7 +82,8 @@ public:
     // written.
     bool Export(const NotebookDocument& doc, bool openAfter);
 
-    QPrinter& Printer() { return *m_printer; }
+    // The printer of the print dialog, kept between showings.
+    QPrinter& Printer();
 
     static const QString kExportFilter;
 
