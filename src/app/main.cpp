@@ -8,6 +8,7 @@
 #include "AppIcons.h"
 #include "Unit1.h"
 #include "VellumarApplication.h"
+#include "WholeFile.h"
 #include "WidgetPrompts.h"
 
 namespace {
@@ -49,6 +50,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    WholeFile::IgnoreFileSizeLimitSignal(); // a save past the file-size limit fails, it does not kill us
     VellumarApplication app(argc, argv);
     try {
         app.InstallTranslations();

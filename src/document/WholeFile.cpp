@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ QString systemReason(const QFileDevice& file, int systemError) {
 }
 
 } // namespace
+
+void IgnoreFileSizeLimitSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 bool Read(const QString& fileName, QByteArray& bytes, QString* reason) {
     bytes.clear();

@@ -8,6 +8,11 @@
 // Whole-file reads and writes of the user's data, each reporting the system's reason when it fails.
 namespace WholeFile {
 
+// Makes a write past the file-size limit (ulimit -f, a quota-like limit) fail with the system's reason
+// (EFBIG, "File too large") instead of ending the program with SIGXFSZ, so such a save fails like any
+// other and nothing unsaved is lost. Called once at start-up.
+void IgnoreFileSizeLimitSignal();
+
 // Reads the whole file into `bytes`. On failure `bytes` is empty and `reason` holds the system's text.
 bool Read(const QString& fileName, QByteArray& bytes, QString* reason);
 

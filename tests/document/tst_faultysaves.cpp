@@ -1,0 +1,315 @@
+// Saving under faults, in a child process that runs the program's own save path: whatever happens, the
+// file is afterwards either byte for byte what it was or the complete new file, and no temporary file is
+// left beside it.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Fault { FileSizeLimit, FullFileSystem, ReadOnlyFolder, OverSymlink, OverDirectory };
+
+struct Kind {
+    const char* name;
+    int oldSize; // the child's size argument for the file that is there
+    int newSize; // and for the one being saved
+};
+// Sizes that make the new file well over 60 KB, so a limit or a small file system cuts it.
+const Kind kKinds[] = {{"notebook", 2, 400}, {"settings", 3, 3000}, {"templates", 2, 600}};
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QStringList entriesOf(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+struct ChildResult {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs save_child; `limit` > 0 sets a file-size limit, `asNobody` drops root's rights first.
+ChildResult runChild(const QString& kind, const QString& file, int size, rlim_t limit = 0,
+                     bool asNobody = false) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier([limit, asNobody] {
+        if (limit > 0) {
+            rlimit l{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &l);
+        }
+        if (asNobody && ::geteuid() == 0) {
+            (void)!::setgid(65534);
+            (void)!::setuid(65534);
+        }
+    });
+    child.start(QStringLiteral(SAVE_CHILD), {kind, file, QString::number(size)});
+    child.waitForFinished(120000);
+    return {child.exitStatus(), child.exitCode(), QString::fromUtf8(child.readAll())};
+}
+
+// Mounts a small tmpfs on a folder while it lives.
+class Tmpfs {
+public:
+    Tmpfs(const QString& dir, qint64 bytes) : m_dir(QFile::encodeName(dir)) {
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        if (::mount("tmpfs", m_dir.constData(), "tmpfs", 0, options.constData()) == 0) {
+            m_mounted = true;
+        } else {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    ~Tmpfs() {
+        if (m_mounted) {
+            ::umount2(m_dir.constData(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return m_mounted; }
+    const QString& error() const { return m_error; }
+
+private:
+    QByteArray m_dir;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestFaultySaves : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_scratch;
+    QString m_folder;
+
+    // The bytes a clean save of this size writes, from a run of its own.
+    QByteArray cleanSave(const QString& kind, int size, const QString& name) {
+        const QString file = m_scratch.filePath(QStringLiteral("ref-") + name);
+        QFile::remove(file);
+        const ChildResult run = runChild(kind, file, size);
+        if (run.status != QProcess::NormalExit || run.exitCode != 0) {
+            qWarning("clean save failed: %s", qPrintable(run.output));
+            return {};
+        }
+        return readAll(file);
+    }
+
+private slots:
+    void init() {
+        QVERIFY(m_scratch.isValid());
+        m_folder = m_scratch.filePath(
+            QStringLiteral("folder-") +
+            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').replace(u',', u'_'));
+        QVERIFY(QDir().mkpath(m_folder));
+        // Another user must reach the folder for the read-only case.
+        QFile::setPermissions(m_scratch.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                    QFileDevice::ExeOther);
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther);
+    }
+    void cleanup() {
+        QFile::setPermissions(m_folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void faults_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("oldSize");
+        QTest::addColumn<int>("newSize");
+        QTest::addColumn<Fault>("fault");
+        const std::pair<Fault, const char*> faults[] = {{Fault::FileSizeLimit, "file-size limit"},
+                                                        {Fault::FullFileSystem, "full file system"},
+                                                        {Fault::ReadOnlyFolder, "read-only folder"},
+                                                        {Fault::OverSymlink, "over a symlink"},
+                                                        {Fault::OverDirectory, "over a directory"}};
+        for (const Kind& kind : kKinds) {
+            for (const auto& [fault, name] : faults) {
+                QTest::addRow("%s, %s", kind.name, name)
+                    << QString::fromLatin1(kind.name) << kind.oldSize << kind.newSize << fault;
+            }
+        }
+    }
+    void faults() {
+        QFETCH(QString, kind);
+        QFETCH(int, oldSize);
+        QFETCH(int, newSize);
+        QFETCH(Fault, fault);
+        const QString name = QStringLiteral("plik.dat");
+        const QByteArray oldBytes = cleanSave(kind, oldSize, name);
+        const QByteArray newBytes = cleanSave(kind, newSize, name);
+        QVERIFY(!oldBytes.isEmpty());
+        QVERIFY(newBytes.size() > 60000);
+
+        std::optional<Tmpfs> tmpfs;
+        if (fault == Fault::FullFileSystem) {
+            // Room for the old file and a little more, not for the new one beside it.
+            tmpfs.emplace(m_folder, oldBytes.size() + 64 * 1024);
+            if (!tmpfs->mounted()) {
+                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1); needs CAP_SYS_ADMIN")
+                                     .arg(tmpfs->error())));
+            }
+        }
+        QString target = QDir(m_folder).filePath(name);
+        QString realFile = target;
+        if (fault == Fault::OverSymlink) {
+            QVERIFY(QDir(m_folder).mkdir(QStringLiteral("prawdziwy")));
+            realFile = QDir(m_folder).filePath(QStringLiteral("prawdziwy/") + name);
+            QVERIFY(QFile::link(QStringLiteral("prawdziwy/") + name, target));
+        }
+        if (fault == Fault::OverDirectory) {
+            QVERIFY(QDir(m_folder).mkpath(name + QStringLiteral("/w-srodku")));
+        } else {
+            QVERIFY(writeAll(realFile, oldBytes));
+            QFile::setPermissions(realFile,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        }
+        const QStringList entriesBefore = entriesOf(m_folder);
+        rlim_t limit = 0;
+        bool asNobody = false;
+        if (fault == Fault::FileSizeLimit) {
+            limit = rlim_t(newBytes.size() / 2);
+        }
+        if (fault == Fault::ReadOnlyFolder) {
+            QVERIFY(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                        QFileDevice::ReadOther | QFileDevice::ExeOther));
+            asNobody = true; // root writes into any folder
+        }
+
+        const ChildResult run = runChild(kind, target, newSize, limit, asNobody);
+        QCOMPARE(run.status, QProcess::NormalExit); // never ended by a signal (SIGXFSZ)
+        if (fault == Fault::OverSymlink) {
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY(QFileInfo(target).isSymLink()); // the link stays, its file gets the new bytes
+            QCOMPARE(readAll(realFile), newBytes);
+            QCOMPARE(entriesOf(QDir(m_folder).filePath(QStringLiteral("prawdziwy"))), QStringList{name});
+        } else {
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(!run.output.trimmed().isEmpty(), "a failed save gives its reason");
+            if (fault == Fault::FileSizeLimit) {
+                QVERIFY2(run.output.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                         qPrintable(run.output));
+            }
+            if (fault == Fault::FullFileSystem) {
+                QVERIFY2(run.output.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                         qPrintable(run.output));
+            }
+            if (fault == Fault::OverDirectory) {
+                QVERIFY(QFileInfo(target).isDir());
+                QCOMPARE(entriesOf(target), QStringList{QStringLiteral("w-srodku")});
+            } else {
+                QCOMPARE(readAll(target), oldBytes);
+            }
+        }
+        QCOMPARE(entriesOf(m_folder), entriesBefore); // no temporary file left behind
+    }
+
+    // SIGKILL at random moments of a save, many times over: the file is the old one or the new one, whole.
+    void killedHalfway_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("oldSize");
+        QTest::addColumn<int>("newSize");
+        for (const Kind& kind : kKinds) {
+            QTest::addRow("%s", kind.name) << QString::fromLatin1(kind.name) << kind.oldSize << kind.newSize;
+        }
+    }
+    void killedHalfway() {
+        QFETCH(QString, kind);
+        QFETCH(int, oldSize);
+        QFETCH(int, newSize);
+        const QString name = QStringLiteral("plik.dat");
+        const QByteArray oldBytes = cleanSave(kind, oldSize, name);
+        const QByteArray newBytes = cleanSave(kind, newSize, name);
+        QVERIFY(!oldBytes.isEmpty() && !newBytes.isEmpty());
+        const QString target = QDir(m_folder).filePath(name);
+
+        // How long a whole save takes here, so the kills spread over all of it.
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(writeAll(target, oldBytes));
+        QCOMPARE(runChild(kind, target, newSize).exitCode, 0);
+        const qint64 saveMs = std::max<qint64>(clock.elapsed(), 5);
+
+        QRandomGenerator random(20261216);
+        int old = 0, complete = 0;
+        for (int round = 0; round < 20; ++round) {
+            QVERIFY(writeAll(target, oldBytes));
+            QProcess child;
+            child.start(QStringLiteral(SAVE_CHILD), {kind, target, QString::number(newSize)});
+            QVERIFY(child.waitForStarted());
+            QThread::usleep(random.bounded(quint32(saveMs * 1000 * 12 / 10)));
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished();
+            const QByteArray now = readAll(target);
+            QVERIFY2(
+                now == oldBytes || now == newBytes,
+                qPrintable(
+                    QStringLiteral("round %1: %2 bytes, neither old nor new").arg(round).arg(now.size())));
+            (now == oldBytes ? old : complete)++;
+            QCOMPARE(entriesOf(m_folder), QStringList{name});
+        }
+        qInfo("%s: killed 20 times, old file kept %d times, new file complete %d times", qPrintable(kind),
+              old, complete);
+    }
+
+    // The program itself: a write past the file-size limit at start-up (the template store) must not end it.
+    void programSurvivesFileSizeLimit() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setChildProcessModifier([] {
+            rlimit l{16, 16};
+            ::setrlimit(RLIMIT_FSIZE, &l);
+        });
+        program.start(QStringLiteral(VELLUMAR_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        // The template store is written just after the first paint; give it time to try.
+        const QString store = home.filePath(QStringLiteral("config/Quorim/vlm/VellumarTemp.ini"));
+        QVERIFY(!program.waitForFinished(4000)); // still running: the write failed, the program did not
+        QCOMPARE(program.state(), QProcess::Running);
+        program.kill();
+        program.waitForFinished();
+        QVERIFY(!QFileInfo::exists(store)); // the failed write left neither a cut file
+        for (const QString& entry : entriesOf(home.filePath(QStringLiteral("config/Quorim/vlm")))) {
+            QVERIFY2(entry == QStringLiteral("Vellumar.ini"), qPrintable(entry)); // nor a temporary one
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaultySaves)
+#include "tst_faultysaves.moc"
