@@ -52,11 +52,10 @@ void Wipe(QString& secret) {
 
 } // namespace
 
-TForm_ZdalnyPlik::TForm_ZdalnyPlik(Prompts& prompts, const QStringList& recentHttpFiles,
-                                   const QStringList& recentFtpFiles, QWidget* parent)
+TForm_ZdalnyPlik::TForm_ZdalnyPlik(Prompts& prompts, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_prompts(prompts), m_recentHttpFiles(recentHttpFiles), m_recentFtpFiles(recentFtpFiles) {
+      m_prompts(prompts) {
     setObjectName(QStringLiteral("Form_ZdalnyPlik"));
     setModal(true);
     QFont font(QStringLiteral("Tahoma")); // 8 pt
@@ -210,7 +209,8 @@ void TForm_ZdalnyPlik::Prepare(const QString& caption, const QStringList& recent
     ProgressBar1->setValue(0);
 }
 
-bool TForm_ZdalnyPlik::DownloadToStream(QString& location, QByteArray& buffer, bool login) {
+bool TForm_ZdalnyPlik::DownloadToStream(QString& location, QByteArray& buffer, bool login,
+                                        const QStringList& recentAddresses) {
     if (RemoteAddress::IsHttpAddress(location)) {
         TransferMode = Mode::HttpDownload;
     } else if (RemoteAddress::IsFtpAddress(location)) {
@@ -222,18 +222,19 @@ bool TForm_ZdalnyPlik::DownloadToStream(QString& location, QByteArray& buffer, b
     m_target = &buffer;
     m_source = nullptr;
     Prepare(http ? QStringLiteral("Pobieranie pliku z HTTP") : QStringLiteral("Pobieranie pliku z FTP"),
-            http ? m_recentHttpFiles : m_recentFtpFiles, location, login, false);
+            recentAddresses, location, login, false);
     exec();
     m_target = nullptr;
     location = ComboBox1->currentText();
     return Completed && !buffer.isEmpty();
 }
 
-bool TForm_ZdalnyPlik::UploadFromStream(QString& location, const QByteArray& buffer, bool login) {
+bool TForm_ZdalnyPlik::UploadFromStream(QString& location, const QByteArray& buffer, bool login,
+                                        const QStringList& recentAddresses) {
     TransferMode = Mode::FtpUpload;
     m_target = nullptr;
     m_source = &buffer;
-    Prepare(QStringLiteral("Wysyłanie..."), m_recentFtpFiles, location, login, true);
+    Prepare(QStringLiteral("Wysyłanie..."), recentAddresses, location, login, true);
     exec();
     m_source = nullptr;
     location = ComboBox1->currentText();

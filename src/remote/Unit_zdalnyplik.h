@@ -30,19 +30,20 @@ class TForm_ZdalnyPlik : public QDialog {
 public:
     enum class Mode { HttpDownload = 0, FtpDownload = 1, FtpUpload = 2 };
 
-    // The recent lists are the main window's; the dialog reads them at each showing and never changes
-    // them. Errors are shown through `prompts`.
-    TForm_ZdalnyPlik(Prompts& prompts, const QStringList& recentHttpFiles, const QStringList& recentFtpFiles,
-                     QWidget* parent = nullptr);
+    // Errors are shown through `prompts`.
+    explicit TForm_ZdalnyPlik(Prompts& prompts, QWidget* parent = nullptr);
     ~TForm_ZdalnyPlik() override;
 
     // Downloads the "http://", "https://" or "ftp://" `location` into `buffer`. `location` becomes the
     // address finally used (possibly edited, with any login taken out of it). True when a transfer
     // ended well with something received; false for any other location, with nothing shown.
     // `login`: fill the login fields from the remembered FTP login instead of leaving them empty.
-    bool DownloadToStream(QString& location, QByteArray& buffer, bool login);
+    // `recentAddresses` (the recent HTTP or FTP locations) fill the drop-down list; a copy is used.
+    bool DownloadToStream(QString& location, QByteArray& buffer, bool login,
+                          const QStringList& recentAddresses);
     // Uploads the whole `buffer` to the FTP address the user confirms, starting from `location`.
-    bool UploadFromStream(QString& location, const QByteArray& buffer, bool login);
+    bool UploadFromStream(QString& location, const QByteArray& buffer, bool login,
+                          const QStringList& recentAddresses);
 
     // The remembered FTP login, as the connection bar shows it.
     QString FtpHost() const; // with ":port" when the port is not 21
@@ -105,8 +106,6 @@ private:
     void RestoreCursor();
 
     Prompts& m_prompts;
-    const QStringList& m_recentHttpFiles;
-    const QStringList& m_recentFtpFiles;
     RemoteTransfer* m_transfer = nullptr;
     QByteArray* m_target = nullptr;       // the caller's buffer while a download dialog is shown
     const QByteArray* m_source = nullptr; // the bytes to upload

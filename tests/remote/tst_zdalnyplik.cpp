@@ -91,7 +91,7 @@ private slots:
         IsolateTestEnvironment();
         QVERIFY2(m_http.Start(QStringLiteral("http")), "the HTTP test server did not start");
         QVERIFY2(m_ftp.Start(QStringLiteral("ftp"), kUser, kPassword), "the FTP test server did not start");
-        m_dialog = std::make_unique<TForm_ZdalnyPlik>(m_prompts, m_recentHttp, m_recentFtp);
+        m_dialog = std::make_unique<TForm_ZdalnyPlik>(m_prompts);
     }
     void init() { m_prompts.notices.clear(); }
 
@@ -110,7 +110,7 @@ private slots:
             shown = true;
             Dialog().close();
         });
-        QVERIFY(!Dialog().DownloadToStream(changed, buffer, false));
+        QVERIFY(!Dialog().DownloadToStream(changed, buffer, false, m_recentHttp));
         QCOMPARE(changed, location);
         QVERIFY(!shown);
     }
@@ -135,7 +135,7 @@ private slots:
                 dropDown << Dialog().ComboBox1->itemText(i);
             }
         });
-        QVERIFY(Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QVERIFY(!script.timedOut);
         QCOMPARE(buffer, body);
         QCOMPARE(location, HttpUrl(QStringLiteral("/konta.vlm")));
@@ -169,7 +169,7 @@ private slots:
             Dialog().ComboBox1->setEditText(HttpUrl(QStringLiteral("/dir/k.vlm")));
             QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
         });
-        QVERIFY(Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QVERIFY(waited);
         QCOMPARE(buttonText, QStringLiteral("Pobierz"));
         QCOMPARE(labelText, QStringLiteral("Pobieranie:"));
@@ -189,7 +189,7 @@ private slots:
             Dialog().ComboBox1->setEditText(QStringLiteral("ftp://x/y"));
             Dialog().close();
         });
-        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QVERIFY(enabledWithText);
         QVERIFY(disabledWhenEmpty);
         QCOMPARE(location, QStringLiteral("ftp://x/y")); // closed by the close box: the edited address
@@ -224,7 +224,7 @@ private slots:
             usable = Dialog().isVisible() && Dialog().ComboBox1->isEnabled() && Dialog().Button1->isEnabled();
             Dialog().close();
         });
-        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QVERIFY(buffer.isEmpty());
         QVERIFY(usable);
         QCOMPARE(m_prompts.notices.size(), 1);
@@ -237,7 +237,7 @@ private slots:
     void httpEmptyBodyGivesFalse() {
         QString location = HttpUrl(QStringLiteral("/special/empty.vlm"));
         QByteArray buffer;
-        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QVERIFY(buffer.isEmpty());
         QVERIFY(Dialog().Completed);
         QVERIFY(m_prompts.notices.isEmpty());
@@ -254,7 +254,7 @@ private slots:
         });
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QVERIFY(clock.elapsed() < 20000);
         QVERIFY(disabledMeanwhile);
         QVERIFY(buffer.isEmpty());
@@ -295,7 +295,7 @@ private slots:
             Dialog().Edit2->setText(kPassword);
             QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
         });
-        QVERIFY(Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QVERIFY(!script.timedOut);
         QCOMPARE(caption, QStringLiteral("Pobieranie pliku z FTP"));
         QVERIFY(groupVisible);
@@ -325,7 +325,7 @@ private slots:
             Dialog().CheckBox2->setChecked(true);
             QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
         });
-        QVERIFY(Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
 
         struct Seen {
             QString user, password;
@@ -346,19 +346,19 @@ private slots:
         {
             WhenShown s(Dialog(), look(withLogin));
             QString l = FtpUrl(QStringLiteral("/k.vlm"));
-            QVERIFY(!Dialog().UploadFromStream(l, buffer, true));
+            QVERIFY(!Dialog().UploadFromStream(l, buffer, true, m_recentFtp));
         }
         {
             WhenShown s(Dialog(), look(withoutLogin));
             QString l = FtpUrl(QStringLiteral("/k.vlm"));
-            QVERIFY(!Dialog().DownloadToStream(l, buffer, false));
+            QVERIFY(!Dialog().DownloadToStream(l, buffer, false, m_recentHttp));
         }
         Dialog().ForgetFtpLogin();
         QVERIFY(Dialog().FtpHost().isEmpty() && Dialog().FtpUser().isEmpty());
         {
             WhenShown s(Dialog(), look(afterForget));
             QString l = FtpUrl(QStringLiteral("/k.vlm"));
-            QVERIFY(!Dialog().DownloadToStream(l, buffer, true));
+            QVERIFY(!Dialog().DownloadToStream(l, buffer, true, m_recentHttp));
         }
         QCOMPARE(withLogin.user, kUser);
         QCOMPARE(withLogin.password, kPassword);
@@ -385,7 +385,7 @@ private slots:
             Dialog().Edit2->setText(kPassword);
             QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
         });
-        QVERIFY(Dialog().UploadFromStream(location, body, false));
+        QVERIFY(Dialog().UploadFromStream(location, body, false, m_recentFtp));
         QCOMPARE(caption, QStringLiteral("Wysyłanie..."));
         QCOMPARE(button, QStringLiteral("Wyślij"));
         QCOMPARE(label, QStringLiteral("Wysyłanie:"));
@@ -403,7 +403,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!m_prompts.notices.isEmpty(), 20000);
             Dialog().close();
         });
-        QVERIFY(!Dialog().UploadFromStream(location, QByteArray("abc"), false));
+        QVERIFY(!Dialog().UploadFromStream(location, QByteArray("abc"), false, m_recentFtp));
         QCOMPARE(m_prompts.notices.size(), 1);
         QVERIFY2(m_prompts.notices.first().startsWith(QStringLiteral("Błąd wysyłania pliku na FTP:\n")),
                  qPrintable(m_prompts.notices.first()));
@@ -418,7 +418,7 @@ private slots:
         QString location = QStringLiteral("ftp://%1:%2@%3/z.vlm").arg(kUser, kPassword, m_ftp.HostPort());
         QByteArray buffer;
         WhenShown script(Dialog(), [&] { QTest::mouseClick(Dialog().Button1, Qt::LeftButton); });
-        QVERIFY(Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QCOMPARE(buffer, QByteArray("zzz"));
         QCOMPARE(location, FtpUrl(QStringLiteral("/z.vlm")));
         QCOMPARE(Dialog().FtpUser(), kUser);
@@ -429,7 +429,7 @@ private slots:
             password = Dialog().Edit2->text();
             Dialog().close();
         });
-        Dialog().DownloadToStream(next, buffer, true);
+        Dialog().DownloadToStream(next, buffer, true, m_recentHttp);
         QCOMPARE(password, kPassword);
     }
 
@@ -441,7 +441,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!m_prompts.notices.isEmpty(), 20000);
             Dialog().close();
         });
-        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QCOMPARE(m_prompts.notices.size(), 1);
         QVERIFY(m_prompts.notices.first().startsWith(QStringLiteral("Błąd pobierania pliku z FTP:\n")));
     }
@@ -457,7 +457,7 @@ private slots:
             afterUser = QApplication::focusWidget();
             Dialog().close();
         });
-        QVERIFY(!Dialog().DownloadToStream(location, buffer, false));
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QCOMPARE(afterUser, Dialog().Edit2);
     }
 };
