@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include "AppIcons.h"
+#include "FtpBar.h"
 #include "KeyTemplates.h"
 #include "Locations.h"
 #include "NotebookFiles.h"
@@ -52,6 +53,7 @@
 #include "Unit_opcje.h"
 #include "Unit_oprogramie.h"
 #include "Unit_szablonykluczy.h"
+#include "Unit_zdalnyplik.h"
 
 namespace {
 
@@ -99,7 +101,8 @@ TForm_1VLM::TForm_1VLM(Prompts& prompts, QStringList commandLine, QWidget* paren
     m_templateStore = std::make_unique<TemplateStore>(
         TemplateStore::FileNameIn(SettingsStore::DefaultSettingsFolder()), RecordContent::DefaultRowHeight);
     m_templates = std::make_unique<KeyTemplates>(*m_templateStore, m_prompts);
-    m_files = std::make_unique<NotebookFiles>(m_doc, *m_session, m_prompts, m_state.Options, popmenuOtworz);
+    m_files = std::make_unique<NotebookFiles>(m_doc, *m_session, m_prompts, m_state.Options, popmenuOtworz,
+                                              ToolBar2);
     m_settings = std::make_unique<SettingsStore>(*this, AdvSplitter1, SG1, aTylkoDoOdczytu, m_state, *m_files,
                                                  m_prompts);
     m_editor = std::make_unique<RecordEditor>(*m_session, m_prompts, EditorArea, SG1, AdvMemo1);
@@ -144,6 +147,7 @@ void TForm_1VLM::ConnectParts() {
         m_tree->FinishTreeEdit();
     });
     connect(m_files.get(), &NotebookFiles::notebookReplaced, m_tree.get(), &NotebookTree::RebuildTree);
+    connect(m_files.get(), &NotebookFiles::locationUsed, ToolBar2, &FtpBar::ShowFtpBar);
     connect(m_tree.get(), &NotebookTree::commandStateChanged, this, &TForm_1VLM::UpdateCommandState);
     connect(m_editor.get(), &RecordEditor::commandStateChanged, this, &TForm_1VLM::UpdateCommandState);
     connect(m_editor.get(), &RecordEditor::cellEditorMenuRequested, this,
@@ -155,6 +159,10 @@ void TForm_1VLM::ConnectParts() {
     connect(aZapisz, &QAction::triggered, m_files.get(), &NotebookFiles::aZapiszExecute);
     connect(aZapiszJako, &QAction::triggered, m_files.get(), &NotebookFiles::aZapiszJakoExecute);
     connect(aTylkoDoOdczytu, &QAction::triggered, this, &TForm_1VLM::aTylkoDoOdczytuExecute);
+    connect(aPobierzPlikHttp, &QAction::triggered, m_files.get(), &NotebookFiles::aPobierzPlikHttpExecute);
+    connect(aPobierzPlikFtp, &QAction::triggered, m_files.get(), &NotebookFiles::aPobierzPlikFtpExecute);
+    connect(aWyslijPlikFtp, &QAction::triggered, m_files.get(), &NotebookFiles::aWyslijPlikFtpExecute);
+    connect(aFtpOdrzuc, &QAction::triggered, ToolBar2, &FtpBar::aFtpOdrzucExecute);
     connect(aNowyKatalog, &QAction::triggered, m_tree.get(), &NotebookTree::aNowyKatalogExecute);
     connect(aDodajWpis, &QAction::triggered, m_tree.get(), &NotebookTree::aDodajWpisExecute);
     connect(aUsun, &QAction::triggered, m_tree.get(), &NotebookTree::aUsunExecute);
@@ -503,11 +511,10 @@ void TForm_1VLM::CreateMenusAndBars() {
     quorim->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBar1->addWidget(quorim);
 
-    ToolBar2 = new QToolBar(QStringLiteral("FTP"), this);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setMovable(false);
+    // The transfer dialog holds the FTP login the bar shows; both live as long as the window.
+    Form_ZdalnyPlik = new TForm_ZdalnyPlik(m_prompts, this);
+    ToolBar2 = new FtpBar(*Form_ZdalnyPlik, aFtpOdrzuc, this);
     addToolBar(Qt::BottomToolBarArea, ToolBar2);
-    ToolBar2->hide();
 
     popmenuDrzewko = new QMenu(this);
     popmenuDrzewko->setObjectName(QStringLiteral("popmenuDrzewko"));

@@ -27,6 +27,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 
+class FtpBar;
 class KeyTemplates;
 class NotebookFiles;
 class NotebookSession;
@@ -38,6 +39,7 @@ class SettingsStore;
 class TForm_Minibox;
 class TForm_Opcje;
 class TForm_SzablonyKluczy;
+class TForm_ZdalnyPlik;
 class TemplateStore;
 
 // The main window: owns the notebook, its widgets and the parts that work on them, and wires them
@@ -105,7 +107,8 @@ public:
 
     // Components, named as the rest of the program and the tests know them.
     QToolBar* ToolBar1 = nullptr;
-    QToolBar* ToolBar2 = nullptr;
+    FtpBar* ToolBar2 = nullptr;                  // the FTP connection bar
+    TForm_ZdalnyPlik* Form_ZdalnyPlik = nullptr; // the transfer dialog, made once
     QLineEdit* AdvEdit1 = nullptr;
     QWidget* AdvPanel1 = nullptr;
     QSplitter* AdvSplitter1 = nullptr;

@@ -5,7 +5,9 @@
 namespace Locations {
 
 QString SourceKindOf(const QString& location) {
-    if (location.startsWith(QLatin1StringView("http://"), Qt::CaseSensitive)) {
+    // HTTPS is what web servers speak today; it is fetched like HTTP, with the certificates checked.
+    if (location.startsWith(QLatin1StringView("http://"), Qt::CaseSensitive) ||
+        location.startsWith(QLatin1StringView("https://"), Qt::CaseSensitive)) {
         return QStringLiteral("HTTP");
     }
     if (location.startsWith(QLatin1StringView("ftp://"), Qt::CaseSensitive)) {

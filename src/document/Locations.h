@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-// A location is a local path or an "http://" / "ftp://" address.
+// A location is a local path or an "http://", "https://" or "ftp://" address.
 namespace Locations {
 
-// "HTTP", "FTP" or "HDD" by case-sensitive prefix; empty for an empty location.
+// "HTTP" ("http://", "https://"), "FTP" or "HDD" by case-sensitive prefix; empty for an empty location.
 QString SourceKindOf(const QString& location);
 // HTTP and FTP locations are always available; a local one when the file exists (links followed).
 bool LocationAvailable(const QString& location);

@@ -9,6 +9,8 @@
 #include "NotebookSession.h"
 #include "OptionFlags.h"
 #include "Prompts.h"
+#include "RemoteAddress.h"
+#include "RemoteFiles.h"
 #include "WholeFile.h"
 
 namespace {
@@ -16,8 +18,7 @@ namespace {
 const QString kHttpSaveRefused =
     QStringLiteral("Dokument pobrany z HTTP.\nZapisz go na dysk lokalny lub wyślij na FTP.");
 const QString kSaveErrorPrefix = QStringLiteral("Błąd zapisu pliku:\n");
-const QString kRemoteNotYet =
-    QStringLiteral("Otwieranie i zapisywanie plików przez HTTP i FTP nie jest jeszcze dostępne:\n");
+const QString kNoRemote = QStringLiteral("Przesyłanie plików przez sieć jest wyłączone:\n");
 
 bool isRemote(const QString& kind) {
     return kind == QLatin1StringView("HTTP") || kind == QLatin1StringView("FTP");
@@ -29,9 +30,10 @@ const QString NotebookFiles::kFileFilter = QStringLiteral("Pliki VLM|*.vlm|Wszys
 const QString NotebookFiles::kDefaultExtension = QStringLiteral("vlm");
 
 NotebookFiles::NotebookFiles(NotebookDocument& doc, NotebookSession& session, Prompts& prompts,
-                             const OptionFlags& options, QMenu* popmenuOtworz, QObject* parent)
+                             const OptionFlags& options, QMenu* popmenuOtworz, RemoteFiles* remote,
+                             QObject* parent)
     : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts), m_options(options),
-      m_menu(popmenuOtworz), m_recentCaptions(RecentFileCount, QString()) {
+      m_menu(popmenuOtworz), m_remote(remote), m_recentCaptions(RecentFileCount, QString()) {
     for (int i = 0; i < RecentFileCount; ++i) {
         m_items[i] = m_menu->addAction(QString());
         m_items[i]->setObjectName(QStringLiteral("pmOtworzPlik%1").arg(i + 1));
@@ -53,10 +55,10 @@ NotebookFormat::AskPasswordFn NotebookFiles::PasswordAsker() {
 }
 
 bool NotebookFiles::refuseRemote(const QString& kind, const QString& location) {
-    if (!isRemote(kind)) {
+    if (!isRemote(kind) || m_remote) {
         return false;
     }
-    m_prompts.notice(kRemoteNotYet + location);
+    m_prompts.notice(kNoRemote + location);
     return true;
 }
 
@@ -121,6 +123,26 @@ bool NotebookFiles::aZapiszJakoExecute() {
     return true;
 }
 
+void NotebookFiles::aPobierzPlikHttpExecute() {
+    if (QuerySaveChanges()) {
+        OpenLocation(QStringLiteral("http://"), QString());
+    }
+}
+
+void NotebookFiles::aPobierzPlikFtpExecute() {
+    if (QuerySaveChanges()) {
+        OpenLocation(QStringLiteral("ftp://"), QString());
+    }
+}
+
+bool NotebookFiles::aWyslijPlikFtpExecute() {
+    emit aboutToSave();
+    // The user writes the host and folders where the "*" stands, in the upload dialog.
+    const QString proposal =
+        RemoteAddress::ProposeFtpUploadAddress(m_session.SourceKind(), m_session.Location());
+    return SaveToLocation(proposal, QString());
+}
+
 // ---- operations ------------------------------------------------------------------------------------
 
 bool NotebookFiles::QuerySaveChanges() {
@@ -146,16 +168,25 @@ void NotebookFiles::OpenLocation(const QString& location, const QString& passwor
         return;
     }
     QByteArray buffer;
-    QString reason;
-    if (!WholeFile::Read(location, buffer, &reason)) {
-        // Nothing was read, so nothing changes.
-        m_prompts.notice(NotebookFormat::kOpenErrorPrefix + location + u'\n' + reason);
-        return;
+    // The transfer dialog may change the address; the kind stays the one of the address passed in.
+    QString used = location;
+    if (isRemote(kind)) {
+        // A transfer that failed or was cut short hands over nothing, not a part of a file.
+        if (!m_remote->Download(used, buffer, recentFor(kind))) {
+            buffer.clear();
+        }
+    } else {
+        QString reason;
+        if (!WholeFile::Read(location, buffer, &reason)) {
+            // Nothing was read, so nothing changes.
+            m_prompts.notice(NotebookFormat::kOpenErrorPrefix + location + u'\n' + reason);
+            return;
+        }
     }
     NotebookFormat::LoadResult result;
     if (!buffer.isEmpty()) {
         // On failure the previous document stays, and with it the tree and the whole state.
-        result = NotebookFormat::LoadNotebookStream(m_doc, buffer, location, password, PasswordAsker());
+        result = NotebookFormat::LoadNotebookStream(m_doc, buffer, used, password, PasswordAsker());
         NotebookFormat::ShowLoadResult(result, m_prompts);
     }
     if (result.ok) {
@@ -163,10 +194,11 @@ void NotebookFiles::OpenLocation(const QString& location, const QString& passwor
         m_session.SetPassword(result.password);
         m_session.SetStrongForm(result.form == NotebookFormat::StoredForm::Strong);
         m_session.SetSourceKind(kind);
-        m_session.SetLocation(location);
+        m_session.SetLocation(used);
         m_session.RootNode = m_doc.RootElement();
-        RememberRecentFile(location);
+        RememberRecentFile(used);
         emit notebookReplaced();
+        emit locationUsed(kind);
         m_session.SetModified(false);
     }
     emit refreshNeeded();
@@ -176,7 +208,13 @@ bool NotebookFiles::SaveToLocation(const QString& location, const QString& passw
     const QString kind = Locations::SourceKindOf(location);
     bool ok = false;
     NotebookFormat::ProtectResult protection;
-    if (!refuseRemote(kind, location)) {
+    // The upload dialog may change the address.
+    QString used = location;
+    if (kind == QLatin1StringView("HTTP")) {
+        // Nothing is ever sent over HTTP.
+        m_prompts.beep();
+        m_prompts.notice(kHttpSaveRefused);
+    } else if (!refuseRemote(kind, location)) {
         QByteArray buffer;
         QString error;
         if (!NotebookFormat::SavePlainBytes(m_doc, buffer, &error)) {
@@ -190,7 +228,9 @@ bool NotebookFiles::SaveToLocation(const QString& location, const QString& passw
                 m_prompts.notice(kSaveErrorPrefix + location + u'\n' + protection.message);
             }
             // Not ok: the password dialog was cancelled (or the key could not be made), nothing is written.
-            if (protection.ok) {
+            if (protection.ok && kind == QLatin1StringView("FTP")) {
+                ok = m_remote->Upload(used, buffer, m_recentFtpFiles);
+            } else if (protection.ok) {
                 // A notebook holds passwords: a new file is for its owner's eyes only.
                 ok = WholeFile::WriteAtomically(location, buffer, &error, true);
                 if (!ok) {
@@ -201,12 +241,13 @@ bool NotebookFiles::SaveToLocation(const QString& location, const QString& passw
     }
     if (ok) {
         m_session.SetSourceKind(kind);
-        m_session.SetLocation(location);
+        m_session.SetLocation(used);
         if (protection.isProtected) {
             m_session.SetPassword(protection.password); // a plain save keeps the password as it was
         }
         m_session.SetStrongForm(protection.isStrong);
-        RememberRecentFile(location);
+        RememberRecentFile(used);
+        emit locationUsed(kind);
         m_session.SetModified(false);
     }
     emit refreshNeeded();

@@ -11,21 +11,25 @@ class NotebookSession;
 class Prompts;
 class QAction;
 class QMenu;
+class RemoteFiles;
 struct OptionFlags;
 
 // The road between a location and the notebook: the File commands, the recent-files lists and the
 // operations the rest of the program calls to open or save a notebook.
 //
-// Needs: the document, the session it keeps up to date, `Prompts`, the option flags (read only) and the
-// menu `popmenuOtworz`, whose ten items it makes and keeps.
+// Needs: the document, the session it keeps up to date, `Prompts`, the option flags (read only), the
+// menu `popmenuOtworz`, whose ten items it makes and keeps, and the remote side that moves the bytes of
+// "http://", "https://" and "ftp://" locations (without it such locations are refused).
 // Announces: `aboutToSave` (pending edits belong in the document now), `notebookReplaced` (a new or
-// opened notebook: views are rebuilt) and `refreshNeeded` (caption, status bar and commands).
+// opened notebook: views are rebuilt), `refreshNeeded` (caption, status bar and commands) and
+// `locationUsed` (a notebook was opened from or saved to a location of that kind).
 class NotebookFiles : public QObject {
     Q_OBJECT
 
 public:
     NotebookFiles(NotebookDocument& doc, NotebookSession& session, Prompts& prompts,
-                  const OptionFlags& options, QMenu* popmenuOtworz, QObject* parent = nullptr);
+                  const OptionFlags& options, QMenu* popmenuOtworz, RemoteFiles* remote = nullptr,
+                  QObject* parent = nullptr);
 
     // "Pliki VLM|*.vlm|Wszystkie pliki|*.*", the filter of both file dialogs.
     static const QString kFileFilter;
@@ -62,21 +66,31 @@ public slots:
     void popmenuOtworzPopup();
     // A recent-files item (0 … 9) was clicked.
     void pmOtworzPlikX_OnClick(int index);
+    // The remote commands: download over HTTP or FTP (the dialog starts from the bare prefix), and
+    // upload to FTP from a proposed address.
+    void aPobierzPlikHttpExecute();
+    void aPobierzPlikFtpExecute();
+    bool aWyslijPlikFtpExecute();
 
 signals:
     void aboutToSave();
     void notebookReplaced();
     void refreshNeeded();
+    void locationUsed(const QString& sourceKind);
 
 private:
-    // HTTP and FTP go through the transfer dialog, which the program does not have yet.
+    // Without a remote side, HTTP and FTP locations are refused with a message.
     bool refuseRemote(const QString& kind, const QString& location);
+    QStringList& recentFor(const QString& kind) {
+        return kind == QLatin1StringView("FTP") ? m_recentFtpFiles : m_recentHttpFiles;
+    }
 
     NotebookDocument& m_doc;
     NotebookSession& m_session;
     Prompts& m_prompts;
     const OptionFlags& m_options;
     QMenu* m_menu;
+    RemoteFiles* m_remote;
     QAction* m_items[RecentFileCount] = {};
     QStringList m_recentCaptions;
     QStringList m_recentHttpFiles;

@@ -37,6 +37,7 @@
 #include "Tmpfs.h"
 #include "Unit1.h"
 #include "Unit_haslo.h"
+#include "Unit_zdalnyplik.h"
 #include "WidgetPrompts.h"
 
 using namespace NotebookFormat;
@@ -433,8 +434,9 @@ private slots:
         // Opens, but reading it fails with an input/output error.
         QTest::newRow("a file that cannot be read")
             << "" << QByteArray() << "/proc/self/mem" << none << openError + systemText(EIO) << false;
-        QTest::newRow("HTTP, not yet")
-            << "" << QByteArray() << "http://example.invalid/n.vlm" << none << "remote" << false;
+        // Nothing listens on port 1: the transfer dialog reports the failure, then is closed.
+        QTest::newRow("HTTP, connection refused")
+            << "" << QByteArray() << "http://127.0.0.1:1/n.vlm" << none << "remote" << false;
     }
     void badFilesLeaveTheNotebook() {
         QFETCH(QString, name);
@@ -463,7 +465,16 @@ private slots:
         for (const QString& t : std::as_const(typed)) {
             prompts.passwords << (t == QLatin1StringView("<cancel>") ? QString() : t);
         }
+        // A failed transfer leaves its dialog open for another try: close it once it has told.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, &closer, [&] {
+            if (form.Form_ZdalnyPlik->isVisible() && !prompts.notices.isEmpty()) {
+                form.Form_ZdalnyPlik->close();
+            }
+        });
+        closer.start(20);
         form.Files().OpenLocation(location, QString());
+        closer.stop();
 
         QCOMPARE(prompts.passwordPrompts.size(), typed.size());
         if (message.isEmpty()) {
@@ -480,8 +491,8 @@ private slots:
                     QVERIFY2(shown.mid(head.size()).contains(reason), qPrintable(shown));
                 }
             } else if (message == QLatin1StringView("remote")) {
-                QVERIFY2(shown.contains(QStringLiteral("nie jest jeszcze dostępne")) &&
-                             shown.endsWith(location),
+                QVERIFY2(shown.startsWith(QStringLiteral("Błąd pobierania pliku z HTTP:\n")) &&
+                             shown.size() > 30,
                          qPrintable(shown));
             } else {
                 QCOMPARE(shown, message);

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "Locations.h"
 #include "LoopbackServers.h"
 #include "RemoteAddress.h"
 #include "RemoteTransfer.h"
@@ -60,6 +61,31 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, ext);
         QCOMPARE(RemoteAddress::WindowsFileExt(name), ext);
+    }
+
+    void sourceKindOf_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("http") << "http://host/n.vlm"
+                              << "HTTP";
+        QTest::newRow("https") << "https://host/n.vlm"
+                               << "HTTP";
+        QTest::newRow("ftp") << "ftp://host/n.vlm"
+                             << "FTP";
+        QTest::newRow("capital scheme is a path") << "HTTPS://host/n.vlm"
+                                                  << "HDD";
+        QTest::newRow("ftps is not ours") << "ftps://host/n.vlm"
+                                          << "HDD";
+        QTest::newRow("local") << "/home/ala/n.vlm"
+                               << "HDD";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void sourceKindOf() {
+        QFETCH(QString, location);
+        QTEST(Locations::SourceKindOf(location), "kind");
+        QCOMPARE(RemoteAddress::IsHttpAddress(location),
+                 Locations::SourceKindOf(location) == QLatin1StringView("HTTP"));
     }
 
     void parseFtpAddress_data() {
