@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "CommandState.h"
+#include "FtpBar.h" // ToolBar2 is used as a QToolBar by others
 #include "MainState.h"
 #include "NotebookDocument.h"
 #include "Prompts.h"
@@ -27,7 +28,6 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 
-class FtpBar;
 class KeyTemplates;
 class NotebookFiles;
 class NotebookSession;
