@@ -832,11 +832,15 @@ void TForm_1VLM::aMiniboxExecute() {
     // Taken first: minimising moves the focus away, which would close an open cell editor.
     const QString text = m_editor->MiniboxText();
     const bool toTray = m_state.Options.MinimalizujDoTraya;
-    setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
     // Without a notification area nothing could bring a hidden window back: it stays on the task bar.
     if (toTray && TrayAvailableCheck()()) {
+        // Straight into the notification area. Asking the window manager to minimise a window that is
+        // hidden at once races with the hiding: its late answer could minimise the window again after
+        // it has been brought back.
         hide();
         TrayIcon1->show();
+    } else {
+        setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
     }
     m_minibox->ShowText(text);
     if (m_state.Options.PrzywrocPoMiniboxie) {
