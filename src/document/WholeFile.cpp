@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 
 namespace WholeFile {
@@ -29,6 +31,36 @@ void IgnoreFileSizeLimitSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+qint64 AvailableMemory() {
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("MemAvailable:")) {
+            bool ok = false;
+            const qint64 kib = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? kib * 1024 : -1;
+        }
+    }
+    return -1;
+}
+
+QString TooLargeReason(qint64 fileSize, qint64 available) {
+    // Opening holds the bytes read, their decoded copy and the parsed document at once.
+    constexpr qint64 kCopies = 3;
+    const qint64 limit =
+        std::min<qint64>(available < 0 ? std::numeric_limits<qint64>::max() : available / kCopies,
+                         std::numeric_limits<qsizetype>::max() / kCopies);
+    if (fileSize <= limit) {
+        return {};
+    }
+    const auto mb = [](qint64 bytes) { return QString::number(bytes / (1024 * 1024)); };
+    return QStringLiteral(
+               "Plik jest za duży, by go otworzyć: %1 MB, a wolnej pamięci starczy na plik do %2 MB.")
+        .arg(mb(fileSize), mb(limit));
+}
+
 bool Read(const QString& fileName, QByteArray& bytes, QString* reason) {
     bytes.clear();
     QFile file(fileName);
@@ -37,6 +69,15 @@ bool Read(const QString& fileName, QByteArray& bytes, QString* reason) {
             *reason = file.errorString();
         }
         return false;
+    }
+    if (file.size() > 0) {
+        const QString tooLarge = TooLargeReason(file.size(), AvailableMemory());
+        if (!tooLarge.isEmpty()) {
+            if (reason) {
+                *reason = tooLarge;
+            }
+            return false;
+        }
     }
     errno = 0;
     bytes = file.readAll();

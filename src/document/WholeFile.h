@@ -13,7 +13,15 @@ namespace WholeFile {
 // other and nothing unsaved is lost. Called once at start-up.
 void IgnoreFileSizeLimitSignal();
 
+// The memory the system can still give us (MemAvailable), or -1 when it does not say.
+qint64 AvailableMemory();
+// Why a file of `fileSize` bytes cannot be read when `available` bytes of memory are left (opening
+// holds the file and the parsed document, about three times its size), or empty when it can be (or the
+// available memory is unknown, -1).
+QString TooLargeReason(qint64 fileSize, qint64 available);
+
 // Reads the whole file into `bytes`. On failure `bytes` is empty and `reason` holds the system's text.
+// A file too large for the memory left is refused before anything is read, with TooLargeReason.
 bool Read(const QString& fileName, QByteArray& bytes, QString* reason);
 
 // Makes `bytes` the whole new content of `fileName`, or changes nothing. The bytes go into a new file

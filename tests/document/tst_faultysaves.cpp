@@ -1,6 +1,8 @@
 // Saving under faults, in a child process that runs the program's own save path: whatever happens, the
 // file is afterwards either byte for byte what it was or the complete new file, and no temporary file is
 // left beside it.
+#include "WholeFile.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -275,6 +277,47 @@ private slots:
         }
         qInfo("%s: killed 20 times, old file kept %d times, new file complete %d times", qPrintable(kind),
               old, complete);
+    }
+
+    // Whether a file fits is decided from its size and the memory left, before anything is read.
+    void tooLargeReason_data() {
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a third of the memory fits") << qint64(300) << qint64(900) << false;
+        QTest::newRow("a byte more does not") << qint64(301) << qint64(900) << true;
+        QTest::newRow("2 GB with 4 GB left") << (qint64(2) << 30) << (qint64(4) << 30) << true;
+        QTest::newRow("memory unknown") << (qint64(2) << 30) << qint64(-1) << false;
+    }
+    void tooLargeReason() {
+        QFETCH(qint64, fileSize);
+        QFETCH(qint64, available);
+        QFETCH(bool, refused);
+        const QString reason = WholeFile::TooLargeReason(fileSize, available);
+        QCOMPARE(!reason.isEmpty(), refused);
+        if (refused) {
+            QVERIFY2(reason.startsWith(QStringLiteral("Plik jest za duży")), qPrintable(reason));
+        }
+    }
+    // A (sparse) file larger than the memory left is refused with that reason, not read.
+    void tooLargeFileNotRead() {
+        const qint64 available = WholeFile::AvailableMemory();
+        if (available < 0) {
+            QSKIP("the system does not say how much memory is left (no MemAvailable in /proc/meminfo)");
+        }
+        const QString path = m_scratch.filePath(QStringLiteral("ogromny.vlm"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (!file.resize(available * 2)) {
+            QSKIP(qPrintable(QStringLiteral("cannot make a sparse file here: %1").arg(file.errorString())));
+        }
+        file.close();
+        QByteArray bytes("x");
+        QString reason;
+        QVERIFY(!WholeFile::Read(path, bytes, &reason));
+        QVERIFY(bytes.isEmpty());
+        QVERIFY2(reason.startsWith(QStringLiteral("Plik jest za duży")), qPrintable(reason));
+        QFile::remove(path);
     }
 
     // The program itself: a write past the file-size limit at start-up (the template store) must not end it.
