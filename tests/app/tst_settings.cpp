@@ -517,7 +517,16 @@ private slots:
         TForm_Opcje* first = form.OptionsDialog();
         QCOMPARE(form.OptionsDialog(), first);
         QCOMPARE(first->parentWidget(), &form);
-        QVERIFY(first->testAttribute(Qt::WA_WState_Hidden) || !first->isVisible());
+        // The menu shows that same dialog, each time it is opened.
+        for (int i = 0; i < 2; ++i) {
+            TForm_Opcje* shown = nullptr;
+            onOptionsDialog([&](TForm_Opcje* d) {
+                shown = d;
+                d->reject();
+            });
+            form.aOpcje->trigger();
+            QCOMPARE(shown, first);
+        }
     }
 };
 

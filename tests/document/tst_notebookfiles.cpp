@@ -222,10 +222,7 @@ private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(!kEmptyOk.isNull());
-    }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     // ---- the password dialog ----------------------------------------------------------------------------
 

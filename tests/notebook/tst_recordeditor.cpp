@@ -18,7 +18,6 @@
 #include <QTreeView>
 
 #include "NotebookTestSupport.h"
-#include "RecordContent.h"
 #include "RecordEditor.h"
 #include "RecordGridDelegate.h"
 #include "ScriptedPrompts.h"
@@ -104,7 +103,6 @@ private slots:
         QWidget* editor = editValue(form, 1);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
-        QVERIFY(form.Tree().timerSortowanie != nullptr);
         QVERIFY(form.Editor().timerEditSG1->isActive());
         QTest::keyClicks(editor, QStringLiteral("ewa")); // the whole old value was selected
         QVERIFY(form.Session().Modified());
@@ -379,10 +377,11 @@ private slots:
         QVERIFY(form.aCofnij->isEnabled());
         form.aCofnij->trigger();
         QVERIFY(form.Session().Modified());
-        const QString afterUndo = form.AdvMemo1->toPlainText();
-        QVERIFY(afterUndo != QStringLiteral("Stare notatki\nnowa linia\u00a0z twardą spacją"));
+        // The typed line goes; the line break typed before it stays.
+        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Stare notatki\n"));
         QVERIFY(select(form, QStringLiteral("Moje wpisy")));
-        QCOMPARE(NotebookDocument::ElementText(folder), RecordContent::NotesFromEditor(afterUndo));
+        // Each of the two lines, the empty one too, ends in CR LF.
+        QCOMPARE(NotebookDocument::ElementText(folder), QStringLiteral("Stare notatki\r\n\r\n"));
         NotebookDocument::SetElementText(folder, QStringLiteral("Stare notatki\r\nnowa linia\r\n"));
         // Loaded again, the notes show the same lines: the final line break adds no empty line.
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));

@@ -589,6 +589,8 @@ private slots:
             QVERIFY(QDir().mkpath(storeFile()));
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
             QVERIFY(d->isVisible());
+            // The stored file was not touched by the failed write.
+            QCOMPARE(readBytes(storeFile() + u".bak"_s), before);
             QCOMPARE(prompts.notices.size(), 1);
             QVERIFY2(prompts.notices.constFirst().startsWith(u"Błąd zapisu pliku szablonów:\n"_s +
                                                              storeFile() + u": "_s),
