@@ -44,11 +44,14 @@ NotebookTreeModel::NotebookTreeModel(QObject* parent) : QAbstractItemModel(paren
 
 NotebookTreeModel::~NotebookTreeModel() = default;
 
+// Put in terms of `SortsBefore`, so the sort and everything that asks for the order agree.
 int NotebookTreeModel::Compare(int kindA, const QString& captionA, int kindB, const QString& captionB) {
-    if (kindA != kindB) {
-        return kindA - kindB;
+    const QString lowerA = captionA.toLower();
+    const QString lowerB = captionB.toLower();
+    if (SortsBefore(kindA, lowerA, kindB, lowerB)) {
+        return -1;
     }
-    return compareUnits(captionA.toLower(), captionB.toLower());
+    return SortsBefore(kindB, lowerB, kindA, lowerA) ? 1 : 0;
 }
 
 bool NotebookTreeModel::SortsBefore(int kindA, QStringView lowerA, int kindB, QStringView lowerB) {

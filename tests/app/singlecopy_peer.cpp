@@ -27,7 +27,10 @@ int main(int argc, char** argv) {
     out << "notices=" << prompts.notices.join(u'|') << '\n';
     out << "terminated=" << (form.TerminatedByGuard() ? 1 : 0) << '\n';
     out.flush();
-    if (!form.TerminatedByGuard()) {
+    if (form.TerminatedByGuard()) {
+        // Closed as any window may be (the desktop session ending, say): still nothing is written.
+        form.close();
+    } else {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     }
     return app.exec();

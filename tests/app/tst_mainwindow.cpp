@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include "NotebookFiles.h"
 #include "NotebookSession.h"
 #include "ScriptedPrompts.h"
+#include "SettingsStore.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
 #include "Unit_oprogramie.h"
@@ -455,6 +457,16 @@ private slots:
         first.setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(!first.isVisible()); // in the notification area
 
+        // Settings as another copy left them: a copy ended by the guard must not write over them.
+        const QString settings = SettingsStore::DefaultSettingsFolder() + QStringLiteral("Vellumar.ini");
+        QVERIFY(QDir().mkpath(SettingsStore::DefaultSettingsFolder()));
+        const QByteArray stored("[Opcje]\nBlokujKopieProgramu=1\n");
+        {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(stored), stored.size());
+        }
+
         QProcess peer;
         QStringList args{answer};
         if (guardOff) {
@@ -474,6 +486,9 @@ private slots:
         QVERIFY2(out.contains(terminated ? QStringLiteral("terminated=1") : QStringLiteral("terminated=0")),
                  qPrintable(out));
         if (terminated) {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), stored);
             QTRY_VERIFY(first.isVisible());
             QVERIFY(!first.isMinimized());
             QVERIFY(!first.TrayIcon1->isVisible());

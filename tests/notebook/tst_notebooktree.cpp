@@ -3,8 +3,10 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +25,7 @@
 #include "NotebookTestSupport.h"
 #include "RecordEditor.h"
 #include "ScriptedPrompts.h"
+#include "SettingsStore.h"
 #include "TestEnvironment.h"
 #include "WidgetPrompts.h"
 
@@ -399,7 +402,8 @@ private slots:
             const auto kind = [&](const QString& c) {
                 return model(form)->Kind(item(form, target + u'/' + c));
             };
-            return NotebookTreeModel::Compare(kind(a), a, kind(b), b) < 0;
+            // The very comparison the tree's sort calls, on the captions it lower-cases.
+            return NotebookTreeModel::SortsBefore(kind(a), a.toLower(), kind(b), b.toLower());
         });
         QCOMPARE(shown, sorted);
     }
@@ -453,6 +457,38 @@ private slots:
         QVERIFY(dragSelectedOnto(form, target, false));
         form.aZmienNazwe->trigger();
         QVERIFY(captionEditor(form));
+    }
+
+    void readOnlyInTheSettingsHoldsFromTheStart() {
+        // The switch as the settings file keeps it, read when the window is made.
+        const QString settings = SettingsStore::DefaultSettingsFolder() + QStringLiteral("Vellumar.ini");
+        QVERIFY(QDir().mkpath(SettingsStore::DefaultSettingsFolder()));
+        {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.write("[Inne]\nTylkoDoOdczytu=1\n") > 0);
+        }
+        {
+            ScriptedPrompts prompts;
+            TForm_1VLM form(prompts);
+            QVERIFY(form.aTylkoDoOdczytu->isChecked());
+            QVERIFY(form.AdvMemo1->isReadOnly());
+            QVERIFY(loadXml(form, kDragNotebook));
+            QVERIFY(select(form, QStringLiteral("Moje wpisy/A/ak")));
+            const QModelIndex target = item(form, QStringLiteral("Moje wpisy/B"));
+            QVERIFY(!form.TreeView1->dragEnabled());
+            QVERIFY(
+                !(model(form)->flags(item(form, QStringLiteral("Moje wpisy/A/ak"))) & Qt::ItemIsEditable));
+            QVERIFY(!dragSelectedOnto(form, target, true));
+            QCOMPARE(element(form, QStringLiteral("Moje wpisy/A/ak")).parent(),
+                     element(form, QStringLiteral("Moje wpisy/A")));
+            form.aZmienNazwe->trigger();
+            QVERIFY(!captionEditor(form));
+            QVERIFY(select(form, QStringLiteral("Moje wpisy/A")));
+            QVERIFY(form.AdvMemo1->isReadOnly());
+            QVERIFY(!form.Session().Modified());
+        }
+        QVERIFY(QFile::remove(settings));
     }
 
     void deletingAFolderRemovesItsSubtreeAndSelectsTheParent() {
