@@ -471,14 +471,14 @@ void TstIniFile::unwritableFolder_data() {
     QTest::newRow("missing folder") << u"brak/Vellumar.ini"_s;
     QTest::newRow("folder is a file") << u"plik/Vellumar.ini"_s;
     QTest::newRow("system folder") << u"/proc/Vellumar.ini"_s;
-    if (geteuid() != 0) {
-        // Root writes into any folder, whatever its permissions say.
-        QTest::newRow("read-only folder") << u"tylko-odczyt/Vellumar.ini"_s;
-    }
+    QTest::newRow("read-only folder") << u"tylko-odczyt/Vellumar.ini"_s;
 }
 
 void TstIniFile::unwritableFolder() {
     QFETCH(QString, file);
+    if (file.startsWith(u"tylko-odczyt/"_s) && geteuid() == 0) {
+        QSKIP("running as root, which writes into any folder whatever its permissions say");
+    }
     QVERIFY(writeBytes(m_dir->filePath(u"plik"_s), "x"));
     QVERIFY(QDir(m_dir->path()).mkdir(u"tylko-odczyt"_s));
     QVERIFY(QFile::setPermissions(m_dir->filePath(u"tylko-odczyt"_s), QFile::ReadOwner | QFile::ExeOwner));
