@@ -115,7 +115,11 @@ TForm_SzablonyKluczy::TForm_SzablonyKluczy(QWidget* parent, KeyTemplates& templa
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
 }
 
-TForm_SzablonyKluczy::~TForm_SzablonyKluczy() = default;
+TForm_SzablonyKluczy::~TForm_SzablonyKluczy() {
+    // The child widgets go after this object has stopped being a TForm_SzablonyKluczy, and losing the
+    // focus then emits focusChanged: its handler must not run on what is left.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 QAction* TForm_SzablonyKluczy::MakeAction(const char* name, const QString& caption, const char* imageOf) {
     auto* action = new QAction(caption, this);
