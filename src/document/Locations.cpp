@@ -40,9 +40,16 @@ QString DisplayNameOf(const QString& location) {
     return location.mid(cut + 1);
 }
 
+bool SameLocation(const QString& a, const QString& b) {
+    // Local file names on Linux differ by letter case: "a.vlm" and "A.vlm" are two notebooks.
+    const bool local =
+        SourceKindOf(a) == QLatin1StringView("HDD") || SourceKindOf(b) == QLatin1StringView("HDD");
+    return a.compare(b, local ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+}
+
 void MoveToTop(QStringList& list, const QString& text) {
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).compare(text, Qt::CaseInsensitive) == 0) {
+        if (SameLocation(list.at(i), text)) {
             list.move(i, 0);
             return;
         }

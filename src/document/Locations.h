@@ -12,7 +12,11 @@ QString SourceKindOf(const QString& location);
 bool LocationAvailable(const QString& location);
 // The part after the last "/", "\" or ":"; empty when the location ends with a separator.
 QString DisplayNameOf(const QString& location);
-// Moves an entry equal to `text` (any letter case, own spelling kept) to the top, or inserts `text` there.
+// Whether two locations name the same notebook: HTTP and FTP addresses without regard to letter case,
+// local paths exactly, as the file system tells them apart.
+bool SameLocation(const QString& a, const QString& b);
+// Moves the entry that is the SameLocation as `text` (its own spelling kept) to the top, or inserts
+// `text` there.
 void MoveToTop(QStringList& list, const QString& text);
 
 } // namespace Locations

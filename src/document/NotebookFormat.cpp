@@ -302,7 +302,19 @@ bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, Q
     const bool unicodeMarked = startsWith(b, size, {0xEF, 0xBB, 0xBF}) || startsWith(b, size, {0xFF, 0xFE}) ||
                                startsWith(b, size, {0xFE, 0xFF}) || (size >= 2 && (b[0] == 0 || b[1] == 0));
     if (unicodeMarked) {
-        return doc.LoadFromBuffer(data, size, error, pugi::encoding_auto);
+        if (!doc.LoadFromBuffer(data, size, error, pugi::encoding_auto)) {
+            return false;
+        }
+        // The byte order mark told how to read the text; when the declaration names an encoding the
+        // writer does not know, the notebook is written back the way it was read, and says so.
+        pugi::xml_node declaration = doc.Doc().first_child();
+        if (declaration.type() == pugi::node_declaration &&
+            !XmlEncoding::Writable(declaration.attribute("encoding").value())) {
+            const bool utf8 = doc.ReadEncoding() == pugi::encoding_utf8;
+            const bool bigEndian = doc.ReadEncoding() == pugi::encoding_utf16_be;
+            declaration.attribute("encoding").set_value(utf8 ? "utf-8" : bigEndian ? "utf-16be" : "utf-16");
+        }
+        return true;
     }
     const QByteArray encoding = XmlEncoding::DeclaredEncoding(data, size);
     if (XmlEncoding::FamilyOf(encoding) != XmlEncoding::Family::Other) {
@@ -330,6 +342,9 @@ bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, Q
 }
 
 bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error) {
+    if (doc.HoldsForbidden(error)) {
+        return false;
+    }
     const QByteArray encoding = declaredEncoding(doc.Doc());
     const XmlEncoding::Family family = XmlEncoding::FamilyOf(encoding);
     if (!encoding.isEmpty() && !XmlEncoding::IsWellFormedName(encoding)) {
@@ -339,7 +354,7 @@ bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error
         }
         return false;
     }
-    if (family == XmlEncoding::Family::Other && !XmlEncoding::IsAsciiCompatible(encoding)) {
+    if (!XmlEncoding::Writable(encoding)) {
         if (error) {
             *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(QString::fromLatin1(encoding));
         }

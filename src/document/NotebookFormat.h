@@ -123,7 +123,9 @@ bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, Q
 // The document as plain-form bytes in the encoding its declaration names: UTF-16 little-endian (big-endian
 // for "utf-16be") with a byte order mark, UTF-8 with a byte order mark only when the file read had one,
 // any other encoding through iconv with characters it cannot hold written as character references. Fails
-// with `error` only for an encoding that cannot be written or a character that cannot stand where it is.
+// with `error` for an encoding that cannot be written, a character that cannot stand where it is, and a
+// character no XML file may hold (a control character, U+FFFE, U+FFFF), so no file is written that could
+// not be read back.
 bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error);
 
 } // namespace NotebookFormat

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <iterator>
 
 namespace {
 
@@ -198,6 +199,52 @@ char32_t decodeUtf8(const unsigned char* p, std::size_t left, int& length) {
     return cp;
 }
 
+template <bool BigEndian> char16_t unitAt(const unsigned char* p) {
+    return BigEndian ? char16_t((p[0] << 8) | p[1]) : char16_t((p[1] << 8) | p[0]);
+}
+
+template <bool BigEndian>
+bool utf16ToUtf8(const unsigned char* in, std::size_t size, unsigned char* out, std::size_t& written,
+                 std::size_t& badOffset) {
+    const std::size_t units = size / 2;
+    unsigned char* o = out;
+    for (std::size_t k = 0; k < units;) {
+        const char16_t u = unitAt<BigEndian>(in + 2 * k);
+        if (u < 0x80) {
+            *o++ = static_cast<unsigned char>(u);
+            ++k;
+        } else if (u < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | (u >> 6));
+            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            ++k;
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            *o++ = static_cast<unsigned char>(0xE0 | (u >> 12));
+            *o++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            ++k;
+        } else {
+            const char16_t low = k + 1 < units ? unitAt<BigEndian>(in + 2 * (k + 1)) : char16_t(0);
+            if (u > 0xDBFF || low < 0xDC00 || low > 0xDFFF) {
+                badOffset = 2 * k;
+                written = std::size_t(o - out);
+                return false;
+            }
+            const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+            *o++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            k += 2;
+        }
+    }
+    written = std::size_t(o - out);
+    if (size % 2 != 0) {
+        badOffset = size - 1;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace XmlEncoding {
@@ -213,19 +260,47 @@ bool IsWellFormedName(const QByteArray& name) {
     });
 }
 
+bool Utf16ToUtf8(const char* data, std::size_t size, bool bigEndian, char* out, std::size_t& written,
+                 std::size_t& badOffset) {
+    const auto* in = reinterpret_cast<const unsigned char*>(data);
+    auto* o = reinterpret_cast<unsigned char*>(out);
+    return bigEndian ? utf16ToUtf8<true>(in, size, o, written, badOffset)
+                     : utf16ToUtf8<false>(in, size, o, written, badOffset);
+}
+
 Family FamilyOf(const QByteArray& name) {
-    const QByteArray n = name.trimmed().toLower();
-    if (n.isEmpty() || n == "utf-8" || n == "utf8") {
+    // Aliases differ in letter case, hyphens, underscores and spaces only as often as in anything else:
+    // "UTF16LE", "utf_16", "UTF-16 LE".
+    QByteArray n;
+    n.reserve(name.size());
+    for (const char c : name) {
+        if (c != '-' && c != '_' && c != ' ' && c != '\t') {
+            n.append(char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        }
+    }
+    static const char* const utf8[] = {"", "utf8", "csutf8", "unicode11utf8", "cp65001", "xutf8"};
+    static const char* const utf16le[] = {"utf16",        "utf16le", "ucs2",         "ucs2le",
+                                          "unicode",      "csutf16", "csutf16le",    "csunicode",
+                                          "iso10646ucs2", "cp1200",  "unicodelittle"};
+    static const char* const utf16be[] = {"utf16be",     "ucs2be", "csutf16be",
+                                          "unicodefffe", "cp1201", "unicodebig"};
+    const auto in = [&](const auto& names) {
+        return std::any_of(std::begin(names), std::end(names), [&](const char* a) { return n == a; });
+    };
+    if (in(utf8)) {
         return Family::Utf8;
     }
-    if (n == "utf-16" || n == "utf16" || n == "utf-16le" || n == "ucs-2" || n == "ucs-2le" ||
-        n == "unicode" || n == "iso-10646-ucs-2") {
+    if (in(utf16le)) {
         return Family::Utf16Le;
     }
-    if (n == "utf-16be" || n == "ucs-2be" || n == "unicodefffe") {
+    if (in(utf16be)) {
         return Family::Utf16Be;
     }
     return Family::Other;
+}
+
+bool Writable(const QByteArray& name) {
+    return FamilyOf(name) != Family::Other || IsAsciiCompatible(name);
 }
 
 QByteArray DeclaredEncoding(const char* data, std::size_t size) {

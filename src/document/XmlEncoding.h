@@ -16,8 +16,11 @@ enum class Family {
     Other,   // anything else: converted with iconv
 };
 
-// The family of an encoding name, compared without regard to case.
+// The family of an encoding name; names are compared without regard to case, hyphens, underscores and
+// spaces, so the common aliases ("UTF16LE", "ucs-2", "unicodeFFFE", "cp65001") are known.
 Family FamilyOf(const QByteArray& name);
+// Whether a notebook can be written in the encoding: UTF-8, UTF-16, or one iconv writes ASCII-compatibly.
+bool Writable(const QByteArray& name);
 
 // Whether `name` is an encoding name as XML writes one: a Latin letter, then Latin letters, digits, ".",
 // "_" and "-" (blanks around it allowed). Anything else (a control character above all) is refused on
@@ -45,5 +48,10 @@ bool CanEncode(const char* data, std::size_t size, const QByteArray& encoding);
 // with `error`.
 bool FromUtf8Xml(const char* data, std::size_t size, const QByteArray& encoding, QByteArray& out,
                  QString* error);
+
+// UTF-16 text without its byte order mark as UTF-8 into `out`, which must have room for size / 2 * 3
+// bytes. Fails at an unpaired surrogate or an odd last byte, with `badOffset` the byte offset into `data`.
+bool Utf16ToUtf8(const char* data, std::size_t size, bool bigEndian, char* out, std::size_t& written,
+                 std::size_t& badOffset);
 
 } // namespace XmlEncoding

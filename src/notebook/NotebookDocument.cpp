@@ -1,9 +1,11 @@
 #include "NotebookDocument.h"
 
+#include "XmlCheck.h"
 #include "XmlEncoding.h"
 
+#include <algorithm>
 #include <cstring>
-#include <sstream>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -13,6 +15,34 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration
 
 bool isText(pugi::xml_node n) {
     return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+}
+
+// pugixml's own reasons, for what the well-formedness check lets through (running out of memory).
+QString parserReason(const pugi::xml_parse_result& result) {
+    QString reason;
+    switch (result.status) {
+    case pugi::status_out_of_memory:
+        reason = QStringLiteral("Za mało pamięci, by wczytać dokument");
+        break;
+    case pugi::status_end_element_mismatch:
+        reason = QStringLiteral("Znacznik końcowy nie pasuje do znacznika początkowego");
+        break;
+    case pugi::status_unrecognized_tag:
+    case pugi::status_bad_start_element:
+    case pugi::status_bad_end_element:
+        reason = QStringLiteral("Niepoprawny znacznik");
+        break;
+    case pugi::status_bad_attribute:
+        reason = QStringLiteral("Niepoprawny atrybut");
+        break;
+    case pugi::status_no_document_element:
+        reason = QStringLiteral("Brak elementu głównego dokumentu");
+        break;
+    default:
+        reason = QStringLiteral("Niepoprawny dokument XML");
+        break;
+    }
+    return QStringLiteral("%1 (bajt %2)").arg(reason).arg(static_cast<qlonglong>(result.offset));
 }
 
 struct ByteWriter : pugi::xml_writer {
@@ -35,6 +65,7 @@ void NotebookDocument::NewNotebook() {
     root.append_attribute("Name").set_value("Moje wpisy");
     m_active = true;
     m_utf8Bom = false;
+    m_readEncoding = pugi::encoding_utf16_le;
 }
 
 namespace {
@@ -68,16 +99,93 @@ QByteArray declarationText(pugi::xml_node declaration) {
 
 bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QString* error,
                                       pugi::xml_encoding encoding) {
-    pugi::xml_document fresh;
-    const pugi::xml_parse_result result = fresh.load_buffer(data, size, kParseOptions, encoding);
-    if (!result || !fresh.document_element()) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    const auto has = [&](std::initializer_list<unsigned char> prefix) {
+        return size >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b);
+    };
+    if (encoding == pugi::encoding_auto) {
+        // A byte order mark, else the zero bytes around the first "<".
+        if (has({0, 0, 0xFE, 0xFF}) || has({0, 0, 0, '<'})) {
+            encoding = pugi::encoding_utf32_be;
+        } else if (has({0xFF, 0xFE, 0, 0}) || has({'<', 0, 0, 0})) {
+            encoding = pugi::encoding_utf32_le;
+        } else if (has({0xFE, 0xFF}) || (size >= 2 && b[0] == 0)) {
+            encoding = pugi::encoding_utf16_be;
+        } else if (has({0xFF, 0xFE}) || (size >= 2 && b[1] == 0)) {
+            encoding = pugi::encoding_utf16_le;
+        } else {
+            encoding = pugi::encoding_utf8;
+        }
+    }
+    const auto refuse = [&](const QString& reason) {
         if (error) {
-            *error = result ? QStringLiteral("Brak elementu głównego dokumentu.")
-                            : QStringLiteral("%1 (pozycja %2)")
-                                  .arg(QString::fromUtf8(result.description()))
-                                  .arg(static_cast<qlonglong>(result.offset));
+            *error = reason;
         }
         return false;
+    };
+
+    // Every text reaches pugixml as UTF-8 that has passed the well-formedness check.
+    pugi::xml_document fresh;
+    pugi::xml_parse_result result;
+    const char* utf8 = static_cast<const char*>(data);
+    std::size_t utf8Size = size;
+    QByteArray converted;
+    std::unique_ptr<char, void (*)(void*)> owned(nullptr, pugi::get_memory_deallocation_function());
+    switch (encoding) {
+    case pugi::encoding_utf8:
+        break;
+    case pugi::encoding_utf16_le:
+    case pugi::encoding_utf16_be: {
+        const bool bigEndian = encoding == pugi::encoding_utf16_be;
+        const std::size_t skip = has(bigEndian ? std::initializer_list<unsigned char>{0xFE, 0xFF}
+                                               : std::initializer_list<unsigned char>{0xFF, 0xFE})
+                                     ? 2
+                                     : 0;
+        // The parser takes this buffer over, so the text is converted once and never copied again.
+        owned.reset(static_cast<char*>(pugi::get_memory_allocation_function()((size - skip) / 2 * 3 + 1)));
+        if (!owned) {
+            return refuse(QStringLiteral("Za mało pamięci, by wczytać dokument."));
+        }
+        std::size_t bad = 0;
+        if (!XmlEncoding::Utf16ToUtf8(utf8 + skip, size - skip, bigEndian, owned.get(), utf8Size, bad)) {
+            const XmlCheck::Fault fault{
+                utf8Size, bad == size - skip - 1 ? QStringLiteral("Tekst UTF-16 kończy się w połowie znaku")
+                                                 : QStringLiteral("Niesparowana połówka pary zastępczej "
+                                                                  "(surogat) w tekście UTF-16")};
+            return refuse(XmlCheck::Describe(owned.get(), utf8Size, fault));
+        }
+        utf8 = owned.get();
+        break;
+    }
+    case pugi::encoding_utf32_le:
+    case pugi::encoding_utf32_be: {
+        const bool marked = has({0, 0, 0xFE, 0xFF}) || has({0xFF, 0xFE, 0, 0});
+        const QByteArray name = marked                                ? QByteArrayLiteral("UTF-32")
+                                : encoding == pugi::encoding_utf32_be ? QByteArrayLiteral("UTF-32BE")
+                                                                      : QByteArrayLiteral("UTF-32LE");
+        QString reason;
+        if (!XmlEncoding::ToUtf8(utf8, size, name, converted, &reason)) {
+            return refuse(reason);
+        }
+        utf8 = converted.constData();
+        utf8Size = std::size_t(converted.size());
+        break;
+    }
+    default:
+        return refuse(QStringLiteral("Nieobsługiwane kodowanie znaków."));
+    }
+
+    XmlCheck::Fault fault;
+    if (!XmlCheck::WellFormed(utf8, utf8Size, &fault)) {
+        return refuse(XmlCheck::Describe(utf8, utf8Size, fault));
+    }
+    if (owned) {
+        result = fresh.load_buffer_inplace_own(owned.release(), utf8Size, kParseOptions, pugi::encoding_utf8);
+    } else {
+        result = fresh.load_buffer(utf8, utf8Size, kParseOptions, pugi::encoding_utf8);
+    }
+    if (!result || !fresh.document_element()) {
+        return refuse(result ? QStringLiteral("Brak elementu głównego dokumentu.") : parserReason(result));
     }
     // A declaration that is not the first node, names an attribute a declaration does not have, or
     // declares an encoding name no writer can declare again (a control character in it, say) would be
@@ -95,7 +203,8 @@ bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QStrin
     // Parsing into a fresh document keeps the previous one intact until the new one is known to be good.
     m_doc = std::move(fresh);
     m_active = true;
-    m_utf8Bom = size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0;
+    m_utf8Bom = has({0xEF, 0xBB, 0xBF});
+    m_readEncoding = encoding;
     return true;
 }
 
@@ -108,6 +217,47 @@ QByteArray NotebookDocument::SaveToBytes(pugi::xml_encoding encoding) const {
     }
     m_doc.save(writer, "", flags, encoding);
     return std::move(writer.bytes);
+}
+
+bool NotebookDocument::HoldsForbidden(QString* reason) const {
+    std::size_t at = 0;
+    const char* found = nullptr;
+    pugi::xml_node where;
+    const auto check = [&](const char* text, pugi::xml_node node) {
+        if (!found && XmlCheck::Utf8HasForbidden(text, std::strlen(text), &at)) {
+            found = text;
+            where = node;
+        }
+    };
+    for (pugi::xml_node node = m_doc.first_child(); node && !found;) {
+        check(node.name(), node);
+        check(node.value(), node);
+        for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute()) {
+            check(attr.name(), node);
+            check(attr.value(), node);
+        }
+        // Depth first, in document order.
+        pugi::xml_node next = node.first_child();
+        for (pugi::xml_node up = node; !next && up; up = up.parent()) {
+            next = up.next_sibling();
+        }
+        node = next;
+    }
+    if (!found) {
+        return false;
+    }
+    if (reason) {
+        const auto* b = reinterpret_cast<const unsigned char*>(found + at);
+        const char32_t c = b[0] < 0x20 ? b[0] : char32_t(0xFFFE + (b[2] & 1));
+        pugi::xml_node element = where.type() == pugi::node_element ? where : where.parent();
+        const QString caption = AttributeText(element, "Name");
+        *reason =
+            QStringLiteral("Notatnik zawiera znak U+%1, którego nie może być w pliku XML (element <%2>%3).")
+                .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'),
+                     QString::fromUtf8(element.name()),
+                     caption.isEmpty() ? QString() : QStringLiteral(" „%1”").arg(caption));
+    }
+    return true;
 }
 
 QString NotebookDocument::ElementText(pugi::xml_node element) {
@@ -124,7 +274,7 @@ void NotebookDocument::SetElementText(pugi::xml_node element, const QString& tex
     if (!element) {
         return;
     }
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = XmlCheck::WithoutForbidden(text).toUtf8();
     pugi::xml_node first = element.first_child();
     if (!first || (isText(first) && !first.next_sibling())) {
         if (!first) {
@@ -161,7 +311,7 @@ void NotebookDocument::SetAttributeText(pugi::xml_node element, const char* name
     if (!attr) {
         attr = element.append_attribute(name);
     }
-    attr.set_value(value.toUtf8().constData());
+    attr.set_value(XmlCheck::WithoutForbidden(value).toUtf8().constData());
 }
 
 int NotebookDocument::KindIndex(const char* elementName) {

@@ -18,9 +18,10 @@ public:
     // one `Root` named "Moje wpisy". Makes the document active.
     void NewNotebook();
 
-    // Parses a whole buffer (encoding detected from BOM/declaration unless `encoding` names it).
-    // Whitespace-only text between elements is dropped; comments, processing instructions and unknown
-    // elements are kept. On failure the document is left as it was and `error` says why.
+    // Parses a whole buffer: UTF-8, UTF-16 or UTF-32, told by a byte order mark or the zero bytes around the
+    // first "<" unless `encoding` names it. Text that is not well-formed XML is refused, with the reason,
+    // line and column in `error`. Whitespace-only text between elements is dropped; comments, processing
+    // instructions and unknown elements are kept. On failure the document is left as it was.
     bool LoadFromBuffer(const void* data, std::size_t size, QString* error = nullptr,
                         pugi::xml_encoding encoding = pugi::encoding_auto);
 
@@ -36,13 +37,25 @@ public:
     bool Utf8Bom() const { return m_utf8Bom; }
     void SetUtf8Bom(bool bom) { m_utf8Bom = bom; }
 
+    // The encoding the text last loaded was read in (UTF-8, UTF-16 or UTF-32, either byte order); UTF-16
+    // little-endian for a new notebook.
+    pugi::xml_encoding ReadEncoding() const { return m_readEncoding; }
+
+    // Whether any name, text or attribute holds a character XML cannot hold (see SetElementText); such a
+    // document must not be written, as no XML reader would take the file back. `reason` then says what
+    // and where.
+    bool HoldsForbidden(QString* reason = nullptr) const;
+
     // Inactive only after a failed load left no usable document behind.
     bool Active() const { return m_active; }
     void SetActive(bool active) { m_active = active; }
 
     // The element's own text: the value of its last text child; child elements are not looked into.
     static QString ElementText(pugi::xml_node element);
-    // Replaces the element's own text; a folder with children gets its notes as the first child.
+    // Replaces the element's own text; a folder with children gets its notes as the first child. Here and
+    // in SetAttributeText characters XML cannot hold (control characters other than tab, LF and CR,
+    // U+FFFE, U+FFFF, broken surrogate pairs) are left out, so the document only ever holds what a file
+    // can keep.
     static void SetElementText(pugi::xml_node element, const QString& text);
     // The attribute's value, or `def` when the handle is empty or the attribute is absent.
     static QString AttributeText(pugi::xml_node element, const char* name, const QString& def = {});
@@ -60,4 +73,5 @@ private:
     pugi::xml_document m_doc;
     bool m_active = false;
     bool m_utf8Bom = false;
+    pugi::xml_encoding m_readEncoding = pugi::encoding_utf16_le;
 };

@@ -214,7 +214,7 @@ QModelIndex NotebookTreeModel::AppendChild(const QModelIndex& parent, const char
     // Items first, so the new element is not picked up a second time by a lazy fill.
     ensureFilled(parentItem);
     pugi::xml_node element = parentItem->element.append_child(elementName);
-    element.append_attribute("Name").set_value(caption.toUtf8().constData());
+    NotebookDocument::SetAttributeText(element, "Name", caption);
     const int row = static_cast<int>(parentItem->children.size());
     beginInsertRows(parent, row, row);
     parentItem->children.push_back(makeItem(element, parentItem));

@@ -60,7 +60,7 @@ void WriteRecord(pugi::xml_node record, const QList<GridRow>& rows) {
     record.remove_children();
     for (const GridRow& row : rows) {
         pugi::xml_node element = record.append_child("Row");
-        element.append_attribute("Name").set_value(row.name.toUtf8().constData());
+        NotebookDocument::SetAttributeText(element, "Name", row.name);
         element.append_attribute("Height").set_value(row.height);
         NotebookDocument::SetElementText(element, row.value);
     }

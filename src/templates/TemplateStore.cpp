@@ -1,5 +1,7 @@
 #include "TemplateStore.h"
 
+#include "XmlCheck.h"
+
 #include <algorithm>
 
 #include "IniFile.h"
@@ -75,7 +77,9 @@ QList<TemplateRow> TemplateStore::Rows(const QString& templateName) const {
     QList<TemplateRow> rows;
     rows.reserve(count);
     for (int n = 1; n <= count; ++n) {
-        rows.append({ini.ReadString(templateName, RowNameKey(n), QString()),
+        // A row name becomes a `Row` caption in the notebook: what XML cannot hold is left out here, so
+        // the grid shows what will be saved.
+        rows.append({XmlCheck::WithoutForbidden(ini.ReadString(templateName, RowNameKey(n), QString())),
                      ini.ReadInteger(templateName, RowHeightKey(n), m_baseRowHeight)});
     }
     ini.commit();

@@ -40,7 +40,8 @@ public:
     // Template names in the store's order.
     QStringList TemplateNames() const;
     // The rows of a template: RowCount (default 1) rows, names default empty, heights default the base
-    // height. A name the store does not hold gives one nameless row of the base height.
+    // height. A name the store does not hold gives one nameless row of the base height. Characters a
+    // notebook cannot hold (control characters, U+FFFE, U+FFFF) are left out of the names.
     QList<TemplateRow> Rows(const QString& templateName) const;
 
     // Copies every template of the store into `working` (erasing what it held), in the store's order.

@@ -396,14 +396,17 @@ private slots:
         QTest::newRow("19 bytes") << xml.left(19) << pw << true << QString() << openError
                                   << QStringLiteral("19 B");
         QTest::newRow("20 bytes of <?xml reach the parser")
-            << xml.left(20) << pw << true << QString() << openError << QStringLiteral("pozycja");
+            << xml.left(20) << pw << true << QString() << openError
+            << QStringLiteral("Niepoprawna deklaracja XML: oczekiwano „?>” (wiersz 1, kolumna 21)");
+        const QString mismatch = QStringLiteral(
+            "Znacznik końcowy </Root> nie pasuje do znacznika początkowego <Dir> (wiersz 1, kolumna 33)");
         QTest::newRow("XML that does not parse")
-            << brokenXml << pw << true << QString() << openError << QStringLiteral("pozycja");
+            << brokenXml << pw << true << QString() << openError << mismatch;
         QTest::newRow("protected, right password, XML that does not parse")
-            << protect(brokenXml, pw) << pw << true << QString() << openError << QStringLiteral("pozycja");
+            << protect(brokenXml, pw) << pw << true << QString() << openError << mismatch;
         QTest::newRow("protected, cut after the check block")
             << stored.left(stored.size() - 40) << pw << true << QString() << openError
-            << QStringLiteral("pozycja");
+            << QStringLiteral("UTF-16");
         QTest::newRow("protected, cut inside the check block")
             << stored.left(checkChars - 4) << pw << true << QString() << wrong << QString();
         QTest::newRow("wrong password")
@@ -512,6 +515,208 @@ private slots:
         QVERIFY(prompts.events.isEmpty());
     }
 
+    // ---- well-formedness -------------------------------------------------------------------------------
+
+    // Text that is not XML is refused with the reason and its place, and the open notebook stays as it was.
+    void notWellFormed_data() {
+        QTest::addColumn<QByteArray>("body"); // after the declaration line
+        QTest::addColumn<QString>("reason");  // the whole reason after the location
+
+        const auto row = [](const char* name, const QByteArray& body, const char* reason) {
+            QTest::newRow(name) << body << QString::fromUtf8(reason);
+        };
+        row("reference to U+0000", "<Root Name=\"a\">x&#0;y</Root>",
+            "Odwołanie „&#0;” do znaku, którego nie może być w dokumencie XML (wiersz 2, kolumna 17)");
+        row("reference to a control character", "<Root Name=\"a&#x1B;\"/>",
+            "Odwołanie „&#x1B;” do znaku, którego nie może być w dokumencie XML (wiersz 2, kolumna 14)");
+        row("reference to a surrogate", "<Root>&#xD800;</Root>",
+            "Odwołanie „&#xD800;” do znaku, którego nie może być w dokumencie XML (wiersz 2, kolumna 7)");
+        row("reference beyond Unicode", "<Root>&#1114112;</Root>",
+            "Odwołanie „&#1114112;” do znaku, którego nie może być w dokumencie XML (wiersz 2, kolumna 7)");
+        row("reference without digits", "<Root>&#x;</Root>",
+            "Niepoprawne odwołanie do znaku „&#x” (wiersz 2, kolumna 7)");
+        row("undefined entity", "<Root>a&nbsp;b</Root>",
+            "Odwołanie do niezdefiniowanej encji „&nbsp;” (wiersz 2, kolumna 8)");
+        row("entity without semicolon", "<Root>a&amp b</Root>",
+            "Odwołanie do encji „&amp” bez średnika na końcu (wiersz 2, kolumna 8)");
+        row("bare ampersand", "<Root>Kowalski & syn</Root>",
+            "Znak „&” nie rozpoczyna odwołania do encji ani do znaku (w tekście zapisuje się go jako "
+            "„&amp;”) "
+            "(wiersz 2, kolumna 16)");
+        row("entity declared in the DOCTYPE", "<!DOCTYPE Root [<!ENTITY x \"y\">]><Root>&x;</Root>",
+            "Encje deklarowane w DOCTYPE nie są obsługiwane („&x;”) (wiersz 2, kolumna 40)");
+        row("duplicate attribute", "<Root Name=\"a\"><Key Name=\"b\" Height=\"1\" Name=\"c\"/></Root>",
+            "Atrybut „Name” powtórzony w elemencie <Key> (wiersz 2, kolumna 41)");
+        row("two root elements", "<Root Name=\"a\"/>\r\n<Root Name=\"b\"/>",
+            "Drugi element główny <Root> (dokument XML ma jeden element główny) (wiersz 3, kolumna 1)");
+        row("text after the root element", "<Root/>x",
+            "Tekst po zamknięciu elementu głównego (wiersz 2, kolumna 8)");
+        row("text before the root element", "x<Root/>",
+            "Tekst przed elementem głównym (wiersz 2, kolumna 1)");
+        row("no root element", "<!-- nic -->", "Brak elementu głównego dokumentu (wiersz 2, kolumna 13)");
+        row("tags mismatch", "<Root>\n  <Dir>\n  </Key>\n</Root>",
+            "Znacznik końcowy </Key> nie pasuje do znacznika początkowego <Dir> (wiersz 4, kolumna 3)");
+        row("end tag without start tag", "<Root/></Root>",
+            "Znacznik końcowy </Root> bez znacznika początkowego (wiersz 2, kolumna 8)");
+        row("element left open", "<Root><Dir>",
+            "Element <Dir> nie został zamknięty przed końcem dokumentu (wiersz 2, kolumna 7)");
+        row("bytes that are no UTF-8", "<Root>za\xBF\xF3\xB3</Root>",
+            "Bajt 0xBF nie należy do poprawnego zapisu UTF-8 (wiersz 2, kolumna 9)");
+        row("overlong UTF-8", "<Root>\xC0\xBC</Root>",
+            "Bajt 0xC0 nie należy do poprawnego zapisu UTF-8 (wiersz 2, kolumna 7)");
+        row("UTF-8 of a surrogate", "<Root>\xED\xA0\x80</Root>",
+            "Bajt 0xED nie należy do poprawnego zapisu UTF-8 (wiersz 2, kolumna 7)");
+        row("UTF-8 cut at the end", "<Root/>\xC5",
+            "Bajt 0xC5 nie należy do poprawnego zapisu UTF-8 (wiersz 2, kolumna 8)");
+        row("raw U+FFFE", "<Root>ż\xEF\xBF\xBE</Root>",
+            "Znak U+FFFE, którego nie może być w dokumencie XML (wiersz 2, kolumna 8)");
+        row("raw control character in text",
+            "<Root>a\x0C"
+            "b</Root>",
+            "Znak sterujący U+000C, którego nie może być w dokumencie XML (wiersz 2, kolumna 8)");
+        row("raw control character in an attribute", "<Root Name=\"\x1B\"/>",
+            "Znak sterujący U+001B, którego nie może być w dokumencie XML (wiersz 2, kolumna 13)");
+        row("raw control character in a comment", "<Root><!-- \x01 --></Root>",
+            "Znak sterujący U+0001, którego nie może być w dokumencie XML (wiersz 2, kolumna 12)");
+        row("less-than in an attribute", "<Root Name=\"a<b\"/>",
+            "Znak „<” w wartości atrybutu „Name” (zapisuje się go jako „&lt;”) (wiersz 2, kolumna 14)");
+        row("unquoted attribute", "<Root Name=a/>",
+            "Wartość atrybutu „Name” musi stać w cudzysłowie (wiersz 2, kolumna 12)");
+        row("attribute without value", "<Root Name/>",
+            "Oczekiwano „=” po nazwie atrybutu „Name” (wiersz 2, kolumna 11)");
+        row("attributes not apart", "<Root Name=\"a\"Height=\"1\"/>",
+            "Oczekiwano odstępu, „>” lub „/>” w znaczniku <Root> (wiersz 2, kolumna 15)");
+        row("name starting with a digit", "<Root><1a/></Root>",
+            "Oczekiwano nazwy elementu po „<” (wiersz 2, kolumna 8)");
+        row("end of cdata in text", "<Root>a]]>b</Root>",
+            "Sekwencja „]]>” w tekście (zapisuje się ją jako „]]&gt;”) (wiersz 2, kolumna 8)");
+        row("double hyphen in a comment", "<Root><!-- a -- b --></Root>",
+            "Sekwencja „--” wewnątrz komentarza (wiersz 2, kolumna 14)");
+        row("comment left open", "<Root><!-- a </Root>", "Niezakończony komentarz (wiersz 2, kolumna 7)");
+        row("CDATA left open", "<Root><![CDATA[a</Root>", "Niezakończona sekcja CDATA (wiersz 2, kolumna 7)");
+        row("CDATA outside the root", "<![CDATA[a]]><Root/>",
+            "Sekcja CDATA poza elementem głównym (wiersz 2, kolumna 1)");
+        row("second declaration", "<Root/><?xml version=\"1.0\"?>",
+            "Deklaracja XML może stać tylko na samym początku dokumentu (wiersz 2, kolumna 8)");
+        row("DOCTYPE after the root", "<Root/><!DOCTYPE Root>",
+            "Deklaracja DOCTYPE może stać tylko raz, przed elementem głównym (wiersz 2, kolumna 8)");
+        row("tag left open", "<Root Name=\"a\"", "Niezakończony znacznik <Root> (wiersz 2, kolumna 1)");
+    }
+    void notWellFormed() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        const QByteArray file = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n" + body;
+        for (bool utf16 : {false, true}) {
+            NotebookDocument doc;
+            doc.NewNotebook();
+            NotebookDocument::SetElementText(doc.RootElement(), QStringLiteral("poprzedni notatnik"));
+            const QByteArray before = plainSave(doc);
+            // The same text as UTF-16 (where its bytes are UTF-8) fails at the same line and column.
+            const QString text = QString::fromUtf8(file).replace(u"utf-8"_qs, u"utf-16"_qs);
+            const bool validUtf8 = text.toUtf8() == QByteArray(file).replace("utf-8", "utf-16");
+            if (utf16 && !validUtf8) {
+                continue;
+            }
+            QByteArray buffer = utf16 ? utf16le(text) : file;
+            const LoadResult result = LoadNotebookStream(doc, buffer, kLocation, {}, {});
+            QVERIFY(!result.ok);
+            QVERIFY(result.beep);
+            QCOMPARE(result.message, QStringLiteral("Błąd otwarcia pliku:\n") + kLocation + u'\n' + reason);
+            QCOMPARE(plainSave(doc), before);
+        }
+    }
+
+    // Everything XML allows is read, and a notebook opened and saved keeps what it held: the second save
+    // gives the same bytes as the first, and the texts read are the texts written.
+    void wellFormedKeepsContent_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("rootText");  // the root element's own text
+        QTest::addColumn<QString>("firstName"); // `Name` of the root's first child element, if any
+
+        QTest::newRow("predefined entities and references")
+            << QByteArray("<Root Name=\"a\">&lt;&gt;&amp;&apos;&quot;&#65;&#x142;&#x1F600;</Root>")
+            << QStringLiteral("<>&'\"Ał\U0001F600") << QString();
+        QTest::newRow("entity-like text written escaped")
+            << QByteArray("<Root>x&amp;nbsp;y</Root>") << QStringLiteral("x&nbsp;y") << QString();
+        QTest::newRow("tab, LF and CR references in an attribute")
+            << QByteArray("<Root><Dir Name='a&#9;b&#10;c&#13;d \"e\"'/></Root>") << QString()
+            << QStringLiteral("a\tb\nc\rd \"e\"");
+        QTest::newRow("line breaks in an attribute become spaces")
+            << QByteArray("<Root><Dir Name=\"a\r\nb\tc\"/></Root>") << QString() << QStringLiteral("a b c");
+        QTest::newRow("comments, PIs, CDATA, DOCTYPE")
+            << QByteArray("<!DOCTYPE Root SYSTEM \"x.dtd\" [<!ELEMENT Root ANY><!-- c --><?p q?>]>\n"
+                          "<!-- przed --><?style a=\"b\"?><Root>a]]b&gt;<![CDATA[<&]]>c<!----><?x?>"
+                          "</Root ><!-- po -->\n")
+            << QStringLiteral("c") << QString();
+        QTest::newRow("names with letters beyond ASCII")
+            << QByteArray("<Root xmlns:ż=\"u\"><Zażółć ż:gęślą=\"1\" Name=\"jaźń\"></Zażółć></Root>")
+            << QString() << QStringLiteral("jaźń");
+        QTest::newRow("spaces inside tags")
+            << QByteArray("<Root  Name = \"a\"\n><Dir\tName\n=\n'b' /></Root\n>") << QString()
+            << QStringLiteral("b");
+        QTest::newRow("allowed characters at the edges")
+            << QByteArray("<Root>\x7F\xC2\x80\xEF\xBF\xBD\xEE\x80\x80\xF4\x8F\xBF\xBD</Root>")
+            << QStringLiteral("\x7F\u0080\uFFFD\uE000\U0010FFFD") << QString();
+    }
+    void wellFormedKeepsContent() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, rootText);
+        QFETCH(QString, firstName);
+        QByteArray buffer = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>" + body;
+        NotebookDocument doc;
+        const LoadResult result = LoadNotebookStream(doc, buffer, kLocation, {}, {});
+        QVERIFY2(result.ok, qPrintable(result.message));
+        const auto check = [&](const NotebookDocument& d) {
+            QCOMPARE(NotebookDocument::ElementText(d.RootElement()), rootText);
+            if (!firstName.isEmpty()) {
+                QCOMPARE(NotebookDocument::AttributeText(d.RootElement().first_child(), "Name"), firstName);
+            }
+        };
+        check(doc);
+        QByteArray saved = plainSave(doc);
+        NotebookDocument again;
+        QByteArray reread = saved;
+        const LoadResult second = LoadNotebookStream(again, reread, kLocation, {}, {});
+        QVERIFY2(second.ok, qPrintable(second.message + QString::fromUtf8(saved)));
+        check(again);
+        QCOMPARE(plainSave(again), saved);
+    }
+
+    // Line and column count characters, whatever the file's encoding, and every kind of line break.
+    void faultPlace_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("place");
+        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<Root>\rżółw\n"
+                                            "\U0001F600ąę & </Root>");
+        QTest::newRow("UTF-16") << utf16le(text) << QStringLiteral("(wiersz 4, kolumna 5)");
+        QTest::newRow("UTF-16 BE") << utf16be(QString(text).replace(u"utf-16"_qs, u"utf-16be"_qs))
+                                   << QStringLiteral("(wiersz 4, kolumna 5)");
+        QTest::newRow("UTF-8 with BOM")
+            << QByteArray("\xEF\xBB\xBF") + QString(text).replace(u"utf-16"_qs, u"utf-8"_qs).toUtf8()
+            << QStringLiteral("(wiersz 4, kolumna 5)");
+        QTest::newRow("windows-1250")
+            << QByteArray(
+                   "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n\n<Root>\xBF\xF3\xB3w & </Root>")
+            << QStringLiteral("(wiersz 3, kolumna 12)");
+        QTest::newRow("unpaired surrogate in UTF-16")
+            << utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Root>ab")) +
+                   QByteArray("\x00\xD8", 2) + utf16le(QStringLiteral("</Root>")).mid(2)
+            << QStringLiteral(
+                   "Niesparowana połówka pary zastępczej (surogat) w tekście UTF-16 (wiersz 2, kolumna 9)");
+        QTest::newRow("UTF-16 cut in a character")
+            << utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?><Root/>")) +
+                   QByteArray("\x20", 1)
+            << QStringLiteral("Tekst UTF-16 kończy się w połowie znaku (wiersz 1, kolumna 47)");
+    }
+    void faultPlace() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, place);
+        NotebookDocument doc;
+        const LoadResult result = LoadNotebookStream(doc, file, kLocation, {}, {});
+        QVERIFY(!result.ok);
+        QVERIFY2(result.message.endsWith(place), qPrintable(result.message));
+    }
+
     // ---- encodings --------------------------------------------------------------------------------------
 
     // Each encoding read plain and protected, edited with characters the encoding may lack, written back in
@@ -600,6 +805,128 @@ private slots:
         QCOMPARE(NotebookDocument::AttributeText(again.RootElement().child("Key"), "Name"), caption);
         QCOMPARE(NotebookDocument::AttributeText(again.RootElement().child("Key").child("Row"), "Name"),
                  QStringLiteral("Login / hasło"));
+    }
+
+    // A byte order mark decides how the text is read. A declaration naming an alias of an encoding we write
+    // is kept and followed; one naming an encoding we cannot write is made to name the one the file was
+    // read in, and the notebook is written in it, so it can always be saved and read back.
+    void declarationAgainstByteOrderMark_data() {
+        QTest::addColumn<QByteArray>("bom");
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<QString>("declaredAfter");
+        QTest::addColumn<QByteArray>("writtenBom");
+
+        const QByteArray le("\xFF\xFE");
+        const QByteArray be("\xFE\xFF");
+        const QByteArray utf8("\xEF\xBB\xBF");
+        QTest::newRow("UTF16LE") << le << "UTF16LE"
+                                 << "UTF16LE" << le;
+        QTest::newRow("utf_16") << le << "utf_16"
+                                << "utf_16" << le;
+        QTest::newRow("UCS-2") << le << "UCS-2"
+                               << "UCS-2" << le;
+        QTest::newRow("UTF16BE") << be << "UTF16BE"
+                                 << "UTF16BE" << be;
+        QTest::newRow("unicodeFFFE") << be << "unicodeFFFE"
+                                     << "unicodeFFFE" << be;
+        QTest::newRow("utf-32, read as UTF-16 LE") << le << "utf-32"
+                                                   << "utf-16" << le;
+        QTest::newRow("unknown, read as UTF-16 LE") << le << "x-nieznane"
+                                                    << "utf-16" << le;
+        QTest::newRow("unknown, read as UTF-16 BE") << be << "x-nieznane"
+                                                    << "utf-16be" << be;
+        QTest::newRow("unknown, read as UTF-8") << utf8 << "x-nieznane"
+                                                << "utf-8" << utf8;
+        QTest::newRow("UTF8 alias, read as UTF-8") << utf8 << "UTF8"
+                                                   << "UTF8" << utf8;
+    }
+    void declarationAgainstByteOrderMark() {
+        QFETCH(QByteArray, bom);
+        QFETCH(QString, declared);
+        QFETCH(QString, declaredAfter);
+        QFETCH(QByteArray, writtenBom);
+        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><Root Name=\"Zażółć\">"
+                                            "gęślą \U0001F600</Root>")
+                                 .arg(declared);
+        QByteArray file = bom == "\xEF\xBB\xBF" ? bom + text.toUtf8()
+                          : bom == "\xFF\xFE"   ? utf16le(text)
+                                                : utf16be(text);
+        NotebookDocument doc;
+        LoadResult result = LoadNotebookStream(doc, file, kLocation, {}, {});
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(declaredEncoding(doc), declaredAfter);
+
+        QByteArray written;
+        QString error;
+        QVERIFY2(SavePlainBytes(doc, written, &error), qPrintable(error));
+        QVERIFY2(written.startsWith(writtenBom), written.left(8).toHex().constData());
+        NotebookDocument again;
+        result = LoadNotebookStream(again, written, kLocation, {}, {});
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(declaredEncoding(again), declaredAfter);
+        QCOMPARE(NotebookDocument::AttributeText(again.RootElement(), "Name"), QStringLiteral("Zażółć"));
+        QCOMPARE(NotebookDocument::ElementText(again.RootElement()), QStringLiteral("gęślą \U0001F600"));
+    }
+
+    // Characters no XML file may hold never reach one: the document's setters leave them out, and a
+    // document that holds one all the same is not written.
+    void forbiddenCharacters_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("form feed and escape") << QStringLiteral("a\fb\x1B"
+                                                                "c")
+                                              << QStringLiteral("abc");
+        QTest::newRow("U+0000 in the middle")
+            << QString(QStringLiteral("x")).append(QChar(0)).append(u'y') << QStringLiteral("xy");
+        QTest::newRow("U+FFFE and U+FFFF") << QStringLiteral("a\uFFFEb\uFFFF") << QStringLiteral("ab");
+        QTest::newRow("unpaired surrogates")
+            << QString(QStringLiteral("a")).append(QChar(0xD800)).append(u'b').append(QChar(0xDC00))
+            << QStringLiteral("ab");
+        QTest::newRow("tab, line breaks, pairs and C1 stay")
+            << QStringLiteral("a\tb\r\nc\U0001F600\u0085\uFFFD")
+            << QStringLiteral("a\tb\r\nc\U0001F600\u0085\uFFFD");
+    }
+    void forbiddenCharacters() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        NotebookDocument doc;
+        doc.NewNotebook();
+        pugi::xml_node key = doc.RootElement().append_child("Key");
+        NotebookDocument::SetAttributeText(key, "Name", typed);
+        NotebookDocument::SetElementText(doc.RootElement(), typed);
+        QCOMPARE(NotebookDocument::AttributeText(key, "Name"), kept);
+        QCOMPARE(NotebookDocument::ElementText(doc.RootElement()), kept);
+        QVERIFY(!doc.HoldsForbidden());
+
+        QByteArray written = plainSave(doc);
+        NotebookDocument again;
+        const LoadResult result = LoadNotebookStream(again, written, kLocation, {}, {});
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(NotebookDocument::AttributeText(again.RootElement().child("Key"), "Name"), kept);
+    }
+
+    // Whatever slips past the setters (a handle written to directly) stops the save with a reason.
+    void documentWithForbiddenCharacterIsNotWritten() {
+        NotebookDocument doc;
+        doc.NewNotebook();
+        pugi::xml_node key = doc.RootElement().append_child("Key");
+        key.append_attribute("Name").set_value("Bank");
+        key.append_child("Row")
+            .append_child(pugi::node_pcdata)
+            .set_value("a\x0C"
+                       "b");
+        QByteArray written("poprzednie");
+        QString error;
+        QVERIFY(!SavePlainBytes(doc, written, &error));
+        QCOMPARE(error, QStringLiteral("Notatnik zawiera znak U+000C, którego nie może być w pliku XML "
+                                       "(element <Row>)."));
+        key.first_child().first_child().set_value("ab");
+        key.attribute("Name").set_value("Bank\xEF\xBF\xBF");
+        QVERIFY(!SavePlainBytes(doc, written, &error));
+        QCOMPARE(error, QStringLiteral("Notatnik zawiera znak U+FFFF, którego nie może być w pliku XML "
+                                       "(element <Key> „Bank\uFFFF”)."));
+        key.attribute("Name").set_value("Bank");
+        QVERIFY(SavePlainBytes(doc, written, &error));
     }
 
     // A CDATA section whose text the encoding cannot hold is written as text with references, so it reads

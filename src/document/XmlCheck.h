@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+// Well-formedness of XML 1.0 text, and the characters XML 1.0 allows.
+//
+// pugixml builds its tree from text that is not XML without a word (an undefined entity stays in the text
+// as it was written, "&#0;" ends the text, a second root element or a repeated attribute are taken, bytes
+// that are no UTF-8 pass through), and what it writes back is then a different document. Every notebook
+// is therefore checked here before pugixml sees it, in one pass over the UTF-8 text; the check refuses
+// what a conforming parser refuses, with the reason in the user's words.
+namespace XmlCheck {
+
+// Why and where (a byte offset into the checked text) the text is not well-formed.
+struct Fault {
+    std::size_t offset = 0;
+    QString reason;
+};
+
+// Checks UTF-8 text (a UTF-8 byte order mark is allowed at its start) against the XML 1.0 grammar: the
+// declaration, one root element, tags that nest and match, unique attributes, the five predefined
+// entities and character references to allowed characters only, comments, processing instructions,
+// CDATA sections and a DOCTYPE with its internal subset. Entities declared in the internal subset are
+// not expanded by the document model, so a reference to one is refused too.
+bool WellFormed(const char* data, std::size_t size, Fault* fault);
+
+// The 1-based line and column (in characters) of a byte offset into UTF-8 text; lines end at LF, CR LF
+// or a lone CR.
+void LineColumn(const char* data, std::size_t size, std::size_t offset, qint64& line, qint64& column);
+
+// The fault's reason followed by its place: "… (wiersz 3, kolumna 14)".
+QString Describe(const char* data, std::size_t size, const Fault& fault);
+
+// XML 1.0 characters: tab, LF, CR, U+0020–U+D7FF, U+E000–U+FFFD, U+10000–U+10FFFF.
+constexpr bool IsXmlChar(char32_t c) {
+    return c >= 0x20 ? (c <= 0xD7FF || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF))
+                     : (c == 0x9 || c == 0xA || c == 0xD);
+}
+
+// The text without the characters XML 1.0 cannot hold: C0 control characters other than tab, LF and
+// CR, U+FFFE, U+FFFF and unpaired surrogates. Returns the text itself (no copy) when it holds none.
+QString WithoutForbidden(const QString& text);
+// Whether the text holds any character that WithoutForbidden would remove.
+bool HasForbidden(const QString& text);
+
+// Whether UTF-8 bytes (as the document model holds them) hold a C0 control character other than tab,
+// LF and CR, or U+FFFE / U+FFFF; `offset` then says where.
+bool Utf8HasForbidden(const char* data, std::size_t size, std::size_t* offset = nullptr);
+
+} // namespace XmlCheck
