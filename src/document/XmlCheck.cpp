@@ -823,7 +823,7 @@ QString Describe(const char* data, std::size_t size, const Fault& fault) {
     qint64 line = 0;
     qint64 column = 0;
     LineColumn(data, size, fault.offset, line, column);
-    return QStringLiteral("%1 (wiersz %2, kolumna %3)").arg(fault.reason).arg(line).arg(column);
+    return QStringLiteral("%1 (pozycja: wiersz %2, kolumna %3)").arg(fault.reason).arg(line).arg(column);
 }
 
 namespace {

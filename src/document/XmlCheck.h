@@ -30,7 +30,7 @@ bool WellFormed(const char* data, std::size_t size, Fault* fault);
 // or a lone CR.
 void LineColumn(const char* data, std::size_t size, std::size_t offset, qint64& line, qint64& column);
 
-// The fault's reason followed by its place: "… (wiersz 3, kolumna 14)".
+// The fault's reason followed by its place: "… (pozycja: wiersz 3, kolumna 14)".
 QString Describe(const char* data, std::size_t size, const Fault& fault);
 
 // XML 1.0 characters: tab, LF, CR, U+0020–U+D7FF, U+E000–U+FFFD, U+10000–U+10FFFF.

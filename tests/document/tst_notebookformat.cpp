@@ -397,9 +397,9 @@ private slots:
                                   << QStringLiteral("19 B");
         QTest::newRow("20 bytes of <?xml reach the parser")
             << xml.left(20) << pw << true << QString() << openError
-            << QStringLiteral("Niepoprawna deklaracja XML: oczekiwano „?>” (wiersz 1, kolumna 21)");
-        const QString mismatch = QStringLiteral(
-            "Znacznik końcowy </Root> nie pasuje do znacznika początkowego <Dir> (wiersz 1, kolumna 33)");
+            << QStringLiteral("Niepoprawna deklaracja XML: oczekiwano „?>” (pozycja: wiersz 1, kolumna 21)");
+        const QString mismatch = QStringLiteral("Znacznik końcowy </Root> nie pasuje do znacznika "
+                                                "początkowego <Dir> (pozycja: wiersz 1, kolumna 33)");
         QTest::newRow("XML that does not parse")
             << brokenXml << pw << true << QString() << openError << mismatch;
         QTest::newRow("protected, right password, XML that does not parse")
@@ -526,81 +526,92 @@ private slots:
             QTest::newRow(name) << body << QString::fromUtf8(reason);
         };
         row("reference to U+0000", "<Root Name=\"a\">x&#0;y</Root>",
-            "Odwołanie „&#0;” do znaku, którego nie może być w dokumencie XML (wiersz 2, kolumna 17)");
+            "Odwołanie „&#0;” do znaku, którego nie może być w dokumencie XML (pozycja: wiersz 2, kolumna "
+            "17)");
         row("reference to a control character", "<Root Name=\"a&#x1B;\"/>",
-            "Odwołanie „&#x1B;” do znaku, którego nie może być w dokumencie XML (wiersz 2, kolumna 14)");
+            "Odwołanie „&#x1B;” do znaku, którego nie może być w dokumencie XML (pozycja: wiersz 2, kolumna "
+            "14)");
         row("reference to a surrogate", "<Root>&#xD800;</Root>",
-            "Odwołanie „&#xD800;” do znaku, którego nie może być w dokumencie XML (wiersz 2, kolumna 7)");
+            "Odwołanie „&#xD800;” do znaku, którego nie może być w dokumencie XML (pozycja: wiersz 2, "
+            "kolumna 7)");
         row("reference beyond Unicode", "<Root>&#1114112;</Root>",
-            "Odwołanie „&#1114112;” do znaku, którego nie może być w dokumencie XML (wiersz 2, kolumna 7)");
+            "Odwołanie „&#1114112;” do znaku, którego nie może być w dokumencie XML (pozycja: wiersz 2, "
+            "kolumna 7)");
         row("reference without digits", "<Root>&#x;</Root>",
-            "Niepoprawne odwołanie do znaku „&#x” (wiersz 2, kolumna 7)");
+            "Niepoprawne odwołanie do znaku „&#x” (pozycja: wiersz 2, kolumna 7)");
         row("undefined entity", "<Root>a&nbsp;b</Root>",
-            "Odwołanie do niezdefiniowanej encji „&nbsp;” (wiersz 2, kolumna 8)");
+            "Odwołanie do niezdefiniowanej encji „&nbsp;” (pozycja: wiersz 2, kolumna 8)");
         row("entity without semicolon", "<Root>a&amp b</Root>",
-            "Odwołanie do encji „&amp” bez średnika na końcu (wiersz 2, kolumna 8)");
+            "Odwołanie do encji „&amp” bez średnika na końcu (pozycja: wiersz 2, kolumna 8)");
         row("bare ampersand", "<Root>Kowalski & syn</Root>",
             "Znak „&” nie rozpoczyna odwołania do encji ani do znaku (w tekście zapisuje się go jako "
             "„&amp;”) "
-            "(wiersz 2, kolumna 16)");
+            "(pozycja: wiersz 2, kolumna 16)");
         row("entity declared in the DOCTYPE", "<!DOCTYPE Root [<!ENTITY x \"y\">]><Root>&x;</Root>",
-            "Encje deklarowane w DOCTYPE nie są obsługiwane („&x;”) (wiersz 2, kolumna 40)");
+            "Encje deklarowane w DOCTYPE nie są obsługiwane („&x;”) (pozycja: wiersz 2, kolumna 40)");
         row("duplicate attribute", "<Root Name=\"a\"><Key Name=\"b\" Height=\"1\" Name=\"c\"/></Root>",
-            "Atrybut „Name” powtórzony w elemencie <Key> (wiersz 2, kolumna 41)");
+            "Atrybut „Name” powtórzony w elemencie <Key> (pozycja: wiersz 2, kolumna 41)");
         row("two root elements", "<Root Name=\"a\"/>\r\n<Root Name=\"b\"/>",
-            "Drugi element główny <Root> (dokument XML ma jeden element główny) (wiersz 3, kolumna 1)");
+            "Drugi element główny <Root> (dokument XML ma jeden element główny) (pozycja: wiersz 3, kolumna "
+            "1)");
         row("text after the root element", "<Root/>x",
-            "Tekst po zamknięciu elementu głównego (wiersz 2, kolumna 8)");
+            "Tekst po zamknięciu elementu głównego (pozycja: wiersz 2, kolumna 8)");
         row("text before the root element", "x<Root/>",
-            "Tekst przed elementem głównym (wiersz 2, kolumna 1)");
-        row("no root element", "<!-- nic -->", "Brak elementu głównego dokumentu (wiersz 2, kolumna 13)");
+            "Tekst przed elementem głównym (pozycja: wiersz 2, kolumna 1)");
+        row("no root element", "<!-- nic -->",
+            "Brak elementu głównego dokumentu (pozycja: wiersz 2, kolumna 13)");
         row("tags mismatch", "<Root>\n  <Dir>\n  </Key>\n</Root>",
-            "Znacznik końcowy </Key> nie pasuje do znacznika początkowego <Dir> (wiersz 4, kolumna 3)");
+            "Znacznik końcowy </Key> nie pasuje do znacznika początkowego <Dir> (pozycja: wiersz 4, kolumna "
+            "3)");
         row("end tag without start tag", "<Root/></Root>",
-            "Znacznik końcowy </Root> bez znacznika początkowego (wiersz 2, kolumna 8)");
+            "Znacznik końcowy </Root> bez znacznika początkowego (pozycja: wiersz 2, kolumna 8)");
         row("element left open", "<Root><Dir>",
-            "Element <Dir> nie został zamknięty przed końcem dokumentu (wiersz 2, kolumna 7)");
+            "Element <Dir> nie został zamknięty przed końcem dokumentu (pozycja: wiersz 2, kolumna 7)");
         row("bytes that are no UTF-8", "<Root>za\xBF\xF3\xB3</Root>",
-            "Bajt 0xBF nie należy do poprawnego zapisu UTF-8 (wiersz 2, kolumna 9)");
+            "Bajt 0xBF nie należy do poprawnego zapisu UTF-8 (pozycja: wiersz 2, kolumna 9)");
         row("overlong UTF-8", "<Root>\xC0\xBC</Root>",
-            "Bajt 0xC0 nie należy do poprawnego zapisu UTF-8 (wiersz 2, kolumna 7)");
+            "Bajt 0xC0 nie należy do poprawnego zapisu UTF-8 (pozycja: wiersz 2, kolumna 7)");
         row("UTF-8 of a surrogate", "<Root>\xED\xA0\x80</Root>",
-            "Bajt 0xED nie należy do poprawnego zapisu UTF-8 (wiersz 2, kolumna 7)");
+            "Bajt 0xED nie należy do poprawnego zapisu UTF-8 (pozycja: wiersz 2, kolumna 7)");
         row("UTF-8 cut at the end", "<Root/>\xC5",
-            "Bajt 0xC5 nie należy do poprawnego zapisu UTF-8 (wiersz 2, kolumna 8)");
+            "Bajt 0xC5 nie należy do poprawnego zapisu UTF-8 (pozycja: wiersz 2, kolumna 8)");
         row("raw U+FFFE", "<Root>ż\xEF\xBF\xBE</Root>",
-            "Znak U+FFFE, którego nie może być w dokumencie XML (wiersz 2, kolumna 8)");
+            "Znak U+FFFE, którego nie może być w dokumencie XML (pozycja: wiersz 2, kolumna 8)");
         row("raw control character in text",
             "<Root>a\x0C"
             "b</Root>",
-            "Znak sterujący U+000C, którego nie może być w dokumencie XML (wiersz 2, kolumna 8)");
+            "Znak sterujący U+000C, którego nie może być w dokumencie XML (pozycja: wiersz 2, kolumna 8)");
         row("raw control character in an attribute", "<Root Name=\"\x1B\"/>",
-            "Znak sterujący U+001B, którego nie może być w dokumencie XML (wiersz 2, kolumna 13)");
+            "Znak sterujący U+001B, którego nie może być w dokumencie XML (pozycja: wiersz 2, kolumna 13)");
         row("raw control character in a comment", "<Root><!-- \x01 --></Root>",
-            "Znak sterujący U+0001, którego nie może być w dokumencie XML (wiersz 2, kolumna 12)");
+            "Znak sterujący U+0001, którego nie może być w dokumencie XML (pozycja: wiersz 2, kolumna 12)");
         row("less-than in an attribute", "<Root Name=\"a<b\"/>",
-            "Znak „<” w wartości atrybutu „Name” (zapisuje się go jako „&lt;”) (wiersz 2, kolumna 14)");
+            "Znak „<” w wartości atrybutu „Name” (zapisuje się go jako „&lt;”) (pozycja: wiersz 2, kolumna "
+            "14)");
         row("unquoted attribute", "<Root Name=a/>",
-            "Wartość atrybutu „Name” musi stać w cudzysłowie (wiersz 2, kolumna 12)");
+            "Wartość atrybutu „Name” musi stać w cudzysłowie (pozycja: wiersz 2, kolumna 12)");
         row("attribute without value", "<Root Name/>",
-            "Oczekiwano „=” po nazwie atrybutu „Name” (wiersz 2, kolumna 11)");
+            "Oczekiwano „=” po nazwie atrybutu „Name” (pozycja: wiersz 2, kolumna 11)");
         row("attributes not apart", "<Root Name=\"a\"Height=\"1\"/>",
-            "Oczekiwano odstępu, „>” lub „/>” w znaczniku <Root> (wiersz 2, kolumna 15)");
+            "Oczekiwano odstępu, „>” lub „/>” w znaczniku <Root> (pozycja: wiersz 2, kolumna 15)");
         row("name starting with a digit", "<Root><1a/></Root>",
-            "Oczekiwano nazwy elementu po „<” (wiersz 2, kolumna 8)");
+            "Oczekiwano nazwy elementu po „<” (pozycja: wiersz 2, kolumna 8)");
         row("end of cdata in text", "<Root>a]]>b</Root>",
-            "Sekwencja „]]>” w tekście (zapisuje się ją jako „]]&gt;”) (wiersz 2, kolumna 8)");
+            "Sekwencja „]]>” w tekście (zapisuje się ją jako „]]&gt;”) (pozycja: wiersz 2, kolumna 8)");
         row("double hyphen in a comment", "<Root><!-- a -- b --></Root>",
-            "Sekwencja „--” wewnątrz komentarza (wiersz 2, kolumna 14)");
-        row("comment left open", "<Root><!-- a </Root>", "Niezakończony komentarz (wiersz 2, kolumna 7)");
-        row("CDATA left open", "<Root><![CDATA[a</Root>", "Niezakończona sekcja CDATA (wiersz 2, kolumna 7)");
+            "Sekwencja „--” wewnątrz komentarza (pozycja: wiersz 2, kolumna 14)");
+        row("comment left open", "<Root><!-- a </Root>",
+            "Niezakończony komentarz (pozycja: wiersz 2, kolumna 7)");
+        row("CDATA left open", "<Root><![CDATA[a</Root>",
+            "Niezakończona sekcja CDATA (pozycja: wiersz 2, kolumna 7)");
         row("CDATA outside the root", "<![CDATA[a]]><Root/>",
-            "Sekcja CDATA poza elementem głównym (wiersz 2, kolumna 1)");
+            "Sekcja CDATA poza elementem głównym (pozycja: wiersz 2, kolumna 1)");
         row("second declaration", "<Root/><?xml version=\"1.0\"?>",
-            "Deklaracja XML może stać tylko na samym początku dokumentu (wiersz 2, kolumna 8)");
+            "Deklaracja XML może stać tylko na samym początku dokumentu (pozycja: wiersz 2, kolumna 8)");
         row("DOCTYPE after the root", "<Root/><!DOCTYPE Root>",
-            "Deklaracja DOCTYPE może stać tylko raz, przed elementem głównym (wiersz 2, kolumna 8)");
-        row("tag left open", "<Root Name=\"a\"", "Niezakończony znacznik <Root> (wiersz 2, kolumna 1)");
+            "Deklaracja DOCTYPE może stać tylko raz, przed elementem głównym (pozycja: wiersz 2, kolumna 8)");
+        row("tag left open", "<Root Name=\"a\"",
+            "Niezakończony znacznik <Root> (pozycja: wiersz 2, kolumna 1)");
     }
     void notWellFormed() {
         QFETCH(QByteArray, body);
@@ -688,25 +699,25 @@ private slots:
         QTest::addColumn<QString>("place");
         const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<Root>\rżółw\n"
                                             "\U0001F600ąę & </Root>");
-        QTest::newRow("UTF-16") << utf16le(text) << QStringLiteral("(wiersz 4, kolumna 5)");
+        QTest::newRow("UTF-16") << utf16le(text) << QStringLiteral("(pozycja: wiersz 4, kolumna 5)");
         QTest::newRow("UTF-16 BE") << utf16be(QString(text).replace(u"utf-16"_qs, u"utf-16be"_qs))
-                                   << QStringLiteral("(wiersz 4, kolumna 5)");
+                                   << QStringLiteral("(pozycja: wiersz 4, kolumna 5)");
         QTest::newRow("UTF-8 with BOM")
             << QByteArray("\xEF\xBB\xBF") + QString(text).replace(u"utf-16"_qs, u"utf-8"_qs).toUtf8()
-            << QStringLiteral("(wiersz 4, kolumna 5)");
+            << QStringLiteral("(pozycja: wiersz 4, kolumna 5)");
         QTest::newRow("windows-1250")
             << QByteArray(
                    "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n\n<Root>\xBF\xF3\xB3w & </Root>")
-            << QStringLiteral("(wiersz 3, kolumna 12)");
+            << QStringLiteral("(pozycja: wiersz 3, kolumna 12)");
         QTest::newRow("unpaired surrogate in UTF-16")
             << utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Root>ab")) +
                    QByteArray("\x00\xD8", 2) + utf16le(QStringLiteral("</Root>")).mid(2)
-            << QStringLiteral(
-                   "Niesparowana połówka pary zastępczej (surogat) w tekście UTF-16 (wiersz 2, kolumna 9)");
+            << QStringLiteral("Niesparowana połówka pary zastępczej (surogat) w tekście UTF-16 (pozycja: "
+                              "wiersz 2, kolumna 9)");
         QTest::newRow("UTF-16 cut in a character")
             << utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?><Root/>")) +
                    QByteArray("\x20", 1)
-            << QStringLiteral("Tekst UTF-16 kończy się w połowie znaku (wiersz 1, kolumna 47)");
+            << QStringLiteral("Tekst UTF-16 kończy się w połowie znaku (pozycja: wiersz 1, kolumna 47)");
     }
     void faultPlace() {
         QFETCH(QByteArray, file);
