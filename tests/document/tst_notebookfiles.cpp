@@ -67,7 +67,7 @@ QByteArray readFile(const QString& path) {
 QByteArray plainNotebook(const QString& rootName, const QString& notes = QString()) {
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"utf-8\"?><Root Name=\"%1\">%2<Dir Name=\"Banki\"/></Root>")
-        .arg(rootName, notes)
+        .arg(rootName.toHtmlEscaped(), notes.toHtmlEscaped())
         .toUtf8();
 }
 
@@ -852,8 +852,8 @@ private slots:
         QCOMPARE(form.Files().RecentFileCaptions(), expected);
         QVERIFY(!form.Files().RecentFileCaptions().contains(files.at(0)));
 
-        // Another spelling of an entry moves that entry, in its own spelling, to the top; the window keeps
-        // the spelling it was opened with.
+        // Local paths that differ only in letter case are two notebooks: each keeps its own entry, and the
+        // one opened last heads the list.
         const QString lower = path(QStringLiteral("wielkosc.vlm"));
         const QString upper = path(QStringLiteral("WIELKOSC.vlm"));
         QVERIFY(writeFile(lower, plainNotebook(QStringLiteral("mała"))));
@@ -863,10 +863,12 @@ private slots:
         form.Files().OpenLocation(upper, QString());
         QCOMPARE(form.Session().Location(), upper);
         QCOMPARE(rootName(form), QStringLiteral("duża"));
-        QCOMPARE(form.Files().RecentFileCaption(0), lower);
-        QCOMPARE(form.Files().RecentFileCaption(1), files.at(3));
-        QCOMPARE(form.Files().RecentFileCaptions().count(lower), 1);
-        QVERIFY(!form.Files().RecentFileCaptions().contains(upper));
+        QCOMPARE(form.Files().RecentFileCaptions().mid(0, 3), QStringList({upper, files.at(3), lower}));
+        // Its entry opens that file, not the other spelling.
+        form.Files().pmOtworzPlikX_OnClick(2);
+        QCOMPARE(form.Session().Location(), lower);
+        QCOMPARE(rootName(form), QStringLiteral("mała"));
+        QCOMPARE(form.Files().RecentFileCaptions().mid(0, 3), QStringList({lower, upper, files.at(3)}));
 
         // Over HTTP with ZapamietajPlikiHTTP off: not in the menu, but at the top of RecentHttpFiles.
         form.Session().SetSourceKind(QStringLiteral("HTTP"));
@@ -874,6 +876,10 @@ private slots:
         const QStringList menuBefore = form.Files().RecentFileCaptions();
         form.Files().RememberRecentFile(QStringLiteral("http://example.invalid/a.vlm"));
         QCOMPARE(form.Files().RecentFileCaptions(), menuBefore);
+        QCOMPARE(form.Files().RecentHttpFiles(),
+                 QStringList({QStringLiteral("http://example.invalid/a.vlm")}));
+        // Addresses are matched without regard to letter case and keep their first spelling.
+        form.Files().RememberRecentFile(QStringLiteral("http://EXAMPLE.invalid/A.vlm"));
         QCOMPARE(form.Files().RecentHttpFiles(),
                  QStringList({QStringLiteral("http://example.invalid/a.vlm")}));
     }
