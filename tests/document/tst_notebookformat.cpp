@@ -437,10 +437,11 @@ private slots:
             << QString() << openError << QStringLiteral("deklaracja");
         QTest::newRow("UTF-16 file, tab in the encoding name")
             << utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\tx\"?><Root/>")) << pw << true
-            << QString() << openError << QStringLiteral("deklaracja");
+            << QString() << openError << QStringLiteral("Niepoprawna nazwa kodowania „utf-16\tx”");
         QTest::newRow("declaration after text")
             << QByteArray("<?xml version=\"1.0\"?>x<?xml encoding=\"utf-8\"?><Root/>") << pw << true
-            << QString() << openError << QStringLiteral("deklaracja");
+            << QString() << openError
+            << QStringLiteral("Tekst przed elementem głównym (pozycja: wiersz 1, kolumna 22)");
         QTest::newRow("attribute a declaration does not have")
             << QByteArray("<?xml version=\"1.0\" encodin=\"utf-8\"?><Root/>") << pw << true << QString()
             << openError << QStringLiteral("deklaracja");
