@@ -219,8 +219,7 @@ std::optional<QString> askTerminal(const QString& prompt) {
     if (tty < 0) {
         return std::nullopt;
     }
-    const QByteArray p = prompt.toUtf8();
-    [[maybe_unused]] ssize_t ignored = ::write(tty, p.constData(), std::size_t(p.size()));
+    // Echo goes off before the prompt shows, so nothing typed after the prompt is ever echoed.
     termios old{};
     const bool haveTermios = tcgetattr(tty, &old) == 0;
     if (haveTermios) {
@@ -229,6 +228,8 @@ std::optional<QString> askTerminal(const QString& prompt) {
         quiet.c_lflag |= ECHONL;
         tcsetattr(tty, TCSAFLUSH, &quiet);
     }
+    const QByteArray p = prompt.toUtf8();
+    [[maybe_unused]] ssize_t ignored = ::write(tty, p.constData(), std::size_t(p.size()));
     QString password;
     try {
         password = readPasswordFd(tty);
