@@ -258,7 +258,7 @@ private slots:
         const qint64 saveMs = std::max<qint64>(clock.elapsed(), 5);
 
         QRandomGenerator random(20261216);
-        int old = 0, complete = 0;
+        int old = 0, complete = 0, leftBehind = 0;
         for (int round = 0; round < 20; ++round) {
             QVERIFY(writeAll(target, oldBytes));
             QProcess child;
@@ -273,10 +273,24 @@ private slots:
                 qPrintable(
                     QStringLiteral("round %1: %2 bytes, neither old nor new").arg(round).arg(now.size())));
             (now == oldBytes ? old : complete)++;
+            // The system cannot replace a file by an unnamed one: the finished temporary file gets a name
+            // of its own for the instant before it is renamed over the target. A kill in exactly that
+            // instant leaves it behind; it must then be the complete new file, never a part of one.
+            QStringList entries = entriesOf(m_folder);
+            entries.removeOne(name);
+            if (!entries.isEmpty()) {
+                QCOMPARE(entries.size(), 1);
+                QVERIFY2(entries.first().startsWith(name + u'.'), qPrintable(entries.first()));
+                const QString left = QDir(m_folder).filePath(entries.first());
+                QCOMPARE(readAll(left), newBytes);
+                ++leftBehind;
+                QVERIFY(QFile::remove(left));
+            }
             QCOMPARE(entriesOf(m_folder), QStringList{name});
         }
-        qInfo("%s: killed 20 times, old file kept %d times, new file complete %d times", qPrintable(kind),
-              old, complete);
+        qInfo("%s: killed 20 times, old file kept %d times, new file complete %d times, complete temporary "
+              "file left %d times",
+              qPrintable(kind), old, complete, leftBehind);
     }
 
     // Whether a file fits is decided from its size and the memory left, before anything is read.
