@@ -20,6 +20,7 @@ public:
 
     // "http" or "ftp"; for FTP the user and password it accepts.
     bool Start(const QString& kind, const QString& user = {}, const QString& password = {}) {
+        m_kind = kind;
         const QString script =
             qEnvironmentVariable("VELLUMAR_TEST_SOURCE") + QStringLiteral("/remote/servers.py");
         QStringList args{script, kind, m_root.path()};
@@ -50,6 +51,8 @@ public:
     QString Root() const { return m_root.path(); }
     // "127.0.0.1:port"
     QString HostPort() const { return QStringLiteral("127.0.0.1:") + QString::number(m_port); }
+    // The address of `path` on this server, with the scheme of the kind it was started as.
+    QString Url(const QString& path) const { return m_kind + QStringLiteral("://") + HostPort() + path; }
 
     void PutFile(const QString& relative, const QByteArray& bytes) const {
         const QString path = m_root.path() + u'/' + relative;
@@ -76,6 +79,7 @@ private:
     QTemporaryDir m_root;
     QProcess m_process;
     int m_port = 0;
+    QString m_kind;
 };
 
 // A loopback port nobody listens on.

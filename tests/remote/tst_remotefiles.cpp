@@ -76,10 +76,8 @@ class TestRemoteFiles : public QObject {
 private:
     LoopbackServer m_http;
     LoopbackServer m_ftp;
-    QString HttpUrl(const QString& path) const {
-        return QStringLiteral("http://") + m_http.HostPort() + path;
-    }
-    QString FtpUrl(const QString& path) const { return QStringLiteral("ftp://") + m_ftp.HostPort() + path; }
+    QString HttpUrl(const QString& path) const { return m_http.Url(path); }
+    QString FtpUrl(const QString& path) const { return m_ftp.Url(path); }
 
 private slots:
     void initTestCase() {

@@ -77,10 +77,8 @@ private:
     QStringList m_recentFtp;
     std::unique_ptr<TForm_ZdalnyPlik> m_dialog;
 
-    QString HttpUrl(const QString& path) const {
-        return QStringLiteral("http://") + m_http.HostPort() + path;
-    }
-    QString FtpUrl(const QString& path) const { return QStringLiteral("ftp://") + m_ftp.HostPort() + path; }
+    QString HttpUrl(const QString& path) const { return m_http.Url(path); }
+    QString FtpUrl(const QString& path) const { return m_ftp.Url(path); }
     TForm_ZdalnyPlik& Dialog() { return *m_dialog; }
     void Close() {
         QTimer::singleShot(0, m_dialog.get(), [this] { m_dialog->close(); });
