@@ -7,6 +7,7 @@
 // from one run on one machine, so only the ratios mean anything.
 //
 //   bench_search [--records N] [--folders N]
+#include "MainWindowParts.h"
 #include "NotebookDocument.h"
 #include "NotebookGenerator.h"
 #include "NotebookSearch.h"
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         windowHit.push_back(secondsSince(start));
         if (foundMissing || !foundNext ||
-            form.TreeView1->currentIndex() != windowModel->index(0, 0, windowRoot)) {
+            TreeView1(form)->currentIndex() != windowModel->index(0, 0, windowRoot)) {
             std::fprintf(stderr, "the window's search went wrong\n");
             return 2;
         }

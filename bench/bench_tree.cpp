@@ -6,6 +6,7 @@
 //
 //   bench_tree [--records N]               full run (default 100 000 records)
 //   bench_tree --peak raw|ours FILE        (internal) one open in a fresh process, prints its memory
+#include "MainWindowParts.h"
 #include "NotebookDocument.h"
 #include "NotebookFiles.h"
 #include "NotebookGenerator.h"
@@ -81,7 +82,7 @@ void isolate(QTemporaryDir& dir) {
 // The window has shown the open notebook: the root expanded, its first level laid out and painted.
 bool treeShown(TForm_1VLM& form) {
     QCoreApplication::processEvents();
-    QTreeView* view = form.TreeView1;
+    QTreeView* view = TreeView1(form);
     view->viewport()->repaint();
     const QModelIndex root = view->model()->index(0, 0);
     return root.isValid() && view->isExpanded(root) &&
@@ -89,8 +90,8 @@ bool treeShown(TForm_1VLM& form) {
 }
 
 void repaintFrame(TForm_1VLM& form) {
-    form.TreeView1->viewport()->repaint();
-    form.EditorArea->currentWidget()->repaint();
+    TreeView1(form)->viewport()->repaint();
+    EditorArea(form)->currentWidget()->repaint();
 }
 
 // Resets the high-water mark to the current resident size (Linux 4.0 and later).
@@ -184,11 +185,11 @@ BigFolderFigures bigFolders(TForm_1VLM& form, const QString& folderPath) {
             return f;
         }
     }
-    form.aNowy->trigger();
+    action(form, "aNowy")->trigger();
     form.Files().OpenLocation(path, QString());
     f.ok = treeShown(form);
     NotebookTreeModel* model = form.Tree().Model();
-    QTreeView* view = form.TreeView1;
+    QTreeView* view = TreeView1(form);
     const QModelIndex root = model->RootIndex();
     form.Tree().SelectItem(root); // no record of the folders below is in the editor
     const auto paint = [&] { view->viewport()->repaint(); };
@@ -316,7 +317,7 @@ int main(int argc, char** argv) {
             allOk = doc.load_file(QFile::encodeName(path).constData()) && allOk;
             raw.push_back(secondsSince(start));
         }
-        form.aNowy->trigger(); // the previous notebook goes untimed
+        action(form, "aNowy")->trigger(); // the previous notebook goes untimed
         const auto start = Clock::now();
         form.Files().OpenLocation(path, QString());
         allOk = allOk && treeShown(form);
@@ -332,18 +333,18 @@ int main(int argc, char** argv) {
     std::vector<QPersistentModelIndex> picks;
     for (int i = 0; i < kSelectRuns; ++i) {
         const QModelIndex index = model->IndexOfElement(all[std::size_t(i) * all.size() / kSelectRuns]);
-        form.TreeView1->expand(index.parent());
+        TreeView1(form)->expand(index.parent());
         picks.emplace_back(index);
     }
     std::vector<double> selectRecord;
     for (const QPersistentModelIndex& index : picks) {
-        form.TreeView1->scrollTo(index);
+        TreeView1(form)->scrollTo(index);
         QCoreApplication::processEvents();
         const auto start = Clock::now();
         form.Tree().SelectItem(index);
         repaintFrame(form);
         selectRecord.push_back(secondsSince(start));
-        allOk = allOk && form.EditorArea->currentWidget() == form.SG1 && form.SG1->rowCount() == 3;
+        allOk = allOk && EditorArea(form)->currentWidget() == SG1(form) && SG1(form)->rowCount() == 3;
     }
 
     // ---- selecting a folder with long notes, coming from a record each time ----
@@ -367,18 +368,18 @@ int main(int argc, char** argv) {
         std::vector<double> selectFolder;
         for (int i = 0; i < kSelectRuns; ++i) {
             form.Tree().SelectItem(picks[std::size_t(i)]);
-            form.TreeView1->scrollTo(folder);
+            TreeView1(form)->scrollTo(folder);
             QCoreApplication::processEvents();
             const auto start = Clock::now();
             form.Tree().SelectItem(folder);
             repaintFrame(form);
             selectFolder.push_back(secondsSince(start));
-            allOk = allOk && form.EditorArea->currentWidget() == form.AdvMemo1 &&
-                    form.AdvMemo1->blockCount() == lines;
+            allOk = allOk && EditorArea(form)->currentWidget() == AdvMemo1(form) &&
+                    AdvMemo1(form)->blockCount() == lines;
         }
         QPlainTextEdit bare;
-        bare.setFont(form.AdvMemo1->font());
-        bare.resize(form.AdvMemo1->size());
+        bare.setFont(AdvMemo1(form)->font());
+        bare.resize(AdvMemo1(form)->size());
         bare.show();
         const QString plain = QString(notes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).chopped(1);
         std::vector<double> bareSet;

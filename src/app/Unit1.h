@@ -26,12 +26,12 @@ class QTableWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class QTreeView;
 
 class KeyTemplates;
 class NotebookFiles;
 class NotebookSession;
 class NotebookTree;
+class NotebookTreeView;
 class RecordEditor;
 class SearchBox;
 class NotebookPrinting;
@@ -100,19 +100,27 @@ public:
     void DropFiles(const QStringList& paths);
     bool FormCloseQuery();
     void FormClose();
-    void AdvEdit1Change();
     // Minimises (to the notification area when so chosen), shows the Minibox with the selected text or
     // the record's value, and afterwards brings the window back as the options say.
     void aMiniboxExecute();
 
-    // Components, named as the rest of the program and the tests know them.
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Components, named as the rest of the program knows them; their object names are the same, which is
+    // how tests find them.
     QToolBar* ToolBar1 = nullptr;
     FtpBar* ToolBar2 = nullptr;                  // the FTP connection bar
     TForm_ZdalnyPlik* Form_ZdalnyPlik = nullptr; // the transfer dialog, made once
     QLineEdit* AdvEdit1 = nullptr;
     QWidget* AdvPanel1 = nullptr;
     QSplitter* AdvSplitter1 = nullptr;
-    QTreeView* TreeView1 = nullptr;
+    NotebookTreeView* TreeView1 = nullptr;
     QStackedWidget* EditorArea = nullptr;
     QPlainTextEdit* AdvMemo1 = nullptr;
     QTableWidget* SG1 = nullptr;
@@ -144,14 +152,6 @@ public:
     // Every action of the window, in the order of creation (the window's action list).
     QList<QAction*> ActionList1;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
     void FormCreate();
     void FormDestroy();
     void CreateActions();
@@ -167,8 +167,6 @@ private:
     void aOProgramieExecute();
     void aOpcjeExecute();
     void aSzablonyExecute();
-    QAction* MakeAction(const char* name, const QString& caption, const QString& category,
-                        const QKeySequence& shortcut, const QString& hint);
 
     Prompts& m_prompts;
     QStringList m_commandLine;

@@ -25,6 +25,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "MainWindowParts.h"
 #include "NotebookFiles.h"
 #include "NotebookSession.h"
 #include "ScriptedPrompts.h"
@@ -106,18 +107,18 @@ private slots:
         QCOMPARE(NotebookDocument::AttributeText(form.Session().RootNode, "Name"),
                  QStringLiteral("Moje wpisy"));
         QCOMPARE(form.State().KindNames, QStringList({"Root", "Dir", "Key"}));
-        for (QLabel* panel : form.StatusPanels) {
+        for (QLabel* panel : statusPanels(form)) {
             QCOMPARE(panel->text(), QString());
         }
-        QVERIFY(!form.aZapisz->isEnabled());
-        QVERIFY(form.aNowyKatalog->isEnabled());
-        QVERIFY(form.aDodajWpis->isEnabled());
-        QVERIFY(!form.aUsun->isEnabled());
-        QVERIFY(!form.aSzukajWDol->isEnabled());
-        QVERIFY(!form.aSzukajWGore->isEnabled());
+        QVERIFY(!action(form, "aZapisz")->isEnabled());
+        QVERIFY(action(form, "aNowyKatalog")->isEnabled());
+        QVERIFY(action(form, "aDodajWpis")->isEnabled());
+        QVERIFY(!action(form, "aUsun")->isEnabled());
+        QVERIFY(!action(form, "aSzukajWDol")->isEnabled());
+        QVERIFY(!action(form, "aSzukajWGore")->isEnabled());
         QVERIFY(form.acceptDrops());
-        QVERIFY(!form.TrayIcon1->isVisible());
-        QVERIFY(!form.ToolBar2->isVisible());
+        QVERIFY(!TrayIcon1(form)->isVisible());
+        QVERIFY(!ToolBar2(form)->isVisible());
         QVERIFY(QFileInfo(form.State().SettingsFolder).isDir());
         QVERIFY(form.State().SettingsFolder.endsWith(QStringLiteral("/Quorim/vlm/")));
     }
@@ -135,7 +136,7 @@ private slots:
         QVERIFY(form.State().KindNames.isEmpty());
         QVERIFY(!form.Session().Modified());
         QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
-        QVERIFY(!form.aZapisz->isEnabled());
+        QVERIFY(!action(form, "aZapisz")->isEnabled());
     }
 
     void actionsMenusAndToolBar() {
@@ -157,14 +158,14 @@ private slots:
                               "aSG1UsunWiersz", "aSG1ZmienWiersz"}));
         QCOMPARE(menuEntries(bar->actions().at(2)->menu()),
                  QStringList({"aMinibox", "aOpcje", "aSzablony", "-", "aOProgramie", "aQuorim"}));
-        QCOMPARE(menuEntries(form.popmenuDrzewko),
+        QCOMPARE(menuEntries(popmenuDrzewko(form)),
                  QStringList({"aNowyKatalog", "aDodajWpis", "aUsun", "aZmienNazwe"}));
-        QCOMPARE(menuEntries(form.popmenuMemo), QStringList({"aCofnij", "-", "aWytnij", "aKopiuj", "aWklej",
-                                                             "-", "aZaznaczWszystko", "-", "aMinibox"}));
-        QCOMPARE(menuEntries(form.popmenuSG1),
+        QCOMPARE(menuEntries(popmenuMemo(form)), QStringList({"aCofnij", "-", "aWytnij", "aKopiuj", "aWklej",
+                                                              "-", "aZaznaczWszystko", "-", "aMinibox"}));
+        QCOMPARE(menuEntries(popmenuSG1(form)),
                  QStringList({"aSG1DodajWiersz", "aSG1UsunWiersz", "aSG1ZmienWiersz", "-", "aMinibox"}));
-        QCOMPARE(menuEntries(form.popmenuTrayIcon), QStringList({"pmPrzywroc", "aZakoncz"}));
-        QCOMPARE(form.pmPrzywroc->text(), QStringLiteral("Przywróć"));
+        QCOMPARE(menuEntries(popmenuTrayIcon(form)), QStringList({"pmPrzywroc", "aZakoncz"}));
+        QCOMPARE(action(form, "pmPrzywroc")->text(), QStringLiteral("Przywróć"));
 
         // Captions, categories, shortcuts and hints of a sample of the action table.
         struct Row {
@@ -175,16 +176,19 @@ private slots:
             QString hint;
         };
         const Row rows[] = {
-            {form.aZapiszJako, "Zapisz jako...", "Plik", "Ctrl+Shift+S", QStringLiteral("Zapisz jako...")},
-            {form.aNowyKatalog, "Nowy katalog", "Edycja", "Ctrl+Ins", QStringLiteral("Nowy katalog")},
-            {form.aDodajWpis, "Dodaj wpis 'Standard'", "Edycja", "Ins", QStringLiteral("Dodaj wpis")},
-            {form.aUsun, "Usuń", "Edycja", "Ctrl+Del", QStringLiteral("Usuń")},
-            {form.aSG1UsunWiersz, "Usuń wiersz", "Edycja", "", QString()},
-            {form.aSzablony, "Szablony kluczy", "Narzedzia", "", QString()},
-            {form.aQuorim, "Quorim :: Oprogramowanie na zamówienie", "Narzedzia", "",
+            {action(form, "aZapiszJako"), "Zapisz jako...", "Plik", "Ctrl+Shift+S",
+             QStringLiteral("Zapisz jako...")},
+            {action(form, "aNowyKatalog"), "Nowy katalog", "Edycja", "Ctrl+Ins",
+             QStringLiteral("Nowy katalog")},
+            {action(form, "aDodajWpis"), "Dodaj wpis 'Standard'", "Edycja", "Ins",
+             QStringLiteral("Dodaj wpis")},
+            {action(form, "aUsun"), "Usuń", "Edycja", "Ctrl+Del", QStringLiteral("Usuń")},
+            {action(form, "aSG1UsunWiersz"), "Usuń wiersz", "Edycja", "", QString()},
+            {action(form, "aSzablony"), "Szablony kluczy", "Narzedzia", "", QString()},
+            {action(form, "aQuorim"), "Quorim :: Oprogramowanie na zamówienie", "Narzedzia", "",
              TForm_OProgramie::WebAddress()},
-            {form.aSzukaj, "aSzukaj", "", "Ctrl+F", QString()},
-            {form.aSzukajWGore, "Szukaj w górę", "", "Shift+F3", QStringLiteral("Szukaj w górę")},
+            {action(form, "aSzukaj"), "aSzukaj", "", "Ctrl+F", QString()},
+            {action(form, "aSzukajWGore"), "Szukaj w górę", "", "Shift+F3", QStringLiteral("Szukaj w górę")},
         };
         for (const Row& row : rows) {
             QCOMPARE(row.action->text(), QString::fromUtf8(row.caption));
@@ -193,17 +197,17 @@ private slots:
                      QString::fromUtf8(row.shortcut));
             QCOMPARE(row.action->statusTip(), row.hint);
         }
-        QCOMPARE(form.ActionList1.size(), 33);
-        QVERIFY(form.aTylkoDoOdczytu->isCheckable());
+        QCOMPARE(form.actions().size(), 33);
+        QVERIFY(action(form, "aTylkoDoOdczytu")->isCheckable());
 
         QStringList toolBar;
-        for (QAction* a : form.ToolBar1->actions()) {
+        for (QAction* a : ToolBar1(form)->actions()) {
             if (a->isSeparator()) {
                 toolBar << QStringLiteral("-");
-            } else if (QWidget* w = form.ToolBar1->widgetForAction(a);
+            } else if (QWidget* w = ToolBar1(form)->widgetForAction(a);
                        w && w->objectName().startsWith(u'A')) {
                 toolBar << w->objectName();
-            } else if (auto* button = qobject_cast<QToolButton*>(form.ToolBar1->widgetForAction(a));
+            } else if (auto* button = qobject_cast<QToolButton*>(ToolBar1(form)->widgetForAction(a));
                        button && button->defaultAction()) {
                 toolBar << button->defaultAction()->objectName();
             } else {
@@ -232,14 +236,14 @@ private slots:
                                        "-",
                                        "aOProgramie",
                                        "aQuorim"}));
-        QCOMPARE(form.AdvEdit1->placeholderText(), QStringLiteral("Szukaj..."));
-        QCOMPARE(form.AdvEdit1->focusPolicy(), Qt::ClickFocus);
-        QCOMPARE(form.OtworzButton->menu(), form.popmenuOtworz);
-        QCOMPARE(form.DodajWpisButton->menu(), form.popmenuDodajWpis);
+        QCOMPARE(AdvEdit1(form)->placeholderText(), QStringLiteral("Szukaj..."));
+        QCOMPARE(AdvEdit1(form)->focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(OtworzButton(form)->menu(), popmenuOtworz(form));
+        QCOMPARE(DodajWpisButton(form)->menu(), popmenuDodajWpis(form));
 
-        form.AdvEdit1->setText(QStringLiteral("bank"));
-        QVERIFY(form.aSzukajWDol->isEnabled());
-        QVERIFY(form.aSzukajWGore->isEnabled());
+        AdvEdit1(form)->setText(QStringLiteral("bank"));
+        QVERIFY(action(form, "aSzukajWDol")->isEnabled());
+        QVERIFY(action(form, "aSzukajWGore")->isEnabled());
     }
 
     void commandLineFilesOpenInTurn() {
@@ -254,8 +258,8 @@ private slots:
         QCOMPARE(form.Files().RecentFileCaption(1), a);
         QCOMPARE(form.Files().RecentFileCaption(2), QString());
         QCOMPARE(form.windowTitle(), QStringLiteral("b.vlm - Vellumar"));
-        QCOMPARE(form.StatusPanels[1]->text(), QStringLiteral("HDD"));
-        QCOMPARE(form.StatusPanels[2]->text(), b);
+        QCOMPARE(statusPanel(form, 1)->text(), QStringLiteral("HDD"));
+        QCOMPARE(statusPanel(form, 2)->text(), b);
         QVERIFY(prompts.notices.isEmpty());
         QVERIFY(prompts.questions.isEmpty());
     }
@@ -362,20 +366,20 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.setWindowState(Qt::WindowMinimized);
-        QCOMPARE(form.TrayIcon1->isVisible(), toTray);
+        QCOMPARE(TrayIcon1(form)->isVisible(), toTray);
         if (toTray) {
             QTRY_VERIFY(!form.isVisible());
             // "Przywróć" from the icon's menu brings the window back and hides the icon.
-            form.pmPrzywroc->trigger();
+            action(form, "pmPrzywroc")->trigger();
             QVERIFY(form.isVisible());
             QVERIFY(!form.isMinimized());
-            QVERIFY(!form.TrayIcon1->isVisible());
+            QVERIFY(!TrayIcon1(form)->isVisible());
         } else {
             QTest::qWait(20);
             QVERIFY(form.isVisible());
             QVERIFY(form.isMinimized());
             form.setWindowState(Qt::WindowNoState);
-            QVERIFY(!form.TrayIcon1->isVisible());
+            QVERIFY(!TrayIcon1(form)->isVisible());
         }
     }
 
@@ -389,14 +393,14 @@ private slots:
         QTRY_VERIFY(!form.isVisible());
         form.Session().SetModified(true);
         prompts.answers << Prompts::Answer::Cancel << Prompts::Answer::No;
-        form.aZakoncz->trigger();
+        action(form, "aZakoncz")->trigger();
         QCOMPARE(prompts.questions.size(), 1);
         QVERIFY(!form.isVisible());
         QVERIFY(form.isMinimized());
-        QVERIFY(form.TrayIcon1->isVisible());
-        form.aZakoncz->trigger();
+        QVERIFY(TrayIcon1(form)->isVisible());
+        action(form, "aZakoncz")->trigger();
         QCOMPARE(prompts.questions.size(), 2);
-        QVERIFY(!form.TrayIcon1->isVisible());
+        QVERIFY(!TrayIcon1(form)->isVisible());
     }
 
     void startingMinimisedStaysOnTheTaskBar() {
@@ -406,7 +410,7 @@ private slots:
         form.showMinimized();
         QTest::qWait(50);
         QVERIFY(form.isVisible());
-        QVERIFY(!form.TrayIcon1->isVisible());
+        QVERIFY(!TrayIcon1(form)->isVisible());
     }
 
     void closingAsksAndCancelKeepsTheWindow() {
@@ -491,7 +495,7 @@ private slots:
             QCOMPARE(file.readAll(), stored);
             QTRY_VERIFY(first.isVisible());
             QVERIFY(!first.isMinimized());
-            QVERIFY(!first.TrayIcon1->isVisible());
+            QVERIFY(!TrayIcon1(first)->isVisible());
         } else {
             QTest::qWait(100);
             QVERIFY(!first.isVisible());
@@ -503,7 +507,7 @@ private slots:
         TForm_1VLM form(prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.aOProgramie->trigger();
+        action(form, "aOProgramie")->trigger();
         TForm_OProgramie* about = TForm_OProgramie::Instance();
         QVERIFY(about->isVisible());
         QCOMPARE(about->size(), QSize(640, 490));
@@ -532,7 +536,7 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
         QTest::mouseClick(about->Label1, Qt::LeftButton);
         QTest::mouseClick(about->Label2, Qt::LeftButton);
-        form.aQuorim->trigger();
+        action(form, "aQuorim")->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QCOMPARE(catcher.opened,
@@ -550,7 +554,7 @@ private slots:
         QTest::mouseClick(about->Image2, Qt::LeftButton);
         QVERIFY(!about->isVisible());
         about->Label3->clear();
-        form.aOProgramie->trigger();
+        action(form, "aOProgramie")->trigger();
         QVERIFY(about->isVisible());
         QCOMPARE(about->Label3->text(), QStringLiteral("v. 1.0.0.06"));
         // Activating another window closes it.

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "IniFile.h"
+#include "MainWindowParts.h"
 #include "NotebookFiles.h"
 #include "NotebookSession.h"
 #include "ScriptedPrompts.h"
@@ -118,7 +119,7 @@ private slots:
             QVERIFY(QFileInfo(settingsFolder()).isDir());
             QVERIFY(!QFileInfo::exists(settingsFile())); // reading writes nothing
             QCOMPARE(flagsOf(form.State().Options), QList<bool>(8, true) << false);
-            QVERIFY(!form.aTylkoDoOdczytu->isChecked());
+            QVERIFY(!action(form, "aTylkoDoOdczytu")->isChecked());
             QCOMPARE(form.Files().RecentFileCaptions(), QStringList(10, QString()));
             QVERIFY(form.Files().RecentHttpFiles().isEmpty());
             QVERIFY(form.Files().RecentFtpFiles().isEmpty());
@@ -180,8 +181,8 @@ private slots:
         QCOMPARE(form.pos(), QPoint(-40, 25));
         QCOMPARE(form.size(), QSize(700, 500));
         QCOMPARE(form.windowState(), Qt::WindowNoState);
-        QCOMPARE(form.SG1->columnWidth(0), 140);
-        QVERIFY(form.aTylkoDoOdczytu->isChecked());
+        QCOMPARE(SG1(form)->columnWidth(0), 140);
+        QVERIFY(action(form, "aTylkoDoOdczytu")->isChecked());
         QStringList expected(10, QString());
         expected[0] = QStringLiteral("/tmp/a & b.vlm");
         expected[1] = QStringLiteral("/tmp/b.vlm");
@@ -189,8 +190,8 @@ private slots:
         QCOMPARE(form.Files().RecentFileCaptions(), expected);
         QCOMPARE(form.findChild<QAction*>(QStringLiteral("pmOtworzPlik1"))->data().toString(), expected[0]);
         QVERIFY(showAndWait(form));
-        QCOMPARE(form.AdvPanel1->width(), 150);
-        QCOMPARE(form.AdvSplitter1->sizes().value(0), 150);
+        QCOMPARE(AdvPanel1(form)->width(), 150);
+        QCOMPARE(AdvSplitter1(form)->sizes().value(0), 150);
     }
 
     void windowStateAtStart_data() {
@@ -383,7 +384,7 @@ private slots:
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             }
         });
-        form.aOpcje->trigger();
+        action(form, "aOpcje")->trigger();
         QVERIFY(ran);
         QCOMPARE(tabOrder,
                  QStringList({"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6",
@@ -422,14 +423,14 @@ private slots:
             }
             QVERIFY(!d->isVisible());
         });
-        form.aOpcje->trigger();
+        action(form, "aOpcje")->trigger();
         QCOMPARE(flagsOf(form.State().Options), flags);
         QCOMPARE(readBytes(settingsFile()), before);
 
         // The next showing shows the flags as they are, not the boxes as they were left.
         QList<bool> shown;
         onOptionsDialog([&](TForm_Opcje* d) { shown = boxesOf(d); });
-        form.aOpcje->trigger();
+        action(form, "aOpcje")->trigger();
         QCOMPARE(shown, flags);
         QVERIFY(prompts.notices.isEmpty());
     }
@@ -440,14 +441,14 @@ private slots:
         QVERIFY(showAndWait(form));
         form.Files().SetRecentFileCaption(0, QStringLiteral("/tmp/ostatni.vlm"));
         form.Files().RecentFtpFiles() = QStringList({"ftp://h/a.vlm"});
-        form.aTylkoDoOdczytu->setChecked(true);
+        action(form, "aTylkoDoOdczytu")->setChecked(true);
         QVERIFY(!QFileInfo::exists(settingsFile()));
 
         onOptionsDialog([&](TForm_Opcje* d) {
             clickBox(d->CheckBox5); // BlokujKopieProgramu off
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
         });
-        form.aOpcje->trigger();
+        action(form, "aOpcje")->trigger();
         QVERIFY(!form.State().Options.BlokujKopieProgramu);
         QCOMPARE(flagsOf(form.State().Options),
                  QList<bool>({true, true, true, true, false, true, true, true, false}));
@@ -467,11 +468,11 @@ private slots:
         const QByteArray written = readBytes(settingsFile());
         QVERIFY(writeSettings(QByteArray(written).replace("WczytajOstatniPlik=1", "WczytajOstatniPlik=0")));
         onOptionsDialog([&](TForm_Opcje* d) { QTest::keyClick(d, Qt::Key_Return); });
-        form.aOpcje->trigger();
+        action(form, "aOpcje")->trigger();
         QCOMPARE(readBytes(settingsFile()), written);
         QVERIFY(QFile::remove(settingsFile()));
         onOptionsDialog([&](TForm_Opcje* d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); });
-        form.aOpcje->trigger();
+        action(form, "aOpcje")->trigger();
         QCOMPARE(readBytes(settingsFile()), written);
         QVERIFY(prompts.notices.isEmpty());
 
@@ -504,7 +505,7 @@ private slots:
             clickBox(d->CheckBox9);
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
         });
-        form.aOpcje->trigger();
+        action(form, "aOpcje")->trigger();
         QCOMPARE(shown, read);
         QCOMPARE(form.State().Options.SilneSzyfrowanie, !read);
         IniFile ini(settingsFile());

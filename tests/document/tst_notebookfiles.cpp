@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 
 #include "Locations.h"
+#include "MainWindowParts.h"
 #include "NotebookFiles.h"
 #include "NotebookFormat.h"
 #include "NotebookSession.h"
@@ -102,7 +103,7 @@ struct Snapshot {
         s.password = session.Password();
         s.modified = session.Modified();
         s.title = form.windowTitle();
-        for (QLabel* panel : form.StatusPanels) {
+        for (QLabel* panel : statusPanels(form)) {
             s.status << panel->text();
         }
         s.recent = form.Files().RecentFileCaptions();
@@ -153,8 +154,8 @@ void typeText(QWidget* widget, const QString& text) {
 
 // Edits the notes shown for the selected folder as typing would.
 void typeNotes(TForm_1VLM& form, const QString& text) {
-    form.AdvMemo1->selectAll();
-    form.AdvMemo1->insertPlainText(text);
+    AdvMemo1(form)->selectAll();
+    AdvMemo1(form)->insertPlainText(text);
 }
 
 // Sets the immutable attribute of a file; takes it away again when this goes.
@@ -498,7 +499,7 @@ private slots:
         QCOMPARE(prompts.beeps, beep ? 1 : 0);
         compare(Snapshot::of(form), before);
         // The unsaved edit is still there to be saved.
-        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("niezapisana zmiana"));
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("niezapisana zmiana"));
         QVERIFY(prompts.questions.isEmpty());
     }
 
@@ -508,22 +509,22 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         typeNotes(form, QStringLiteral("pierwsza notatka"));
-        QVERIFY(form.aZapisz->isEnabled());
+        QVERIFY(action(form, "aZapisz")->isEnabled());
         const QString file = path(QStringLiteral("zapisany.vlm"));
         prompts.saveFiles << file;
         prompts.passwords << kEmptyOk; // protection is proposed: OK with an empty field saves plain
-        form.aZapisz->trigger();
+        action(form, "aZapisz")->trigger();
         QCOMPARE(prompts.saveDialogs, 1);
         QCOMPARE(prompts.lastSaveProposal, QString()); // a new notebook proposes no name
         QCOMPARE(prompts.lastFilter, QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*"));
         QCOMPARE(prompts.lastSaveSuffix, QStringLiteral("vlm"));
         QCOMPARE(prompts.passwordPrompts, QStringList({file}));
         QVERIFY(!form.Session().Modified());
-        QVERIFY(!form.aZapisz->isEnabled());
+        QVERIFY(!action(form, "aZapisz")->isEnabled());
         QCOMPARE(form.Session().Location(), file);
         QCOMPARE(form.Session().SourceKind(), QStringLiteral("HDD"));
         QCOMPARE(form.windowTitle(), QStringLiteral("zapisany.vlm - Vellumar"));
-        QCOMPARE(form.StatusPanels[0]->text(), QString());
+        QCOMPARE(statusPanel(form, 0)->text(), QString());
         QCOMPARE(form.Files().RecentFileCaption(0), file);
         // A new notebook is written as UTF-16 with its byte order mark, the notes included.
         const QByteArray written = readFile(file);
@@ -536,7 +537,7 @@ private slots:
         // protection is proposed again.
         typeNotes(form, QStringLiteral("druga notatka"));
         prompts.passwords << kEmptyOk;
-        form.aZapisz->trigger();
+        action(form, "aZapisz")->trigger();
         QCOMPARE(prompts.saveDialogs, 1);
         QCOMPARE(prompts.passwordPrompts, QStringList({file, file}));
         QVERIFY(!form.Session().Modified());
@@ -551,7 +552,7 @@ private slots:
         typeNotes(form, QStringLiteral("trzecia"));
         prompts.saveFiles << file;
         prompts.passwords << kEmptyOk;
-        form.aZapisz->trigger();
+        action(form, "aZapisz")->trigger();
         QCOMPARE(prompts.saveDialogs, 2);
         QCOMPARE(prompts.lastSaveProposal, QStringLiteral("zapisany.vlm"));
         QVERIFY(QFile::exists(file));
@@ -642,8 +643,8 @@ private slots:
         QVERIFY2(prompts.notices.constFirst().mid(head.size()).contains(systemText(error)),
                  qPrintable(prompts.notices.constFirst()));
         compare(Snapshot::of(form), before);
-        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
-        QVERIFY(form.aZapisz->isEnabled());
+        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
+        QVERIFY(action(form, "aZapisz")->isEnabled());
 
         // The fault gone, the same notebook saves.
         switch (fault) {
@@ -714,18 +715,18 @@ private slots:
         form.Editor().CommitRecordEditor(); // saving commits the edit first; the snapshot then holds it too
         const Snapshot before = Snapshot::of(form);
 
-        form.aNowy->trigger();
+        action(form, "aNowy")->trigger();
 
         QCOMPARE(prompts.questions, QStringList({QStringLiteral("Czy zapisać zmiany?")}));
         QCOMPARE(QFile::exists(target), written);
         if (goesOn) {
             QVERIFY(!form.Session().Modified());
-            QCOMPARE(form.AdvMemo1->toPlainText(), QString());
+            QCOMPARE(AdvMemo1(form)->toPlainText(), QString());
             QCOMPARE(form.Session().Location(), QString());
             QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
         } else {
             compare(Snapshot::of(form), before);
-            QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("zmiana"));
+            QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("zmiana"));
         }
         if (how == QLatin1StringView("http")) {
             QCOMPARE(prompts.beeps, 1);
@@ -781,7 +782,7 @@ private slots:
                                   : typed.isEmpty()                      ? kEmptyOk
                                                                          : typed);
         }
-        form.aZapiszJako->trigger();
+        action(form, "aZapiszJako")->trigger();
 
         QCOMPARE(prompts.lastSaveProposal, QStringLiteral("zrodlo.vlm"));
         // At most the one question of the save: reading back never asks.
@@ -807,7 +808,7 @@ private slots:
         QCOMPARE(rootName(form), QStringLiteral("Sejf"));
         QCOMPARE(NotebookDocument::ElementText(form.XMLDoc1().RootElement()).trimmed(),
                  QStringLiteral("zmiana przed zapisem jako"));
-        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("zmiana przed zapisem jako"));
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("zmiana przed zapisem jako"));
         // The original is untouched.
         QCOMPARE(readFile(source), protectedNotebook(QStringLiteral("Sejf"), QStringLiteral("tajne")));
 
@@ -899,7 +900,7 @@ private slots:
         form.Files().OpenLocation(a, QString());
         QCOMPARE(form.Files().RecentFileCaption(0), a);
 
-        form.popmenuOtworz->popup(QPoint(0, 0));
+        popmenuOtworz(form)->popup(QPoint(0, 0));
         const auto item = [&](int i) {
             return form.findChild<QAction*>(QStringLiteral("pmOtworzPlik%1").arg(i + 1));
         };
@@ -913,19 +914,19 @@ private slots:
             QVERIFY(!item(i)->isVisible());
         }
         QCOMPARE(item(2)->text(), QString(b).replace(u'&', QStringLiteral("&&"))); // shown verbatim
-        form.popmenuOtworz->hide();
+        popmenuOtworz(form)->hide();
 
         // Clicking an entry opens it; it then heads the list, and the check mark follows the open notebook.
         item(2)->trigger();
         QCOMPARE(form.Session().Location(), b);
         QCOMPARE(form.Files().RecentFileCaption(0), b);
-        form.popmenuOtworz->popup(QPoint(0, 0));
+        popmenuOtworz(form)->popup(QPoint(0, 0));
         QVERIFY(item(0)->isChecked());
-        form.popmenuOtworz->hide();
+        popmenuOtworz(form)->hide();
         form.Session().SetLocation(path(QStringLiteral("MENU-B&C.vlm"))); // equal only without regard to case
-        form.popmenuOtworz->popup(QPoint(0, 0));
+        popmenuOtworz(form)->popup(QPoint(0, 0));
         QVERIFY(!item(0)->isChecked());
-        form.popmenuOtworz->hide();
+        popmenuOtworz(form)->hide();
         form.Session().SetLocation(b);
 
         // A missing file's entry opens nothing and says nothing, after the save question.
@@ -948,7 +949,7 @@ private slots:
         QVERIFY(writeFile(file, plainNotebook(QStringLiteral("Z dialogu"))));
         prompts.openFiles << file;
 
-        QToolButton* button = form.OtworzButton;
+        QToolButton* button = OtworzButton(form);
         QStyleOptionToolButton option;
         option.initFrom(button);
         option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
@@ -960,7 +961,7 @@ private slots:
 
         QTRY_COMPARE(prompts.openDialogs, 1);
         QTRY_COMPARE(form.Session().Location(), file);
-        QVERIFY(!form.popmenuOtworz->isVisible());
+        QVERIFY(!popmenuOtworz(form)->isVisible());
         QCOMPARE(prompts.lastFilter, QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*"));
         QCOMPARE(form.Files().RecentFileCaption(0), file);
     }

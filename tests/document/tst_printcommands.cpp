@@ -17,6 +17,7 @@
 
 #include <functional>
 
+#include "MainWindowParts.h"
 #include "NotebookDocument.h"
 #include "NotebookExport.h"
 #include "NotebookFiles.h"
@@ -72,8 +73,8 @@ struct Window {
     }
     // Types into the notes editor as a user would; the edit is not in the document yet.
     void typeNotes(const QString& text) {
-        form.AdvMemo1->selectAll();
-        form.AdvMemo1->insertPlainText(text);
+        AdvMemo1(form)->selectAll();
+        AdvMemo1(form)->insertPlainText(text);
     }
     ScriptedPrompts prompts;
     TForm_1VLM form;
@@ -91,10 +92,10 @@ private slots:
     void commandsOfTheFileMenu() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
-        QCOMPARE(form.aDrukuj->text(), QStringLiteral("Drukuj..."));
-        QCOMPARE(form.aDrukuj->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
-        QCOMPARE(form.aDrukujWszystko->text(), QStringLiteral("Drukuj wszystko..."));
-        QCOMPARE(form.aEksportujWszystko->text(), QStringLiteral("Eksportuj wszystko..."));
+        QCOMPARE(action(form, "aDrukuj")->text(), QStringLiteral("Drukuj..."));
+        QCOMPARE(action(form, "aDrukuj")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        QCOMPARE(action(form, "aDrukujWszystko")->text(), QStringLiteral("Drukuj wszystko..."));
+        QCOMPARE(action(form, "aEksportujWszystko")->text(), QStringLiteral("Eksportuj wszystko..."));
     }
 
     // Export everything: the pending notes edit is in, the folders never opened in the tree are in,
@@ -110,14 +111,14 @@ private slots:
         Window w(dir.path());
         w.form.State().Options.OtworzPoEksporcie = openAfter;
         // Collapsed: the folders below the root were never expanded.
-        QVERIFY(!w.form.TreeView1->isExpanded(
+        QVERIFY(!w.TreeView1(form)->isExpanded(
             w.form.Tree().Model()->index(0, 0, w.form.Tree().Model()->RootIndex())));
         w.typeNotes(QStringLiteral("nowe notatki"));
         const QString target = dir.filePath(QStringLiteral("eksport.txt"));
         w.prompts.saveFiles << target;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        w.form.aEksportujWszystko->trigger();
+        w.action(form, "aEksportujWszystko")->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(w.prompts.saveDialogs, 1);
         QCOMPARE(w.prompts.lastFilter, QStringLiteral("Pliki TXT|*.txt|Wszystkie pliki|*.*"));
@@ -163,7 +164,7 @@ private slots:
         QCOMPARE(printDialogShown, command != QStringLiteral("aEksportujWszystko"));
         QCOMPARE(w.prompts.saveDialogs, command == QStringLiteral("aEksportujWszystko") ? 1 : 0);
         QCOMPARE(w.form.XMLDoc1().SaveToBytes(), before);
-        QCOMPARE(w.form.AdvMemo1->toPlainText(), QStringLiteral("niezatwierdzone"));
+        QCOMPARE(w.AdvMemo1(form)->toPlainText(), QStringLiteral("niezatwierdzone"));
         QVERIFY(w.form.Session().Modified());
         QVERIFY(!QFile::exists(pdf));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("notatnik.vlm")}));

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "MainWindowParts.h"
 #include "NotebookFiles.h"
 #include "NotebookFormat.h"
 #include "NotebookSession.h"
@@ -49,8 +50,8 @@ QByteArray notebookFile(StoredForm form, const QString& rootName) {
 }
 
 void typeNotes(TForm_1VLM& form, const QString& text) {
-    form.AdvMemo1->selectAll();
-    form.AdvMemo1->insertPlainText(text);
+    AdvMemo1(form)->selectAll();
+    AdvMemo1(form)->insertPlainText(text);
 }
 
 StoredForm formNamed(const QString& name) {
@@ -213,7 +214,7 @@ private slots:
         QVERIFY(form.Session().Modified());
         QCOMPARE(NotebookDocument::AttributeText(form.XMLDoc1().RootElement(), "Name"),
                  QStringLiteral("Mój"));
-        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("niezapisane"));
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("niezapisane"));
         QCOMPARE(form.Files().RecentFileCaption(0), good);
     }
 
@@ -226,7 +227,7 @@ private slots:
         prompts.passwords << kPassword;
         form.Files().OpenLocation(file, QString());
         QVERIFY(form.Session().StrongForm());
-        form.aNowy->trigger();
+        action(form, "aNowy")->trigger();
         QVERIFY(!form.Session().StrongForm());
         QVERIFY(form.Session().Password().isEmpty());
 

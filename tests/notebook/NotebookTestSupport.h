@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "MainWindowParts.h"
 #include "NotebookDocument.h"
 #include "NotebookSession.h"
 #include "NotebookTree.h"
@@ -96,13 +97,13 @@ inline bool select(TForm_1VLM& form, const QString& path) {
         return false;
     }
     form.Tree().SelectItem(index);
-    return form.TreeView1->currentIndex() == index;
+    return TreeView1(form)->currentIndex() == index;
 }
 
 inline void clickItem(TForm_1VLM& form, const QModelIndex& index) {
-    form.TreeView1->scrollTo(index);
-    QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, {},
-                      form.TreeView1->visualRect(index).center());
+    TreeView1(form)->scrollTo(index);
+    QTest::mouseClick(TreeView1(form)->viewport(), Qt::LeftButton, {},
+                      TreeView1(form)->visualRect(index).center());
 }
 
 // Types any text, Polish letters included (QTest::keyClicks knows only ASCII).

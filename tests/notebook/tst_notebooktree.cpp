@@ -56,19 +56,19 @@ QString notebookWith(const QStringList& children) {
 }
 
 std::unique_ptr<QAbstractItemModelTester> testModel(TForm_1VLM& form) {
-    return std::make_unique<QAbstractItemModelTester>(form.TreeView1->model(),
+    return std::make_unique<QAbstractItemModelTester>(TreeView1(form)->model(),
                                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 QWidget* captionEditor(TForm_1VLM& form) {
-    return form.TreeView1->indexWidget(form.TreeView1->currentIndex());
+    return TreeView1(form)->indexWidget(TreeView1(form)->currentIndex());
 }
 
 // Sends the drag of the selected item to `target` the way the platform would, and tells whether the
 // tree accepted it; with `drop`, also drops it there.
 bool dragSelectedOnto(TForm_1VLM& form, const QModelIndex& target, bool drop,
                       const QMimeData* override = nullptr) {
-    QTreeView* view = form.TreeView1;
+    QTreeView* view = TreeView1(form);
     view->expandAll();
     std::unique_ptr<QMimeData> own(view->model()->mimeData({view->currentIndex()}));
     const QMimeData* data = override ? override : own.get();
@@ -102,12 +102,12 @@ private slots:
         QCOMPARE(m->rowCount(), 1);
         const QModelIndex root = m->index(0, 0);
         QCOMPARE(m->Caption(root), QStringLiteral("Moje wpisy"));
-        QCOMPARE(form.TreeView1->currentIndex(), root);
-        QVERIFY(form.TreeView1->selectionModel()->isSelected(root));
+        QCOMPARE(TreeView1(form)->currentIndex(), root);
+        QVERIFY(TreeView1(form)->selectionModel()->isSelected(root));
         QCOMPARE(form.Session().CurrentNode, form.XMLDoc1().RootElement());
-        QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
-        QVERIFY(form.AdvMemo1->isEnabled());
-        QCOMPARE(form.AdvMemo1->toPlainText(), QString());
+        QCOMPARE(EditorArea(form)->currentWidget(), AdvMemo1(form));
+        QVERIFY(AdvMemo1(form)->isEnabled());
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QString());
         QCOMPARE(form.Tree().SelectedKind(), 0);
         QCOMPARE(form.Tree().ItemPath(root), QStringLiteral("Moje wpisy"));
         QVERIFY(!form.Session().Modified());
@@ -139,7 +139,7 @@ private slots:
         auto tester = testModel(form);
         QVERIFY(loadXml(form, notebookWith(children)));
         QCOMPARE(shownChildren(form, item(form, QStringLiteral("Moje wpisy"))), shown);
-        QVERIFY(form.TreeView1->isExpanded(item(form, QStringLiteral("Moje wpisy"))));
+        QVERIFY(TreeView1(form)->isExpanded(item(form, QStringLiteral("Moje wpisy"))));
     }
 
     void deeperLevelsSortedAndWalkedInTreeOrder() {
@@ -151,7 +151,7 @@ private slots:
                                        "<Dir Name=\"y\"/><Key Name=\"A\"/></Dir><Dir Name=\"aa\"/></Root>")));
         const QModelIndex root = item(form, QStringLiteral("R"));
         // Only the root level is open; the deeper level is sorted when it is first looked at.
-        QVERIFY(!form.TreeView1->isExpanded(item(form, QStringLiteral("R/Zz"))));
+        QVERIFY(!TreeView1(form)->isExpanded(item(form, QStringLiteral("R/Zz"))));
         QCOMPARE(shownChildren(form, item(form, QStringLiteral("R/Zz"))), QStringList({"y", "A", "b"}));
         QStringList forward;
         for (QModelIndex at = root; at.isValid(); at = form.Tree().NextItem(at, true)) {
@@ -197,8 +197,8 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, notebookWith({"D:Alfa", "D:Mapy", "K:rekord"})));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Mapy")));
-        QVERIFY(form.aNowyKatalog->isEnabled());
-        form.aNowyKatalog->trigger();
+        QVERIFY(action(form, "aNowyKatalog")->isEnabled());
+        action(form, "aNowyKatalog")->trigger();
 
         const pugi::xml_node mapy = element(form, QStringLiteral("Moje wpisy/Mapy"));
         const pugi::xml_node made = mapy.last_child();
@@ -206,13 +206,13 @@ private slots:
         QCOMPARE(NotebookDocument::AttributeText(made, "Name"), QStringLiteral("Nowy katalog"));
         QVERIFY(!made.first_child());
         QCOMPARE(form.Session().CurrentNode, made);
-        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
+        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
         QVERIFY(form.Session().Modified());
 
         // Now a folder under the root, typed over in place.
         QVERIFY(select(form, QStringLiteral("Moje wpisy")));
         form.Session().SetModified(false);
-        form.aNowyKatalog->trigger();
+        action(form, "aNowyKatalog")->trigger();
         const QModelIndex root = item(form, QStringLiteral("Moje wpisy"));
         QCOMPARE(shownChildren(form, root), QStringList({"Alfa", "Mapy", "Nowy katalog", "rekord"}));
         QWidget* editor = captionEditor(form);
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(shownChildren(form, root), QStringList({"Alfa", "Mapy", "Banki", "rekord"}));
         QTRY_COMPARE(shownChildren(form, root), QStringList({"Alfa", "Banki", "Mapy", "rekord"}));
         QCOMPARE(form.Session().CurrentNode, banki);
-        QCOMPARE(model(form)->Caption(form.TreeView1->currentIndex()), QStringLiteral("Banki"));
+        QCOMPARE(model(form)->Caption(TreeView1(form)->currentIndex()), QStringLiteral("Banki"));
     }
 
     void renameAcceptsEmptyCancelsOnEscapeAndFinishesBeforeSaving() {
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Alfa")));
         const pugi::xml_node alfa = form.Session().CurrentNode;
 
-        form.aZmienNazwe->trigger();
+        action(form, "aZmienNazwe")->trigger();
         QWidget* editor = captionEditor(form);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(!form.Tree().timerSortowanie->isActive());
 
         // An empty caption is a caption like any other.
-        form.aZmienNazwe->trigger();
+        action(form, "aZmienNazwe")->trigger();
         editor = captionEditor(form);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
@@ -267,7 +267,7 @@ private slots:
 
         // A half-typed caption is accepted by FinishTreeEdit (run before saving).
         form.Session().SetModified(false);
-        form.aZmienNazwe->trigger();
+        action(form, "aZmienNazwe")->trigger();
         editor = captionEditor(form);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
@@ -286,7 +286,7 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, notebookWith({"D:Banki"})));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        form.aDodajWpis->trigger();
+        action(form, "aDodajWpis")->trigger();
         form.Tree().FinishTreeEdit();
 
         const pugi::xml_node record = element(form, QStringLiteral("Moje wpisy/Banki")).last_child();
@@ -302,28 +302,28 @@ private slots:
         QCOMPARE(rows, QStringList({"Row|Nazwa|30|", "Row|Login / hasło|60|", "Row|Opis|180|"}));
         // Selected and shown in the grid.
         QCOMPARE(form.Session().CurrentNode, record);
-        QCOMPARE(form.EditorArea->currentWidget(), form.SG1);
-        QCOMPARE(form.SG1->rowCount(), 3);
-        QCOMPARE(form.SG1->item(1, 0)->text(), QStringLiteral("Login / hasło"));
-        QCOMPARE(form.SG1->rowHeight(2), 180);
+        QCOMPARE(EditorArea(form)->currentWidget(), SG1(form));
+        QCOMPARE(SG1(form)->rowCount(), 3);
+        QCOMPARE(SG1(form)->item(1, 0)->text(), QStringLiteral("Login / hasło"));
+        QCOMPARE(SG1(form)->rowHeight(2), 180);
         QVERIFY(!form.Editor().GridModified());
         // A record takes nothing under it.
-        QVERIFY(!form.aNowyKatalog->isEnabled());
+        QVERIFY(!action(form, "aNowyKatalog")->isEnabled());
         form.Tree().AddChildItem(QStringLiteral("Dir"), QStringLiteral("Nowy katalog"), QString());
         QVERIFY(!record.child("Dir"));
 
         // From the drop-down of the toolbar button, by template name.
         QVERIFY(select(form, QStringLiteral("Moje wpisy")));
-        form.popmenuDodajWpis->popup(QPoint(0, 0));
+        popmenuDodajWpis(form)->popup(QPoint(0, 0));
         QAction* standard = nullptr;
-        for (QAction* action : form.popmenuDodajWpis->actions()) {
+        for (QAction* action : popmenuDodajWpis(form)->actions()) {
             if (action->text() == QStringLiteral("Standard")) {
                 standard = action;
             }
         }
         QVERIFY(standard);
         QVERIFY(standard->font().bold());
-        form.popmenuDodajWpis->hide();
+        popmenuDodajWpis(form)->hide();
         standard->trigger();
         form.Tree().FinishTreeEdit();
         QCOMPARE(element(form, QStringLiteral("Moje wpisy/Nowy wpis")).select_nodes("Row").size(),
@@ -382,7 +382,7 @@ private slots:
         if (!accepted) {
             QCOMPARE(form.XMLDoc1().SaveToBytes(), before);
             QVERIFY(!form.Session().Modified());
-            QCOMPARE(form.TreeView1->currentIndex(), item(form, dragged));
+            QCOMPARE(TreeView1(form)->currentIndex(), item(form, dragged));
             return;
         }
         // The element is the new parent's last child; the item is under the new parent, still selected.
@@ -391,11 +391,11 @@ private slots:
         const QString caption = NotebookDocument::AttributeText(draggedElement, "Name");
         const QModelIndex moved = item(form, target + u'/' + caption);
         QVERIFY(moved.isValid());
-        QCOMPARE(form.TreeView1->currentIndex(), moved);
+        QCOMPARE(TreeView1(form)->currentIndex(), moved);
         QCOMPARE(form.Session().CurrentNode, draggedElement);
-        QVERIFY(form.TreeView1->isExpanded(item(form, target)));
+        QVERIFY(TreeView1(form)->isExpanded(item(form, target)));
         QVERIFY(form.Session().Modified());
-        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
+        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
         const QStringList shown = shownChildren(form, item(form, target));
         QStringList sorted = shown;
         std::sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) {
@@ -442,20 +442,20 @@ private slots:
         foreign.setData(QLatin1StringView(NotebookTreeModel::MimeType), "1:deadbeef");
         QVERIFY(!dragSelectedOnto(form, target, false, &foreign));
 
-        form.aTylkoDoOdczytu->trigger();
-        QVERIFY(form.aTylkoDoOdczytu->isChecked());
-        QVERIFY(!form.TreeView1->dragEnabled());
+        action(form, "aTylkoDoOdczytu")->trigger();
+        QVERIFY(action(form, "aTylkoDoOdczytu")->isChecked());
+        QVERIFY(!TreeView1(form)->dragEnabled());
         QVERIFY(!(model(form)->flags(target) & Qt::ItemIsEditable));
         QVERIFY(!dragSelectedOnto(form, target, true));
         QCOMPARE(element(form, QStringLiteral("Moje wpisy/A/ak")).parent(),
                  element(form, QStringLiteral("Moje wpisy/A")));
-        form.aZmienNazwe->trigger();
+        action(form, "aZmienNazwe")->trigger();
         QVERIFY(!captionEditor(form));
-        QVERIFY(form.AdvMemo1->isReadOnly());
+        QVERIFY(AdvMemo1(form)->isReadOnly());
 
-        form.aTylkoDoOdczytu->trigger();
+        action(form, "aTylkoDoOdczytu")->trigger();
         QVERIFY(dragSelectedOnto(form, target, false));
-        form.aZmienNazwe->trigger();
+        action(form, "aZmienNazwe")->trigger();
         QVERIFY(captionEditor(form));
     }
 
@@ -497,29 +497,29 @@ private slots:
         auto tester = testModel(form);
         QVERIFY(loadXml(form, kDragNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/A")));
-        QVERIFY(form.aUsun->isEnabled());
+        QVERIFY(action(form, "aUsun")->isEnabled());
         const QByteArray before = form.XMLDoc1().SaveToBytes();
 
         prompts.answers.enqueue(Prompts::Answer::No);
-        form.aUsun->trigger();
+        action(form, "aUsun")->trigger();
         QCOMPARE(prompts.questions, QStringList({"Na pewno usunąć wybrany wpis"}));
         QCOMPARE(prompts.questionCaptions, QStringList({"Usuń wpis"}));
         QCOMPARE(form.XMLDoc1().SaveToBytes(), before);
         QVERIFY(!form.Session().Modified());
 
         prompts.answers.enqueue(Prompts::Answer::Yes);
-        form.aUsun->trigger();
+        action(form, "aUsun")->trigger();
         const pugi::xml_node root = form.XMLDoc1().RootElement();
         QCOMPARE(documentChildren(root), QStringList({"B", "rk"}));
         QVERIFY(!root.find_node([](pugi::xml_node n) {
             return NotebookDocument::AttributeText(n, "Name") == QLatin1StringView("a1k");
         }));
         QCOMPARE(shownChildren(form, item(form, QStringLiteral("Moje wpisy"))), QStringList({"B", "rk"}));
-        QCOMPARE(form.TreeView1->currentIndex(), item(form, QStringLiteral("Moje wpisy")));
+        QCOMPARE(TreeView1(form)->currentIndex(), item(form, QStringLiteral("Moje wpisy")));
         QCOMPARE(form.Session().CurrentNode, root);
-        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Notatki główne"));
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("Notatki główne"));
         QVERIFY(form.Session().Modified());
-        QVERIFY(!form.aUsun->isEnabled());
+        QVERIFY(!action(form, "aUsun")->isEnabled());
         QCOMPARE(model(form)->ItemCount(), 3);
     }
 
@@ -532,30 +532,30 @@ private slots:
 
         // A record with a cell still being edited.
         QVERIFY(select(form, QStringLiteral("Moje wpisy/A/ak")));
-        form.SG1->setFocus();
-        QTest::keyClick(form.SG1, Qt::Key_Return);
+        SG1(form)->setFocus();
+        QTest::keyClick(SG1(form), Qt::Key_Return);
         QVERIFY(form.Editor().CellEditing());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("niezapisane"));
         prompts.answers.enqueue(Prompts::Answer::Yes);
-        form.aUsun->trigger();
+        action(form, "aUsun")->trigger();
         QVERIFY(!form.Editor().CellEditing());
         const pugi::xml_node a = element(form, QStringLiteral("Moje wpisy/A"));
         QCOMPARE(documentChildren(a), QStringList({"A1"}));
         QCOMPARE(form.Session().CurrentNode, a);
-        QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
+        QCOMPARE(EditorArea(form)->currentWidget(), AdvMemo1(form));
         QCOMPARE(NotebookDocument::ElementText(a), QStringLiteral("Notatki A"));
 
         // A folder whose notes were typed and not yet committed.
-        form.AdvMemo1->setFocus();
-        QTest::keyClicks(form.AdvMemo1, QStringLiteral(" i dopisek"));
-        QVERIFY(form.AdvMemo1->document()->isModified());
+        AdvMemo1(form)->setFocus();
+        QTest::keyClicks(AdvMemo1(form), QStringLiteral(" i dopisek"));
+        QVERIFY(AdvMemo1(form)->document()->isModified());
         prompts.answers.enqueue(Prompts::Answer::Yes);
-        form.aUsun->trigger();
+        action(form, "aUsun")->trigger();
         const pugi::xml_node root = form.XMLDoc1().RootElement();
         QCOMPARE(documentChildren(root), QStringList({"B", "rk"}));
         QCOMPARE(form.Session().CurrentNode, root);
         QCOMPARE(NotebookDocument::ElementText(root), QStringLiteral("Notatki główne"));
-        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Notatki główne"));
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("Notatki główne"));
         // Nothing left pending that could reach the root by mistake.
         form.Editor().CommitRecordEditor();
         QCOMPARE(NotebookDocument::ElementText(root), QStringLiteral("Notatki główne"));
@@ -567,15 +567,15 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kDragNotebook));
         const QModelIndex root = item(form, QStringLiteral("Moje wpisy"));
-        form.TreeView1->collapse(root);
-        QVERIFY(form.TreeView1->isExpanded(root));
-        form.TreeView1->setFocus();
-        QTest::keyClick(form.TreeView1, Qt::Key_Left);
-        QVERIFY(form.TreeView1->isExpanded(root));
+        TreeView1(form)->collapse(root);
+        QVERIFY(TreeView1(form)->isExpanded(root));
+        TreeView1(form)->setFocus();
+        QTest::keyClick(TreeView1(form), Qt::Key_Left);
+        QVERIFY(TreeView1(form)->isExpanded(root));
         const QModelIndex a = item(form, QStringLiteral("Moje wpisy/A"));
-        form.TreeView1->expand(a);
-        form.TreeView1->collapse(a);
-        QVERIFY(!form.TreeView1->isExpanded(a));
+        TreeView1(form)->expand(a);
+        TreeView1(form)->collapse(a);
+        QVERIFY(!TreeView1(form)->isExpanded(a));
         QVERIFY(!form.Session().Modified());
     }
 
@@ -586,29 +586,29 @@ private slots:
         QVERIFY(loadXml(form, kDragNotebook));
         clickItem(form, item(form, QStringLiteral("Moje wpisy/B")));
         QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
-        QTRY_VERIFY(form.TreeView1->hasFocus());
-        QCOMPARE(form.TreeView1->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
-        QCOMPARE(form.TreeView1->palette().color(QPalette::Active, QPalette::HighlightedText),
+        QTRY_VERIFY(TreeView1(form)->hasFocus());
+        QCOMPARE(TreeView1(form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        QCOMPARE(TreeView1(form)->palette().color(QPalette::Active, QPalette::HighlightedText),
                  QColor(Qt::black));
-        form.AdvMemo1->setFocus();
-        QTRY_VERIFY(form.AdvMemo1->hasFocus());
-        QCOMPARE(form.TreeView1->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
-        QCOMPARE(form.AdvMemo1->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        AdvMemo1(form)->setFocus();
+        QTRY_VERIFY(AdvMemo1(form)->hasFocus());
+        QCOMPARE(TreeView1(form)->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
+        QCOMPARE(AdvMemo1(form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
         // The selection stays shown without the focus, and a control-click does not clear it.
         const QModelIndex b = item(form, QStringLiteral("Moje wpisy/B"));
-        QVERIFY(form.TreeView1->selectionModel()->isSelected(b));
-        QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          form.TreeView1->visualRect(b).center());
-        QVERIFY(form.TreeView1->selectionModel()->isSelected(b));
+        QVERIFY(TreeView1(form)->selectionModel()->isSelected(b));
+        QTest::mouseClick(TreeView1(form)->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          TreeView1(form)->visualRect(b).center());
+        QVERIFY(TreeView1(form)->selectionModel()->isSelected(b));
         QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
         // A right click selects the item under the pointer before the tree's menu opens.
         const QModelIndex rk = item(form, QStringLiteral("Moje wpisy/rk"));
-        QTest::mouseClick(form.TreeView1->viewport(), Qt::RightButton, {},
-                          form.TreeView1->visualRect(rk).center());
-        QCOMPARE(form.TreeView1->currentIndex(), rk);
+        QTest::mouseClick(TreeView1(form)->viewport(), Qt::RightButton, {},
+                          TreeView1(form)->visualRect(rk).center());
+        QCOMPARE(TreeView1(form)->currentIndex(), rk);
         QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/rk")));
-        QCOMPARE(form.EditorArea->currentWidget(), form.SG1);
-        form.popmenuDrzewko->hide();
+        QCOMPARE(EditorArea(form)->currentWidget(), SG1(form));
+        popmenuDrzewko(form)->hide();
     }
 
     void deleteQuestionInTheRealMessageBox() {
@@ -633,7 +633,7 @@ private slots:
             box->button(QMessageBox::Yes)->click();
         });
         poll.start();
-        form.aUsun->trigger();
+        action(form, "aUsun")->trigger();
         QCOMPARE(shownText, QStringLiteral("Usuń wpis|Na pewno usunąć wybrany wpis"));
         QVERIFY(iconIsQuestion);
         QCOMPARE(documentChildren(form.XMLDoc1().RootElement()), QStringList({"A", "B"}));

@@ -72,7 +72,7 @@ QStringList gridRows(const QTableWidget* grid) {
 
 // The cell (row, 1) made current by a click, and its editing begun with Enter.
 QWidget* editValue(TForm_1VLM& form, int row) {
-    QTableWidget* grid = form.SG1;
+    QTableWidget* grid = SG1(form);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(row, 1)).center());
     QTest::keyClick(grid, Qt::Key_Return);
@@ -95,10 +95,10 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QCOMPARE(form.EditorArea->currentWidget(), form.SG1);
-        QCOMPARE(gridRows(form.SG1), QStringList({"Nazwa|Bank|30", "Login / hasło|jan|45"}));
-        QCOMPARE(form.SG1->currentRow(), 0);
-        QCOMPARE(form.SG1->currentColumn(), 1);
+        QCOMPARE(EditorArea(form)->currentWidget(), SG1(form));
+        QCOMPARE(gridRows(SG1(form)), QStringList({"Nazwa|Bank|30", "Login / hasło|jan|45"}));
+        QCOMPARE(SG1(form)->currentRow(), 0);
+        QCOMPARE(SG1(form)->currentColumn(), 1);
 
         QWidget* editor = editValue(form, 1);
         QVERIFY(editor);
@@ -106,7 +106,7 @@ private slots:
         QVERIFY(form.Editor().timerEditSG1->isActive());
         QTest::keyClicks(editor, QStringLiteral("ewa")); // the whole old value was selected
         QVERIFY(form.Session().Modified());
-        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
+        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
         // Typed, not yet written.
         const pugi::xml_node record = form.Session().CurrentNode;
         QCOMPARE(NotebookDocument::ElementText(record.last_child()), QStringLiteral("jan"));
@@ -129,10 +129,10 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Pusty")));
-        QCOMPARE(gridRows(form.SG1), QStringList({"||30"}));
+        QCOMPARE(gridRows(SG1(form)), QStringList({"||30"}));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Dziwny")));
         // A text child and a foreign element take empty rows; a bad Height reads 30, a missing Name as empty.
-        QCOMPARE(gridRows(form.SG1), QStringList({"||30", "X|v|30", "||30", "|w|30"}));
+        QCOMPARE(gridRows(SG1(form)), QStringList({"||30", "X|v|30", "||30", "|w|30"}));
         QWidget* editor = editValue(form, 1);
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("nowe"));
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Linie")));
         const pugi::xml_node record = form.Session().CurrentNode;
         QCOMPARE(NotebookDocument::ElementText(record.first_child()), QStringLiteral("a\nb"));
-        QCOMPARE(form.SG1->item(0, 1)->text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(SG1(form)->item(0, 1)->text(), QStringLiteral("a\r\nb"));
 
         QWidget* editor = editValue(form, 0);
         QVERIFY(editor);
@@ -168,8 +168,8 @@ private slots:
 
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Linie")));
-        QCOMPARE(form.SG1->item(0, 1)->text(), QStringLiteral("a\r\nb"));
-        QCOMPARE(form.SG1->item(1, 1)->text(), QStringLiteral("x\r\ny"));
+        QCOMPARE(SG1(form)->item(0, 1)->text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(SG1(form)->item(1, 1)->text(), QStringLiteral("x\r\ny"));
         editor = editValue(form, 0);
         QVERIFY(editor);
         QCOMPARE(static_cast<QPlainTextEdit*>(editor)->blockCount(), 2);
@@ -191,12 +191,12 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QTableWidget* grid = form.SG1;
+        QTableWidget* grid = SG1(form);
         const QPoint from = rowLine(grid, 0);
         mouseDrag(grid->viewport(), from, QPoint(from.x(), from.y() + dragTo - 30));
         QCOMPARE(grid->rowHeight(0), height);
         QVERIFY(form.Session().Modified());
-        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
+        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
         const pugi::xml_node record = form.Session().CurrentNode;
         QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Height"), QStringLiteral("30"));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QTableWidget* grid = form.SG1;
+        QTableWidget* grid = SG1(form);
         QCOMPARE(grid->columnWidth(0), 100);
         QTRY_COMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
         mouseDrag(grid->viewport(), QPoint(100, 10), QPoint(150, 10));
@@ -225,21 +225,21 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
-        form.SG1->setFocus();
-        QTRY_VERIFY(form.aSG1UsunWiersz->isEnabled());
+        SG1(form)->setFocus();
+        QTRY_VERIFY(action(form, "aSG1UsunWiersz")->isEnabled());
         const pugi::xml_node record = form.Session().CurrentNode;
 
         prompts.answers.enqueue(Prompts::Answer::No);
-        form.aSG1UsunWiersz->trigger();
+        action(form, "aSG1UsunWiersz")->trigger();
         QCOMPARE(prompts.questions, QStringList({"Na pewno usunąć wiersz 'A'?"}));
         QCOMPARE(prompts.questionCaptions, QStringList({"Usuń wiersz"}));
-        QCOMPARE(gridRows(form.SG1), QStringList({"A|a|30", "B|b|60", "C|c|90"}));
+        QCOMPARE(gridRows(SG1(form)), QStringList({"A|a|30", "B|b|60", "C|c|90"}));
         QVERIFY(!form.Session().Modified());
 
         prompts.answers.enqueue(Prompts::Answer::Yes);
-        form.aSG1UsunWiersz->trigger();
+        action(form, "aSG1UsunWiersz")->trigger();
         // Texts moved up, heights stayed with their positions: the last height went.
-        QCOMPARE(gridRows(form.SG1), QStringList({"B|b|30", "C|c|60"}));
+        QCOMPARE(gridRows(SG1(form)), QStringList({"B|b|30", "C|c|60"}));
         QCOMPARE(rowsOf(record), QStringList({"Row[Name=B,Height=30]b", "Row[Name=C,Height=60]c"}));
         QVERIFY(form.Session().Modified());
     }
@@ -250,28 +250,28 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Jeden")));
-        form.TreeView1->setFocus();
-        QTRY_VERIFY(form.TreeView1->hasFocus());
-        QVERIFY(!form.aSG1DodajWiersz->isEnabled());
-        QVERIFY(!form.aSG1ZmienWiersz->isEnabled());
-        QVERIFY(!form.aSG1UsunWiersz->isEnabled());
-        form.SG1->setFocus();
-        QTRY_VERIFY(form.SG1->hasFocus());
-        QVERIFY(form.aSG1DodajWiersz->isEnabled());
-        QVERIFY(form.aSG1ZmienWiersz->isEnabled());
-        QVERIFY(!form.aSG1UsunWiersz->isEnabled());
+        TreeView1(form)->setFocus();
+        QTRY_VERIFY(TreeView1(form)->hasFocus());
+        QVERIFY(!action(form, "aSG1DodajWiersz")->isEnabled());
+        QVERIFY(!action(form, "aSG1ZmienWiersz")->isEnabled());
+        QVERIFY(!action(form, "aSG1UsunWiersz")->isEnabled());
+        SG1(form)->setFocus();
+        QTRY_VERIFY(SG1(form)->hasFocus());
+        QVERIFY(action(form, "aSG1DodajWiersz")->isEnabled());
+        QVERIFY(action(form, "aSG1ZmienWiersz")->isEnabled());
+        QVERIFY(!action(form, "aSG1UsunWiersz")->isEnabled());
         // The grid focused and no cell edited: the Minibox may show the value; editing with no
         // selection in the cell editor takes that away (kept in step by the edit timer).
-        QVERIFY(form.aMinibox->isEnabled());
+        QVERIFY(action(form, "aMinibox")->isEnabled());
         QWidget* editor = editValue(form, 0);
         QVERIFY(editor);
-        QTRY_VERIFY(form.aMinibox->isEnabled()); // the value is selected
+        QTRY_VERIFY(action(form, "aMinibox")->isEnabled()); // the value is selected
         QTest::keyClick(editor, Qt::Key_End);
-        QTRY_VERIFY(!form.aMinibox->isEnabled());
+        QTRY_VERIFY(!action(form, "aMinibox")->isEnabled());
         QTest::keyClick(editor, Qt::Key_Escape);
         // On a single row the delete would only empty it.
         form.Editor().DeleteGridRow(0);
-        QCOMPARE(gridRows(form.SG1), QStringList({"||30"}));
+        QCOMPARE(gridRows(SG1(form)), QStringList({"||30"}));
     }
 
     void addedRowIsWrittenBySelectionChange() {
@@ -281,19 +281,19 @@ private slots:
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
         const pugi::xml_node record = form.Session().CurrentNode;
-        form.SG1->setFocus();
-        QTRY_VERIFY(form.aSG1DodajWiersz->isEnabled());
+        SG1(form)->setFocus();
+        QTRY_VERIFY(action(form, "aSG1DodajWiersz")->isEnabled());
 
         prompts.texts.enqueue(QString()); // cancelled
-        form.aSG1DodajWiersz->trigger();
-        QCOMPARE(form.SG1->rowCount(), 2);
+        action(form, "aSG1DodajWiersz")->trigger();
+        QCOMPARE(SG1(form)->rowCount(), 2);
         QVERIFY(!form.Session().Modified());
 
         prompts.texts.enqueue(QStringLiteral("Konto nr"));
-        form.aSG1DodajWiersz->trigger();
+        action(form, "aSG1DodajWiersz")->trigger();
         QCOMPARE(prompts.textPrompts, QStringList({"Nowy wiersz|Nazwa:", "Nowy wiersz|Nazwa:"}));
-        QCOMPARE(form.SG1->rowCount(), 3);
-        QCOMPARE(form.SG1->currentRow(), 2);
+        QCOMPARE(SG1(form)->rowCount(), 3);
+        QCOMPARE(SG1(form)->currentRow(), 2);
         QVERIFY(form.Editor().CellEditing());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Editor().CellEditor()));
         QVERIFY(form.Session().Modified());
@@ -314,23 +314,23 @@ private slots:
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
         const pugi::xml_node record = form.Session().CurrentNode;
-        form.SG1->setFocus();
-        QTRY_VERIFY(form.aSG1ZmienWiersz->isEnabled());
+        SG1(form)->setFocus();
+        QTRY_VERIFY(action(form, "aSG1ZmienWiersz")->isEnabled());
 
         // A right click on a name picks the row the menu's commands act on.
-        QTableWidget* grid = form.SG1;
+        QTableWidget* grid = SG1(form);
         QTest::mouseClick(grid->viewport(), Qt::RightButton, {},
                           grid->visualRect(grid->model()->index(1, 0)).center());
         QCOMPARE(grid->currentRow(), 1);
-        form.popmenuSG1->hide();
+        popmenuSG1(form)->hide();
 
         prompts.texts.enqueue(QString("")); // an empty answer changes nothing
-        form.aSG1ZmienWiersz->trigger();
+        action(form, "aSG1ZmienWiersz")->trigger();
         QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("Login / hasło"));
         QVERIFY(!form.Session().Modified());
 
         prompts.texts.enqueue(QStringLiteral("Użytkownik"));
-        form.aSG1ZmienWiersz->trigger();
+        action(form, "aSG1ZmienWiersz")->trigger();
         QCOMPARE(prompts.textPrompts.last(), QStringLiteral("Zmiana nazwy wiersza|Nazwa:"));
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Użytkownik,Height=45]jan"}));
@@ -339,7 +339,7 @@ private slots:
         // Cancel answers with the default: the old name is written back and the notebook marked.
         form.Session().SetModified(false);
         prompts.texts.enqueue(QString());
-        form.aSG1ZmienWiersz->trigger();
+        action(form, "aSG1ZmienWiersz")->trigger();
         QCOMPARE(NotebookDocument::AttributeText(record.last_child(), "Name"), QStringLiteral("Użytkownik"));
         QVERIFY(form.Session().Modified());
     }
@@ -351,42 +351,42 @@ private slots:
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
         const pugi::xml_node folder = form.Session().CurrentNode;
-        QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
-        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Stare notatki"));
-        QVERIFY(!form.AdvMemo1->document()->isModified());
+        QCOMPARE(EditorArea(form)->currentWidget(), AdvMemo1(form));
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("Stare notatki"));
+        QVERIFY(!AdvMemo1(form)->document()->isModified());
         QVERIFY(!form.Session().Modified());
 
-        form.AdvMemo1->setFocus();
-        QTRY_VERIFY(form.AdvMemo1->hasFocus());
-        QCOMPARE(form.AdvMemo1->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
-        QTest::keyClick(form.AdvMemo1, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(form.AdvMemo1, Qt::Key_Return);
-        typeText(form.AdvMemo1, QStringLiteral("nowa linia\u00a0z twardą spacją"));
+        AdvMemo1(form)->setFocus();
+        QTRY_VERIFY(AdvMemo1(form)->hasFocus());
+        QCOMPARE(AdvMemo1(form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        QTest::keyClick(AdvMemo1(form), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(AdvMemo1(form), Qt::Key_Return);
+        typeText(AdvMemo1(form), QStringLiteral("nowa linia\u00a0z twardą spacją"));
         QVERIFY(form.Session().Modified());
-        QCOMPARE(form.StatusPanels[0]->text(), QStringLiteral("*"));
+        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
         QCOMPARE(NotebookDocument::ElementText(folder), QStringLiteral("Stare notatki"));
 
-        form.TreeView1->setFocus();
-        QTRY_VERIFY(form.TreeView1->hasFocus());
+        TreeView1(form)->setFocus();
+        QTRY_VERIFY(TreeView1(form)->hasFocus());
         QCOMPARE(NotebookDocument::ElementText(folder),
                  QStringLiteral("Stare notatki\r\nnowa linia\u00a0z twardą spacją\r\n"));
-        QCOMPARE(form.AdvMemo1->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
+        QCOMPARE(AdvMemo1(form)->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
         QCOMPARE(form.Session().CurrentNode, folder);
         // Undo in the notes, with the focus elsewhere, marks the notebook and reaches the folder later.
         form.Session().SetModified(false);
-        QVERIFY(form.aCofnij->isEnabled());
-        form.aCofnij->trigger();
+        QVERIFY(action(form, "aCofnij")->isEnabled());
+        action(form, "aCofnij")->trigger();
         QVERIFY(form.Session().Modified());
         // The typed line goes; the line break typed before it stays.
-        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("Stare notatki\n"));
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("Stare notatki\n"));
         QVERIFY(select(form, QStringLiteral("Moje wpisy")));
         // Each of the two lines, the empty one too, ends in CR LF.
         QCOMPARE(NotebookDocument::ElementText(folder), QStringLiteral("Stare notatki\r\n\r\n"));
         NotebookDocument::SetElementText(folder, QStringLiteral("Stare notatki\r\nnowa linia\r\n"));
         // Loaded again, the notes show the same lines: the final line break adds no empty line.
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        QCOMPARE(form.AdvMemo1->blockCount(), 2);
-        QVERIFY(!form.AdvMemo1->document()->isModified());
+        QCOMPARE(AdvMemo1(form)->blockCount(), 2);
+        QVERIFY(!AdvMemo1(form)->document()->isModified());
     }
 
     void ctrlTabLeavesTheNotes_data() {
@@ -404,16 +404,16 @@ private slots:
         TForm_1VLM form(prompts);
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
-        form.AdvMemo1->setFocus();
-        QTRY_VERIFY(form.AdvMemo1->hasFocus());
-        QTest::keyClick(form.AdvMemo1, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(form.AdvMemo1->hasFocus(), !leaves);
+        AdvMemo1(form)->setFocus();
+        QTRY_VERIFY(AdvMemo1(form)->hasFocus());
+        QTest::keyClick(AdvMemo1(form), Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(AdvMemo1(form)->hasFocus(), !leaves);
         if (leaves) {
             QVERIFY(QApplication::focusWidget() != nullptr);
-            QVERIFY(!form.AdvMemo1->toPlainText().contains(u'\t'));
+            QVERIFY(!AdvMemo1(form)->toPlainText().contains(u'\t'));
         }
         if (modifiers == Qt::NoModifier) {
-            QVERIFY(form.AdvMemo1->toPlainText().contains(u'\t'));
+            QVERIFY(AdvMemo1(form)->toPlainText().contains(u'\t'));
         }
     }
 
@@ -424,7 +424,7 @@ private slots:
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
         const pugi::xml_node record = form.Session().CurrentNode;
-        QTableWidget* grid = form.SG1;
+        QTableWidget* grid = SG1(form);
 
         // The last row dragged by its name to the top takes its height along.
         const QPoint from(40, grid->rowViewportPosition(2) + 40);
@@ -438,20 +438,20 @@ private slots:
 
         // An undone value reaches the record too.
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
-        QVERIFY(!form.aCofnij->isEnabled());
+        QVERIFY(!action(form, "aCofnij")->isEnabled());
         QWidget* editor = editValue(form, 1);
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("zmiana"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(NotebookDocument::ElementText(record.child("Row").next_sibling()), QStringLiteral("zmiana"));
-        QVERIFY(form.aCofnij->isEnabled());
+        QVERIFY(action(form, "aCofnij")->isEnabled());
         form.Session().SetModified(false);
-        form.TreeView1->setFocus(); // undo serves the visible editor wherever the focus is
-        QTRY_VERIFY(form.TreeView1->hasFocus());
-        form.aCofnij->trigger();
+        TreeView1(form)->setFocus(); // undo serves the visible editor wherever the focus is
+        QTRY_VERIFY(TreeView1(form)->hasFocus());
+        action(form, "aCofnij")->trigger();
         QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("a"));
         QVERIFY(form.Session().Modified());
-        QVERIFY(!form.aCofnij->isEnabled());
+        QVERIFY(!action(form, "aCofnij")->isEnabled());
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
         QCOMPARE(NotebookDocument::ElementText(record.child("Row").next_sibling()), QStringLiteral("a"));
     }
@@ -462,11 +462,11 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        form.AdvMemo1->setFocus();
-        QTRY_VERIFY(form.AdvMemo1->hasFocus());
-        form.aZaznaczWszystko->trigger();
-        QVERIFY(form.aKopiuj->isEnabled());
-        form.aKopiuj->trigger();
+        AdvMemo1(form)->setFocus();
+        QTRY_VERIFY(AdvMemo1(form)->hasFocus());
+        action(form, "aZaznaczWszystko")->trigger();
+        QVERIFY(action(form, "aKopiuj")->isEnabled());
+        action(form, "aKopiuj")->trigger();
         const QMimeData* copied = QApplication::clipboard()->mimeData();
         QVERIFY(copied);
         QCOMPARE(copied->formats(), QStringList({"text/plain"}));
@@ -477,15 +477,15 @@ private slots:
         QVERIFY(editor);
         auto* cell = static_cast<QPlainTextEdit*>(editor);
         QTest::keyClick(editor, Qt::Key_End);
-        form.aZaznaczWszystko->trigger();
+        action(form, "aZaznaczWszystko")->trigger();
         QCOMPARE(cell->textCursor().selectedText(), QStringLiteral("Bank"));
-        QTRY_VERIFY(form.aWytnij->isEnabled());
-        form.aWytnij->trigger();
+        QTRY_VERIFY(action(form, "aWytnij")->isEnabled());
+        action(form, "aWytnij")->trigger();
         QCOMPARE(cell->toPlainText(), QString());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Bank"));
-        QVERIFY(form.aWklej->isEnabled());
-        form.aWklej->trigger();
-        form.aWklej->trigger();
+        QVERIFY(action(form, "aWklej")->isEnabled());
+        action(form, "aWklej")->trigger();
+        action(form, "aWklej")->trigger();
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(NotebookDocument::ElementText(form.Session().CurrentNode.first_child()),
                  QStringLiteral("BankBank"));
@@ -498,18 +498,18 @@ private slots:
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
         const auto stops = [&] {
-            const QGradient* g = form.SG1->palette().brush(QPalette::Active, QPalette::Highlight).gradient();
+            const QGradient* g = SG1(form)->palette().brush(QPalette::Active, QPalette::Highlight).gradient();
             return g ? QList<QColor>{g->stops().first().second, g->stops().last().second} : QList<QColor>{};
         };
         QCOMPARE(stops(), QList<QColor>({QColor(234, 234, 234), kSilver}));
-        form.SG1->setFocus();
-        QTRY_VERIFY(form.SG1->hasFocus());
+        SG1(form)->setFocus();
+        QTRY_VERIFY(SG1(form)->hasFocus());
         QCOMPARE(stops(), QList<QColor>({QColor(220, 234, 250), kSkyBlue}));
         // The cell editor is part of the grid.
         QVERIFY(editValue(form, 0));
         QCOMPARE(stops(), QList<QColor>({QColor(220, 234, 250), kSkyBlue}));
-        form.TreeView1->setFocus();
-        QTRY_VERIFY(form.TreeView1->hasFocus());
+        TreeView1(form)->setFocus();
+        QTRY_VERIFY(TreeView1(form)->hasFocus());
         QCOMPARE(stops(), QList<QColor>({QColor(234, 234, 234), kSilver}));
     }
 
@@ -520,8 +520,8 @@ private slots:
         QVERIFY(showActive(form));
         QVERIFY(loadXml(form, kNotebook));
         QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        form.SG1->setFocus();
-        QTRY_VERIFY(form.aSG1DodajWiersz->isEnabled());
+        SG1(form)->setFocus();
+        QTRY_VERIFY(action(form, "aSG1DodajWiersz")->isEnabled());
         QString caption;
         QTimer poll;
         poll.setInterval(20);
@@ -536,10 +536,10 @@ private slots:
             box->accept();
         });
         poll.start();
-        form.aSG1DodajWiersz->trigger();
+        action(form, "aSG1DodajWiersz")->trigger();
         QCOMPARE(caption, QStringLiteral("Nowy wiersz|Nazwa:"));
-        QCOMPARE(form.SG1->rowCount(), 3);
-        QCOMPARE(form.SG1->item(2, 0)->text(), QStringLiteral("PIN"));
+        QCOMPARE(SG1(form)->rowCount(), 3);
+        QCOMPARE(SG1(form)->item(2, 0)->text(), QStringLiteral("PIN"));
         QVERIFY(form.Editor().CellEditing());
     }
 };

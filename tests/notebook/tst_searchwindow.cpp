@@ -62,7 +62,7 @@ MiniboxRun runMinibox(TForm_1VLM& form) {
         run.text = box->RichEdit1->toPlainText();
         run.formHidden = form.isHidden();
         run.formMinimized = form.isMinimized();
-        run.trayShown = form.TrayIcon1->isVisible();
+        run.trayShown = TrayIcon1(form)->isVisible();
         run.parentless = box->parentWidget() == nullptr;
         QTest::keyClick(box->RichEdit1, Qt::Key_Escape);
     });
@@ -71,7 +71,7 @@ MiniboxRun runMinibox(TForm_1VLM& form) {
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, box, [box] { box->reject(); });
     guard.start(10000);
-    form.aMinibox->trigger();
+    action(form, "aMinibox")->trigger();
     return run;
 }
 
@@ -98,23 +98,23 @@ private slots:
 void TestSearchWindow::searchBoxAndCommands() {
     ScriptedPrompts prompts;
     TForm_1VLM form(prompts);
-    QCOMPARE(form.AdvEdit1->placeholderText(), QStringLiteral("Szukaj..."));
-    QCOMPARE(form.AdvEdit1->width(), 178);
-    QVERIFY(!(form.AdvEdit1->focusPolicy() & Qt::TabFocus));
-    QCOMPARE(form.aSzukaj->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
-    QCOMPARE(form.aSzukajWDol->shortcut(), QKeySequence(Qt::Key_F3));
-    QCOMPARE(form.aSzukajWGore->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    QCOMPARE(form.aSzukajWDol->text(), QStringLiteral("Szukaj w dół"));
-    QCOMPARE(form.aSzukajWGore->text(), QStringLiteral("Szukaj w górę"));
+    QCOMPARE(AdvEdit1(form)->placeholderText(), QStringLiteral("Szukaj..."));
+    QCOMPARE(AdvEdit1(form)->width(), 178);
+    QVERIFY(!(AdvEdit1(form)->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(action(form, "aSzukaj")->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    QCOMPARE(action(form, "aSzukajWDol")->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(action(form, "aSzukajWGore")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    QCOMPARE(action(form, "aSzukajWDol")->text(), QStringLiteral("Szukaj w dół"));
+    QCOMPARE(action(form, "aSzukajWGore")->text(), QStringLiteral("Szukaj w górę"));
     // Empty at start: both commands off; text turns them on; emptying turns them off again.
-    QVERIFY(!form.aSzukajWDol->isEnabled());
-    QVERIFY(!form.aSzukajWGore->isEnabled());
-    form.AdvEdit1->setText(QStringLiteral("x"));
-    QVERIFY(form.aSzukajWDol->isEnabled());
-    QVERIFY(form.aSzukajWGore->isEnabled());
-    form.AdvEdit1->clear();
-    QVERIFY(!form.aSzukajWDol->isEnabled());
-    QVERIFY(!form.aSzukajWGore->isEnabled());
+    QVERIFY(!action(form, "aSzukajWDol")->isEnabled());
+    QVERIFY(!action(form, "aSzukajWGore")->isEnabled());
+    AdvEdit1(form)->setText(QStringLiteral("x"));
+    QVERIFY(action(form, "aSzukajWDol")->isEnabled());
+    QVERIFY(action(form, "aSzukajWGore")->isEnabled());
+    AdvEdit1(form)->clear();
+    QVERIFY(!action(form, "aSzukajWDol")->isEnabled());
+    QVERIFY(!action(form, "aSzukajWGore")->isEnabled());
 }
 
 void TestSearchWindow::typingF3AndShiftF3ThroughTheWindow() {
@@ -123,43 +123,43 @@ void TestSearchWindow::typingF3AndShiftF3ThroughTheWindow() {
     QVERIFY(loadXml(form, kNotebook));
     QVERIFY(showActive(form));
     QVERIFY(select(form, QStringLiteral("Moje wpisy")));
-    QCOMPARE(form.EditorArea->currentWidget(), form.AdvMemo1);
+    QCOMPARE(EditorArea(form)->currentWidget(), AdvMemo1(form));
 
     QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
-    QTRY_VERIFY(form.AdvEdit1->hasFocus());
-    QTest::keyClicks(form.AdvEdit1, QStringLiteral("ban"));
-    QCOMPARE(form.AdvMemo1->textCursor().selectedText(), QStringLiteral("Ban"));
-    QCOMPARE(form.AdvMemo1->textCursor().selectionStart(), 0);
+    QTRY_VERIFY(AdvEdit1(form)->hasFocus());
+    QTest::keyClicks(AdvEdit1(form), QStringLiteral("ban"));
+    QCOMPARE(AdvMemo1(form)->textCursor().selectedText(), QStringLiteral("Ban"));
+    QCOMPARE(AdvMemo1(form)->textCursor().selectionStart(), 0);
 
-    QTest::keyClick(form.AdvEdit1, Qt::Key_F3);
-    QCOMPARE(form.AdvMemo1->textCursor().selectionStart(), 22);
+    QTest::keyClick(AdvEdit1(form), Qt::Key_F3);
+    QCOMPARE(AdvMemo1(form)->textCursor().selectionStart(), 22);
 
     // An edit of the root's notes not yet written into the document, then F3 into the next folder:
     // the selection change writes it.
-    QTextCursor end(form.AdvMemo1->document());
+    QTextCursor end(AdvMemo1(form)->document());
     end.movePosition(QTextCursor::End);
-    form.AdvMemo1->setTextCursor(end);
-    form.AdvMemo1->setFocus();
-    typeText(form.AdvMemo1, QStringLiteral(" dopisek"));
-    QTest::keyClick(form.AdvMemo1, Qt::Key_F3);
-    QCOMPARE(form.TreeView1->currentIndex(), item(form, QStringLiteral("Moje wpisy/Bb")));
-    QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("mój bank\nMiasto ŁÓDŹ"));
-    QCOMPARE(form.AdvMemo1->textCursor().selectedText(), QStringLiteral("ban"));
+    AdvMemo1(form)->setTextCursor(end);
+    AdvMemo1(form)->setFocus();
+    typeText(AdvMemo1(form), QStringLiteral(" dopisek"));
+    QTest::keyClick(AdvMemo1(form), Qt::Key_F3);
+    QCOMPARE(TreeView1(form)->currentIndex(), item(form, QStringLiteral("Moje wpisy/Bb")));
+    QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("mój bank\nMiasto ŁÓDŹ"));
+    QCOMPARE(AdvMemo1(form)->textCursor().selectedText(), QStringLiteral("ban"));
     QVERIFY(NotebookDocument::ElementText(element(form, QStringLiteral("Moje wpisy")))
                 .contains(QStringLiteral(" dopisek")));
 
     // Shift+F3 from here: nothing before in Bb; Aa holds no "ban"; the root does, and is selected with
     // no text selected.
-    QTest::keyClick(form.AdvMemo1, Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(form.TreeView1->currentIndex(), item(form, QStringLiteral("Moje wpisy")));
-    QVERIFY(!form.AdvMemo1->textCursor().hasSelection());
+    QTest::keyClick(AdvMemo1(form), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(TreeView1(form)->currentIndex(), item(form, QStringLiteral("Moje wpisy")));
+    QVERIFY(!AdvMemo1(form)->textCursor().hasSelection());
     QCOMPARE(prompts.beeps, 0);
 
     // Beyond basic Latin, typed into the box.
-    form.AdvEdit1->clear();
-    typeText(form.AdvEdit1, QStringLiteral("łódź"));
-    QCOMPARE(form.TreeView1->currentIndex(), item(form, QStringLiteral("Moje wpisy/Bb")));
-    QCOMPARE(form.AdvMemo1->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
+    AdvEdit1(form)->clear();
+    typeText(AdvEdit1(form), QStringLiteral("łódź"));
+    QCOMPARE(TreeView1(form)->currentIndex(), item(form, QStringLiteral("Moje wpisy/Bb")));
+    QCOMPARE(AdvMemo1(form)->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
 }
 
 void TestSearchWindow::nothingFoundBeepsOnceAndChangesNothing() {
@@ -168,10 +168,10 @@ void TestSearchWindow::nothingFoundBeepsOnceAndChangesNothing() {
     QVERIFY(loadXml(form, kNotebook));
     QVERIFY(showActive(form));
     QVERIFY(select(form, QStringLiteral("Moje wpisy/Aa")));
-    const QModelIndex before = form.TreeView1->currentIndex();
-    form.AdvEdit1->setText(QStringLiteral("wierszu")); // only in a record's row
+    const QModelIndex before = TreeView1(form)->currentIndex();
+    AdvEdit1(form)->setText(QStringLiteral("wierszu")); // only in a record's row
     QCOMPARE(prompts.beeps, 1);
-    QCOMPARE(form.TreeView1->currentIndex(), before);
+    QCOMPARE(TreeView1(form)->currentIndex(), before);
     QVERIFY(!form.Session().Modified());
     QVERIFY(prompts.notices.isEmpty());
 }
@@ -182,10 +182,10 @@ void TestSearchWindow::enterLeavesTheBox() {
     QVERIFY(loadXml(form, kNotebook));
     QVERIFY(showActive(form));
     QVERIFY(select(form, QStringLiteral("Moje wpisy/Aa")));
-    form.aSzukaj->trigger();
-    QTRY_VERIFY(form.AdvEdit1->hasFocus());
-    QTest::keyClick(form.AdvEdit1, Qt::Key_Return);
-    QTRY_VERIFY(form.AdvMemo1->hasFocus());
+    action(form, "aSzukaj")->trigger();
+    QTRY_VERIFY(AdvEdit1(form)->hasFocus());
+    QTest::keyClick(AdvEdit1(form), Qt::Key_Return);
+    QTRY_VERIFY(AdvMemo1(form)->hasFocus());
 }
 
 void TestSearchWindow::miniboxOptions_data() {
@@ -224,9 +224,9 @@ void TestSearchWindow::miniboxOptions() {
     QVERIFY(loadXml(form, kNotebook));
     QVERIFY(showActive(form));
     QVERIFY(select(form, QStringLiteral("Moje wpisy/Bb")));
-    selectIn(form.AdvMemo1, 0, form.AdvMemo1->toPlainText().size());
+    selectIn(AdvMemo1(form), 0, AdvMemo1(form)->toPlainText().size());
     form.UpdateCommandState();
-    QVERIFY(form.aMinibox->isEnabled());
+    QVERIFY(action(form, "aMinibox")->isEnabled());
 
     const MiniboxRun run = runMinibox(form);
     QVERIFY(run.shown);
@@ -239,7 +239,7 @@ void TestSearchWindow::miniboxOptions() {
     QCoreApplication::processEvents();
     QCOMPARE(form.isVisible() && !form.isMinimized(), shownAfter);
     QCOMPARE(form.isHidden(), hiddenAfter);
-    QCOMPARE(form.TrayIcon1->isVisible(), trayAfter);
+    QCOMPARE(TrayIcon1(form)->isVisible(), trayAfter);
     if (!shownAfter && !hiddenAfter) {
         QVERIFY(form.isMinimized());
     }
@@ -271,11 +271,11 @@ void TestSearchWindow::miniboxSources() {
     QVERIFY(showActive(form));
     QVERIFY(select(form, item));
     if (gridRow >= 0) {
-        form.SG1->setFocus();
-        form.SG1->setCurrentCell(gridRow, 1);
+        SG1(form)->setFocus();
+        SG1(form)->setCurrentCell(gridRow, 1);
     } else {
-        form.AdvMemo1->setPlainText(QStringLiteral("\n  \n"));
-        selectIn(form.AdvMemo1, 0, 3);
+        AdvMemo1(form)->setPlainText(QStringLiteral("\n  \n"));
+        selectIn(AdvMemo1(form), 0, 3);
     }
     const MiniboxRun run = runMinibox(form);
     QCOMPARE(run.shown, shown);
@@ -284,7 +284,7 @@ void TestSearchWindow::miniboxSources() {
     QCoreApplication::processEvents();
     QVERIFY(form.isVisible());
     QVERIFY(!form.isMinimized());
-    QVERIFY(!form.TrayIcon1->isVisible());
+    QVERIFY(!TrayIcon1(form)->isVisible());
 }
 
 void TestSearchWindow::miniboxFromTheCellEditor() {
@@ -295,7 +295,7 @@ void TestSearchWindow::miniboxFromTheCellEditor() {
     QVERIFY(loadXml(form, kNotebook));
     QVERIFY(showActive(form));
     QVERIFY(select(form, QStringLiteral("Moje wpisy/Konto")));
-    QTableWidget* grid = form.SG1;
+    QTableWidget* grid = SG1(form);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(0, 1)).center());
     QTest::keyClick(grid, Qt::Key_Return);
@@ -303,7 +303,7 @@ void TestSearchWindow::miniboxFromTheCellEditor() {
     QVERIFY(cellEditor);
     selectIn(cellEditor, 7, 14); // "wierszu"
     // The command state follows the cell editor's selection on the editing timer.
-    QTRY_VERIFY(form.aMinibox->isEnabled());
+    QTRY_VERIFY(action(form, "aMinibox")->isEnabled());
     const MiniboxRun run = runMinibox(form);
     QVERIFY(run.shown);
     QCOMPARE(run.text, QStringLiteral("wierszu"));

@@ -13,6 +13,7 @@
 
 #include "FtpBar.h"
 #include "LoopbackServers.h"
+#include "MainWindowParts.h"
 #include "NotebookDocument.h"
 #include "NotebookFiles.h"
 #include "NotebookSession.h"
@@ -116,7 +117,7 @@ private slots:
                 QTest::mouseClick(d.Button1, Qt::LeftButton);
             }
         });
-        (ftp ? form.aPobierzPlikFtp : form.aPobierzPlikHttp)->trigger();
+        (ftp ? action(form, "aPobierzPlikFtp") : action(form, "aPobierzPlikHttp"))->trigger();
         QCOMPARE(proposed, ftp ? QStringLiteral("ftp://") : QStringLiteral("http://"));
         QCOMPARE(RootName(form), ftp ? QStringLiteral("Z FTP") : QStringLiteral("Z HTTP"));
         QCOMPARE(form.Session().SourceKind(), ftp ? QStringLiteral("FTP") : QStringLiteral("HTTP"));
@@ -124,10 +125,10 @@ private slots:
         QVERIFY(!form.Session().Modified());
         QCOMPARE(form.Files().RecentFileCaption(0) == url, remember);
         QCOMPARE(ftp ? form.Files().RecentFtpFiles() : form.Files().RecentHttpFiles(), QStringList{url});
-        QCOMPARE(form.ToolBar2->Shown(), ftp);
+        QCOMPARE(ToolBar2(form)->Shown(), ftp);
         if (ftp) {
-            QCOMPARE(form.ToolBar2->Label3->text(), m_ftp.HostPort());
-            QCOMPARE(form.ToolBar2->Label5->text(), kUser);
+            QCOMPARE(ToolBar2(form)->Label3->text(), m_ftp.HostPort());
+            QCOMPARE(ToolBar2(form)->Label5->text(), kUser);
         }
         QVERIFY(prompts.notices.isEmpty());
     }
@@ -143,8 +144,8 @@ private slots:
             form.Files().OpenLocation(opened, QString());
         }
         QCOMPARE(RootName(form), QStringLiteral("Z FTP"));
-        form.AdvMemo1->selectAll();
-        form.AdvMemo1->insertPlainText(QStringLiteral("notatka do wysłania"));
+        AdvMemo1(form)->selectAll();
+        AdvMemo1(form)->insertPlainText(QStringLiteral("notatka do wysłania"));
         QVERIFY(form.Session().Modified());
 
         const QString target = FtpUrl(QStringLiteral("/dom/kopia.vlm"));
@@ -177,7 +178,7 @@ private slots:
         QVERIFY2(saved.contains(QStringLiteral("notatka do wysłania").toUtf8()), saved.constData());
 
         // Save goes back to the same address; "Odrzuć" then forgets the login.
-        form.AdvMemo1->insertPlainText(QStringLiteral(" i jeszcze"));
+        AdvMemo1(form)->insertPlainText(QStringLiteral(" i jeszcze"));
         QString saveAddress;
         {
             OnDialog again(form, [&](TForm_ZdalnyPlik& d) {
@@ -185,22 +186,22 @@ private slots:
                 QTest::mouseClick(d.Button1, Qt::LeftButton);
             });
             prompts.passwords << QString(QStringLiteral(""));
-            form.aZapisz->trigger();
+            action(form, "aZapisz")->trigger();
         }
         QCOMPARE(saveAddress, target);
         QVERIFY(!form.Session().Modified());
         QVERIFY(m_ftp.FileBytes(QStringLiteral("dom/kopia.vlm")) != saved);
 
-        QVERIFY(form.ToolBar2->Shown());
-        form.aFtpOdrzuc->trigger();
-        QVERIFY(!form.ToolBar2->Shown());
+        QVERIFY(ToolBar2(form)->Shown());
+        action(form, "aFtpOdrzuc")->trigger();
+        QVERIFY(!ToolBar2(form)->Shown());
         QString emptied = QStringLiteral("?");
         {
             OnDialog after(form, [&](TForm_ZdalnyPlik& d) {
                 emptied = d.Edit1->text() + d.Edit2->text();
                 d.close();
             });
-            form.aPobierzPlikFtp->trigger();
+            action(form, "aPobierzPlikFtp")->trigger();
         }
         QVERIFY(emptied.isEmpty());
         QCOMPARE(form.Session().Location(), target); // the closed dialog changed nothing
@@ -233,8 +234,8 @@ private slots:
     void brokenDownloadLeavesTheNotebook() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
-        form.AdvMemo1->selectAll();
-        form.AdvMemo1->insertPlainText(QStringLiteral("moja zmiana"));
+        AdvMemo1(form)->selectAll();
+        AdvMemo1(form)->insertPlainText(QStringLiteral("moja zmiana"));
         OnDialog script(form, [&](TForm_ZdalnyPlik& d) {
             QTRY_VERIFY_WITH_TIMEOUT(!prompts.notices.isEmpty(), 20000);
             d.close();
@@ -244,7 +245,7 @@ private slots:
         QVERIFY(prompts.notices.first().startsWith(QStringLiteral("Błąd pobierania pliku z HTTP:\n")));
         QVERIFY(form.Session().Location().isEmpty());
         QVERIFY(form.Session().Modified());
-        QCOMPARE(form.AdvMemo1->toPlainText(), QStringLiteral("moja zmiana"));
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("moja zmiana"));
         QVERIFY(form.Files().RecentHttpFiles().isEmpty());
     }
 };

@@ -17,6 +17,7 @@
 #include "IniFile.h"
 #include "Inistrings.h"
 #include "KeyTemplates.h"
+#include "MainWindowParts.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
 #include "ScriptedPrompts.h"
@@ -127,14 +128,14 @@ bool runDialog(TForm_1VLM& form, std::function<void(TForm_SzablonyKluczy*)> act)
         }
     });
     timer->start();
-    form.aSzablony->trigger();
+    action(form, "aSzablony")->trigger();
     return seen;
 }
 
 QStringList menuItems(TForm_1VLM& form) {
     QStringList items;
-    form.Templates().FillTemplateMenu(form.popmenuDodajWpis, [](const QString&) {});
-    for (const QAction* a : form.popmenuDodajWpis->actions()) {
+    form.Templates().FillTemplateMenu(popmenuDodajWpis(form), [](const QString&) {});
+    for (const QAction* a : popmenuDodajWpis(form)->actions()) {
         items << a->text();
     }
     return items;
@@ -164,7 +165,7 @@ private slots:
             QCOMPARE(d->SG1->currentRow(), 0);
             QVERIFY(d->SG1->item(0, 0)->font().bold());
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
-            QCOMPARE(d->SG2->verticalHeader()->width(), form.SG1->columnWidth(0));
+            QCOMPARE(d->SG2->verticalHeader()->width(), SG1(form)->columnWidth(0));
             QCOMPARE(d->focusWidget(), d->SG1);
             QVERIFY(d->aSzablonDodaj->isEnabled());
             QVERIFY(!d->aSzablonUsun->isEnabled());
@@ -180,8 +181,8 @@ private slots:
         // Confirming after no edits writes the same templates again.
         QCOMPARE(readBytes(storeFile()), kStandardText);
         QCOMPARE(menuItems(form), QStringList({"Standard"}));
-        QCOMPARE(form.popmenuDodajWpis->defaultAction(), form.popmenuDodajWpis->actions().constFirst());
-        QVERIFY(form.popmenuDodajWpis->actions().constFirst()->font().bold());
+        QCOMPARE(popmenuDodajWpis(form)->defaultAction(), popmenuDodajWpis(form)->actions().constFirst());
+        QVERIFY(popmenuDodajWpis(form)->actions().constFirst()->font().bold());
         QVERIFY(prompts.notices.isEmpty());
     }
 
@@ -201,7 +202,7 @@ private slots:
             QCOMPARE(storedTemplates(), QStringList({"Konta", "Poczta", "Standard"}));
             QVERIFY(readBytes(storeFile()).endsWith(kStandardText));
             QCOMPARE(menuItems(form), QStringList({"Konta", "Poczta", "Standard"}));
-            QCOMPARE(form.popmenuDodajWpis->defaultAction()->text(), u"Standard"_s);
+            QCOMPARE(popmenuDodajWpis(form)->defaultAction()->text(), u"Standard"_s);
 
             prompts.answers << Prompts::Answer::Yes;
             QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
@@ -232,7 +233,7 @@ private slots:
             QCOMPARE(storedRows(u"Poczta"_s), QStringList({"|30"}));
             // The menu shows the names as they are, "&" included.
             QCOMPARE(menuItems(form), QStringList({"Konta", "Poczta"}));
-            QVERIFY(!form.popmenuDodajWpis->defaultAction());
+            QVERIFY(!popmenuDodajWpis(form)->defaultAction());
         }
         // The next start brings the built-in template back.
         TForm_1VLM again(prompts);
@@ -343,12 +344,12 @@ private slots:
         form.Tree().SelectItem(form.Tree().Model()->RootIndex());
         form.Tree().pmDodajWpisWgSzablonuClick(u"Standard"_s);
         form.Tree().FinishTreeEdit();
-        QCOMPARE(form.EditorArea->currentWidget(), static_cast<QWidget*>(form.SG1));
-        QCOMPARE(form.SG1->rowCount(), 2);
-        QCOMPARE(form.SG1->item(1, 0)->text(), u"Opis"_s);
-        QCOMPARE(form.SG1->item(1, 1)->text(), QString());
-        QCOMPARE(form.SG1->rowHeight(0), 30);
-        QCOMPARE(form.SG1->rowHeight(1), 60);
+        QCOMPARE(EditorArea(form)->currentWidget(), static_cast<QWidget*>(SG1(form)));
+        QCOMPARE(SG1(form)->rowCount(), 2);
+        QCOMPARE(SG1(form)->item(1, 0)->text(), u"Opis"_s);
+        QCOMPARE(SG1(form)->item(1, 1)->text(), QString());
+        QCOMPARE(SG1(form)->rowHeight(0), 30);
+        QCOMPARE(SG1(form)->rowHeight(1), 60);
 
         // The first row is selected when the dialog opens; removing it leaves "Opis" at the first
         // position's height. With one row left the command is off.
