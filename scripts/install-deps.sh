@@ -13,6 +13,7 @@ packages=(
     desktop-file-utils appstream shared-mime-info dpkg-dev lintian
     poppler-utils
     clang libclang-rt-14-dev
+    clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "FocusColours.h"
 #include "KeyTemplates.h"
 #include "NotebookDocument.h"
 #include "NotebookSession.h"
@@ -19,9 +20,6 @@
 #include "RecordEditor.h"
 
 namespace {
-
-const QColor kSkyBlue(166, 202, 240);
-const QColor kSilver(192, 192, 192);
 
 constexpr auto kEditTriggers = QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed;
 
@@ -309,13 +307,7 @@ void NotebookTree::TreeView1DragDrop(const QModelIndex& target) {
 // ---- drawing -------------------------------------------------------------------------------------------
 
 void NotebookTree::TreeView1AdvancedCustomDrawItem(bool focused) {
-    QPalette palette = m_view->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Highlight, focused ? kSkyBlue : kSilver);
-        palette.setColor(group, QPalette::HighlightedText, Qt::black);
-        palette.setColor(group, QPalette::Text, Qt::black);
-    }
-    m_view->setPalette(palette);
+    FocusColours::ApplySelection(m_view, focused);
 }
 
 void NotebookTree::focusMoved() {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include "FocusColours.h"
 #include "NotebookDocument.h"
 #include "NotebookSession.h"
 #include "NotesEditor.h"
@@ -22,10 +23,6 @@
 
 namespace {
 
-const QColor kSkyBlue(166, 202, 240);
-const QColor kSilver(192, 192, 192);
-const QColor kGridFocusedFrom(220, 234, 250);
-const QColor kGridUnfocusedFrom(234, 234, 234);
 constexpr int kEdgeSlack = 3; // pixels either side of a grid line that grab it
 
 QFont pixelFont(const QString& family, int pixels, bool bold = false) {
@@ -592,28 +589,11 @@ void RecordEditor::focusMoved() {
 }
 
 void RecordEditor::setNotesSelectionColour(bool focused) {
-    QPlainTextEdit* memo = m_notes;
-    QPalette palette = memo->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Highlight, focused ? kSkyBlue : kSilver);
-        palette.setColor(group, QPalette::HighlightedText, Qt::black);
-        palette.setColor(group, QPalette::Text, Qt::black);
-    }
-    memo->setPalette(palette);
+    FocusColours::ApplySelection(m_notes, focused);
 }
 
 void RecordEditor::setGridSelectionColours(bool focused) {
-    QTableWidget* grid = m_grid;
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectMode);
-    gradient.setColorAt(0, focused ? kGridFocusedFrom : kGridUnfocusedFrom);
-    gradient.setColorAt(1, focused ? kSkyBlue : kSilver);
-    QPalette palette = grid->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setBrush(group, QPalette::Highlight, QBrush(gradient));
-        palette.setColor(group, QPalette::HighlightedText, Qt::black);
-    }
-    grid->setPalette(palette);
+    FocusColours::ApplyGradientSelection(m_grid, focused);
 }
 
 bool RecordEditor::eventFilter(QObject* watched, QEvent* event) {

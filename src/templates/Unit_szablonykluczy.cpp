@@ -18,31 +18,19 @@
 #include <algorithm>
 
 #include "AppIcons.h"
+#include "FocusColours.h"
 #include "Inistrings.h"
 #include "KeyTemplates.h"
 #include "Prompts.h"
 
-const QColor TForm_SzablonyKluczy::ActiveSelectionFrom(220, 234, 250);
-const QColor TForm_SzablonyKluczy::ActiveSelectionTo(166, 202, 240);
-const QColor TForm_SzablonyKluczy::InactiveSelectionFrom(234, 234, 234);
-const QColor TForm_SzablonyKluczy::InactiveSelectionTo(192, 192, 192);
+const QColor TForm_SzablonyKluczy::ActiveSelectionFrom = FocusColours::GradientFrom(true);
+const QColor TForm_SzablonyKluczy::ActiveSelectionTo = FocusColours::Selection(true);
+const QColor TForm_SzablonyKluczy::InactiveSelectionFrom = FocusColours::GradientFrom(false);
+const QColor TForm_SzablonyKluczy::InactiveSelectionTo = FocusColours::Selection(false);
 
 namespace {
 
 const QString kStandard = QStringLiteral("Standard");
-
-void setSelectionGradient(QTableWidget* grid, const QColor& from, const QColor& to) {
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, from);
-    gradient.setColorAt(1, to);
-    QPalette palette = grid->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setBrush(group, QPalette::Highlight, QBrush(gradient));
-        palette.setColor(group, QPalette::HighlightedText, Qt::black);
-    }
-    grid->setPalette(palette);
-}
 
 QTableWidget* makeGrid(const char* name, int columns, QWidget* parent) {
     auto* grid = new QTableWidget(0, columns, parent);
@@ -636,7 +624,7 @@ void TForm_SzablonyKluczy::AdvPanel12_OnEnter(TCaptionPanel* panel) {
     panel->SetCaptionColours(palette().color(QPalette::Active, QPalette::Highlight),
                              palette().color(QPalette::Active, QPalette::HighlightedText));
     if (QTableWidget* grid = PanelGrid(panel)) {
-        setSelectionGradient(grid, ActiveSelectionFrom, ActiveSelectionTo);
+        FocusColours::ApplyGradientSelection(grid, true);
     }
 }
 
@@ -644,7 +632,7 @@ void TForm_SzablonyKluczy::AdvPanel12_OnExit(TCaptionPanel* panel) {
     panel->SetCaptionColours(palette().color(QPalette::Active, QPalette::Mid),
                              palette().color(QPalette::Active, QPalette::WindowText));
     if (QTableWidget* grid = PanelGrid(panel)) {
-        setSelectionGradient(grid, InactiveSelectionFrom, InactiveSelectionTo);
+        FocusColours::ApplyGradientSelection(grid, false);
     }
 }
 

@@ -564,11 +564,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    IsolateTestEnvironment();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELLUMAR_WINDOW_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -340,12 +340,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    IsolateTestEnvironment();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestParts test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELLUMAR_WINDOW_TEST_MAIN(TestParts)
 
 #include "tst_parts.moc"

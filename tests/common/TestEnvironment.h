@@ -19,3 +19,14 @@ inline QTemporaryDir& IsolateTestEnvironment() {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
+
+// The `main` of a test program that opens windows: its own folders, an application that stays up when
+// a test closes its last window, then the test class.
+#define VELLUMAR_WINDOW_TEST_MAIN(TestClass)                                                                 \
+    int main(int argc, char** argv) {                                                                        \
+        IsolateTestEnvironment();                                                                            \
+        QApplication app(argc, argv);                                                                        \
+        app.setQuitOnLastWindowClosed(false);                                                                \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

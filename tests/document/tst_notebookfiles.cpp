@@ -967,11 +967,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    IsolateTestEnvironment();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestNotebookFiles test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELLUMAR_WINDOW_TEST_MAIN(TestNotebookFiles)
 #include "tst_notebookfiles.moc"

@@ -111,14 +111,14 @@ private slots:
         Window w(dir.path());
         w.form.State().Options.OtworzPoEksporcie = openAfter;
         // Collapsed: the folders below the root were never expanded.
-        QVERIFY(!w.TreeView1(form)->isExpanded(
+        QVERIFY(!TreeView1(w.form)->isExpanded(
             w.form.Tree().Model()->index(0, 0, w.form.Tree().Model()->RootIndex())));
         w.typeNotes(QStringLiteral("nowe notatki"));
         const QString target = dir.filePath(QStringLiteral("eksport.txt"));
         w.prompts.saveFiles << target;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        w.action(form, "aEksportujWszystko")->trigger();
+        action(w.form, "aEksportujWszystko")->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(w.prompts.saveDialogs, 1);
         QCOMPARE(w.prompts.lastFilter, QStringLiteral("Pliki TXT|*.txt|Wszystkie pliki|*.*"));
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(printDialogShown, command != QStringLiteral("aEksportujWszystko"));
         QCOMPARE(w.prompts.saveDialogs, command == QStringLiteral("aEksportujWszystko") ? 1 : 0);
         QCOMPARE(w.form.XMLDoc1().SaveToBytes(), before);
-        QCOMPARE(w.AdvMemo1(form)->toPlainText(), QStringLiteral("niezatwierdzone"));
+        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("niezatwierdzone"));
         QVERIFY(w.form.Session().Modified());
         QVERIFY(!QFile::exists(pdf));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("notatnik.vlm")}));

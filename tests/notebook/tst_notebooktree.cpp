@@ -640,12 +640,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    IsolateTestEnvironment();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestNotebookTree test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELLUMAR_WINDOW_TEST_MAIN(TestNotebookTree)
 
 #include "tst_notebooktree.moc"

@@ -309,12 +309,6 @@ void TestSearchWindow::miniboxFromTheCellEditor() {
     QCOMPARE(run.text, QStringLiteral("wierszu"));
 }
 
-int main(int argc, char** argv) {
-    IsolateTestEnvironment();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestSearchWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELLUMAR_WINDOW_TEST_MAIN(TestSearchWindow)
 
 #include "tst_searchwindow.moc"
