@@ -466,8 +466,8 @@ private slots:
         // A failed transfer leaves its dialog open for another try: close it once it has told.
         QTimer closer;
         connect(&closer, &QTimer::timeout, &closer, [&] {
-            if (form.Form_ZdalnyPlik->isVisible() && !prompts.notices.isEmpty()) {
-                form.Form_ZdalnyPlik->close();
+            if (form.findChild<TForm_ZdalnyPlik*>()->isVisible() && !prompts.notices.isEmpty()) {
+                form.findChild<TForm_ZdalnyPlik*>()->close();
             }
         });
         closer.start(20);

@@ -43,7 +43,7 @@ QString RootName(TForm_1VLM& form) {
 class OnDialog {
 public:
     OnDialog(TForm_1VLM& form, std::function<void(TForm_ZdalnyPlik&)> script)
-        : m_dialog(*form.Form_ZdalnyPlik), m_script(std::move(script)) {
+        : m_dialog(*form.findChild<TForm_ZdalnyPlik*>()), m_script(std::move(script)) {
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
             if (m_dialog.isVisible()) {
                 m_poll.stop();
@@ -125,10 +125,10 @@ private slots:
         QVERIFY(!form.Session().Modified());
         QCOMPARE(form.Files().RecentFileCaption(0) == url, remember);
         QCOMPARE(ftp ? form.Files().RecentFtpFiles() : form.Files().RecentHttpFiles(), QStringList{url});
-        QCOMPARE(ToolBar2(form)->Shown(), ftp);
+        QCOMPARE(form.findChild<FtpBar*>()->Shown(), ftp);
         if (ftp) {
-            QCOMPARE(ToolBar2(form)->Label3->text(), m_ftp.HostPort());
-            QCOMPARE(ToolBar2(form)->Label5->text(), kUser);
+            QCOMPARE(form.findChild<FtpBar*>()->Label3->text(), m_ftp.HostPort());
+            QCOMPARE(form.findChild<FtpBar*>()->Label5->text(), kUser);
         }
         QVERIFY(prompts.notices.isEmpty());
     }
@@ -192,9 +192,9 @@ private slots:
         QVERIFY(!form.Session().Modified());
         QVERIFY(m_ftp.FileBytes(QStringLiteral("dom/kopia.vlm")) != saved);
 
-        QVERIFY(ToolBar2(form)->Shown());
+        QVERIFY(form.findChild<FtpBar*>()->Shown());
         action(form, "aFtpOdrzuc")->trigger();
-        QVERIFY(!ToolBar2(form)->Shown());
+        QVERIFY(!form.findChild<FtpBar*>()->Shown());
         QString emptied = QStringLiteral("?");
         {
             OnDialog after(form, [&](TForm_ZdalnyPlik& d) {
