@@ -525,7 +525,7 @@ private slots:
                 shown = d;
                 d->reject();
             });
-            form.aOpcje->trigger();
+            action(form, "aOpcje")->trigger();
             QCOMPARE(shown, first);
         }
     }

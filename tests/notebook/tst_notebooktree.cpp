@@ -471,21 +471,21 @@ private slots:
         {
             ScriptedPrompts prompts;
             TForm_1VLM form(prompts);
-            QVERIFY(form.aTylkoDoOdczytu->isChecked());
-            QVERIFY(form.AdvMemo1->isReadOnly());
+            QVERIFY(action(form, "aTylkoDoOdczytu")->isChecked());
+            QVERIFY(AdvMemo1(form)->isReadOnly());
             QVERIFY(loadXml(form, kDragNotebook));
             QVERIFY(select(form, QStringLiteral("Moje wpisy/A/ak")));
             const QModelIndex target = item(form, QStringLiteral("Moje wpisy/B"));
-            QVERIFY(!form.TreeView1->dragEnabled());
+            QVERIFY(!TreeView1(form)->dragEnabled());
             QVERIFY(
                 !(model(form)->flags(item(form, QStringLiteral("Moje wpisy/A/ak"))) & Qt::ItemIsEditable));
             QVERIFY(!dragSelectedOnto(form, target, true));
             QCOMPARE(element(form, QStringLiteral("Moje wpisy/A/ak")).parent(),
                      element(form, QStringLiteral("Moje wpisy/A")));
-            form.aZmienNazwe->trigger();
+            action(form, "aZmienNazwe")->trigger();
             QVERIFY(!captionEditor(form));
             QVERIFY(select(form, QStringLiteral("Moje wpisy/A")));
-            QVERIFY(form.AdvMemo1->isReadOnly());
+            QVERIFY(AdvMemo1(form)->isReadOnly());
             QVERIFY(!form.Session().Modified());
         }
         QVERIFY(QFile::remove(settings));
