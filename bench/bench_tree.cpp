@@ -267,6 +267,17 @@ BigFolderFigures bigFolders(TForm_1VLM& form, const QString& folderPath) {
     return f;
 }
 
+void printBigFolders(const BigFolderFigures& big) {
+    std::printf("\n%-52s %9s %7s\n", "10 folders of 10 000 records (medians)", "ms", "limit");
+    std::printf("%-52s %9.3f %7s\n", "first expansion of a folder, painted", big.expand * 1e3, "20");
+    std::printf("%-52s %9.3f %7s\n", "add a record, sorted into place, painted", big.add * 1e3, "2");
+    std::printf("%-52s %9.3f %7s\n", "rename a record, sorted into place, painted", big.rename * 1e3, "2");
+    std::printf("%-52s %9.3f %7s\n", "move a record to another folder, painted", big.move * 1e3, "2");
+    std::printf("%-52s %9.3f %7s\n", "delete a record, painted", big.remove * 1e3, "2");
+    std::printf("%-52s %9.3f %7s\n", "delete a folder of 10 000 records, painted", big.removeFolder * 1e3,
+                "50");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +291,16 @@ int main(int argc, char** argv) {
     int records = 100000;
     if (args.size() == 3 && args[1] == QStringLiteral("--records")) {
         records = args[2].toInt();
+    }
+    if (args.size() == 2 && args[1] == QStringLiteral("--big-folders")) {
+        BenchPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        QCoreApplication::processEvents();
+        const BigFolderFigures big = bigFolders(form, isolation.path());
+        printBigFolders(big);
+        std::printf("\nresults checked: %s\n", big.ok ? "yes" : "NO - a step did not show what it should");
+        return big.ok ? 0 : 1;
     }
 
     NotebookGeneratorOptions options;
@@ -425,14 +446,7 @@ int main(int argc, char** argv) {
                 resetWorked ? "yes" : "NO, figures include start-up");
     const BigFolderFigures big = bigFolders(form, isolation.path());
     allOk = allOk && big.ok;
-    std::printf("\n%-52s %9s %7s\n", "10 folders of 10 000 records (medians)", "ms", "limit");
-    std::printf("%-52s %9.3f %7s\n", "first expansion of a folder, painted", big.expand * 1e3, "20");
-    std::printf("%-52s %9.3f %7s\n", "add a record, sorted into place, painted", big.add * 1e3, "2");
-    std::printf("%-52s %9.3f %7s\n", "rename a record, sorted into place, painted", big.rename * 1e3, "2");
-    std::printf("%-52s %9.3f %7s\n", "move a record to another folder, painted", big.move * 1e3, "2");
-    std::printf("%-52s %9.3f %7s\n", "delete a record, painted", big.remove * 1e3, "2");
-    std::printf("%-52s %9.3f %7s\n", "delete a folder of 10 000 records, painted", big.removeFolder * 1e3,
-                "50");
+    printBigFolders(big);
 
     std::printf("\nresults checked: %s\n", allOk ? "yes" : "NO - a step did not show what it should");
     return allOk ? 0 : 1;

@@ -86,11 +86,18 @@ void NotebookTreeModel::FillTree(Item* parent) const {
         }
     }
     sortChildren(parent);
+    // A view lays out every shown row after each change, reading each item in row order: items made
+    // again in that order lie one after another in memory instead of scattered in document order.
+    std::vector<std::unique_ptr<Item>> inOrder;
+    inOrder.reserve(parent->children.size());
+    for (auto& child : parent->children) {
+        inOrder.push_back(std::make_unique<Item>(std::move(*child)));
+    }
+    parent->children = std::move(inOrder);
 }
 
 void NotebookTreeModel::sortChildren(Item* item) {
     auto& children = item->children;
-    item->unsorted = false;
     if (children.size() > 1) {
         // Lower-case every caption once, not once per comparison.
         std::vector<QString> keys;
@@ -113,9 +120,113 @@ void NotebookTreeModel::sortChildren(Item* item) {
     renumber(item);
 }
 
-void NotebookTreeModel::renumber(Item* item, std::size_t from) {
-    for (std::size_t i = from; i < item->children.size(); ++i) {
+void NotebookTreeModel::renumber(Item* item, std::size_t from, std::size_t to) {
+    to = std::min(to, item->children.size());
+    for (std::size_t i = from; i < to; ++i) {
         item->children[i]->row = static_cast<int>(i);
+    }
+}
+
+bool NotebookTreeModel::isSelfOrInside(const Item* item, const Item* ancestor) {
+    for (; item; item = item->parent) {
+        if (item == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void NotebookTreeModel::markUnplaced(Item* item) {
+    if (!item->unplaced) {
+        item->unplaced = true;
+        m_unplaced.push_back(item);
+    }
+}
+
+void NotebookTreeModel::moveRow(Item* parent, int from, int to) {
+    if (to == from || to == from + 1) {
+        return; // already there
+    }
+    const QModelIndex parentIndex = indexOf(parent);
+    beginMoveRows(parentIndex, from, from, parentIndex, to);
+    auto& children = parent->children;
+    const auto at = [&](int row) { return children.begin() + row; };
+    if (to > from) {
+        std::rotate(at(from), at(from + 1), at(to));
+        renumber(parent, std::size_t(from), std::size_t(to));
+    } else {
+        std::rotate(at(to), at(from), at(from + 1));
+        renumber(parent, std::size_t(to), std::size_t(from) + 1);
+    }
+    endMoveRows();
+}
+
+void NotebookTreeModel::placeChildren(Item* parent, const std::vector<Item*>& items) {
+    auto& children = parent->children;
+    // Equal captions keep the order they have now: the sort key is (kind, caption, row before the sort).
+    for (const auto& child : children) {
+        child->seq = child->row;
+    }
+    std::vector<Item*> placed;
+    for (Item* item : items) {
+        // The siblings already in their places, in order; with one item to place, all the others.
+        placed.clear();
+        if (items.size() > 1) {
+            placed.reserve(children.size());
+            for (const auto& child : children) {
+                if (!child->unplaced) {
+                    placed.push_back(child.get());
+                }
+            }
+        }
+        const int count = items.size() > 1 ? int(placed.size()) : int(children.size()) - 1;
+        const auto placedAt = [&](int i) {
+            return items.size() > 1 ? placed[std::size_t(i)]
+                                    : children[std::size_t(i < item->row ? i : i + 1)].get();
+        };
+        // Binary search for the first placed sibling that comes after the item.
+        const QString key = item->caption.toLower();
+        const auto comesAfter = [&](const Item* other) {
+            if (other->kind != item->kind) {
+                return item->kind < other->kind;
+            }
+            const int order = compareUnits(key, other->caption.toLower());
+            return order != 0 ? order < 0 : item->seq < other->seq;
+        };
+        int low = 0;
+        int high = count;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (comesAfter(placedAt(mid))) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        const int to = low < count ? placedAt(low)->row : (count > 0 ? placedAt(count - 1)->row + 1 : 0);
+        moveRow(parent, item->row, to);
+        item->unplaced = false;
+    }
+}
+
+void NotebookTreeModel::SortTree() {
+    if (m_unplaced.empty()) {
+        return;
+    }
+    std::vector<Item*> pending;
+    pending.swap(m_unplaced);
+    // Level by level, each level's items in row order.
+    std::stable_sort(pending.begin(), pending.end(), [](const Item* a, const Item* b) {
+        return a->parent != b->parent ? std::less<const Item*>()(a->parent, b->parent) : a->row < b->row;
+    });
+    std::vector<Item*> level;
+    for (std::size_t i = 0; i < pending.size();) {
+        Item* parent = pending[i]->parent;
+        level.clear();
+        for (; i < pending.size() && pending[i]->parent == parent; ++i) {
+            level.push_back(pending[i]);
+        }
+        placeChildren(parent, level);
     }
 }
 
@@ -137,6 +248,7 @@ QModelIndex NotebookTreeModel::indexOf(Item* item) const {
 
 void NotebookTreeModel::Reset(pugi::xml_node root) {
     beginResetModel();
+    m_unplaced.clear();
     m_root.reset();
     m_itemCount = 0;
     if (root) {
@@ -171,12 +283,7 @@ bool NotebookTreeModel::ChildrenMade(const QModelIndex& index) const {
 
 bool NotebookTreeModel::IsSelfOrInside(const QModelIndex& index, const QModelIndex& ancestor) const {
     const Item* target = itemOf(ancestor);
-    for (const Item* item = itemOf(index); item && target; item = item->parent) {
-        if (item == target) {
-            return true;
-        }
-    }
-    return false;
+    return target && isSelfOrInside(itemOf(index), target);
 }
 
 QModelIndex NotebookTreeModel::IndexOfElement(pugi::xml_node element) {
@@ -218,10 +325,11 @@ QModelIndex NotebookTreeModel::AppendChild(const QModelIndex& parent, const char
     const int row = static_cast<int>(parentItem->children.size());
     beginInsertRows(parent, row, row);
     parentItem->children.push_back(makeItem(element, parentItem));
-    parentItem->children.back()->row = row;
-    parentItem->unsorted = true;
+    Item* item = parentItem->children.back().get();
+    item->row = row;
+    markUnplaced(item);
     endInsertRows();
-    return indexOf(parentItem->children.back().get());
+    return indexOf(item);
 }
 
 void NotebookTreeModel::RemoveItem(const QModelIndex& index) {
@@ -233,6 +341,7 @@ void NotebookTreeModel::RemoveItem(const QModelIndex& index) {
     const int row = item->row;
     pugi::xml_node element = item->element;
     beginRemoveRows(indexOf(parentItem), row, row);
+    std::erase_if(m_unplaced, [item](const Item* unplaced) { return isSelfOrInside(unplaced, item); });
     m_itemCount -= countItems(item);
     parentItem->children.erase(parentItem->children.begin() + row);
     renumber(parentItem, std::size_t(row));
@@ -261,50 +370,10 @@ bool NotebookTreeModel::MoveItem(const QModelIndex& index, const QModelIndex& ne
     moving->parent = target;
     target->children.push_back(std::move(moving));
     renumber(target, target->children.size() - 1);
-    target->unsorted = true;
+    markUnplaced(target->children.back().get());
     endMoveRows();
     target->element.append_move(item->element);
     return true;
-}
-
-bool NotebookTreeModel::anyUnsorted(const Item* item) const {
-    if (!item->filled) {
-        return false;
-    }
-    if (item->unsorted) {
-        return true;
-    }
-    return std::any_of(item->children.begin(), item->children.end(),
-                       [this](const auto& child) { return anyUnsorted(child.get()); });
-}
-
-void NotebookTreeModel::sortUnsorted(Item* item) {
-    if (!item->filled) {
-        return;
-    }
-    if (item->unsorted) {
-        sortChildren(item);
-    }
-    for (const auto& child : item->children) {
-        sortUnsorted(child.get());
-    }
-}
-
-void NotebookTreeModel::SortTree() {
-    if (!m_root || !anyUnsorted(m_root.get())) {
-        return;
-    }
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    sortUnsorted(m_root.get());
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        Item* item = itemOf(index);
-        after.append(item ? createIndex(item->row, index.column(), item) : QModelIndex());
-    }
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void NotebookTreeModel::SetReadOnly(bool readOnly) {
@@ -363,13 +432,18 @@ bool NotebookTreeModel::hasChildren(const QModelIndex& parent) const {
     if (item->filled) {
         return !item->children.empty();
     }
-    // Asked for every visible item: look for one child element without making any item.
-    for (pugi::xml_node child = item->element.first_child(); child; child = child.next_sibling()) {
-        if (isTreeElement(child)) {
-            return true;
+    // Asked for every shown item at every layout of the view: look for one child element, without
+    // making any item, once.
+    if (item->treeChildren < 0) {
+        item->treeChildren = 0;
+        for (pugi::xml_node child = item->element.first_child(); child; child = child.next_sibling()) {
+            if (isTreeElement(child)) {
+                item->treeChildren = 1;
+                break;
+            }
         }
     }
-    return false;
+    return item->treeChildren > 0;
 }
 
 QVariant NotebookTreeModel::data(const QModelIndex& index, int role) const {
@@ -398,7 +472,7 @@ bool NotebookTreeModel::setData(const QModelIndex& index, const QVariant& value,
     item->caption = value.toString();
     NotebookDocument::SetAttributeText(item->element, "Name", item->caption);
     if (item->parent) {
-        item->parent->unsorted = true;
+        markUnplaced(item);
     }
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     emit captionEdited(index);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,10 @@
 // made lazily: a folder's items are created, in sorted order, the first time anyone asks for them, so a
 // notebook of any size opens with only the items that are looked at.
 //
-// Siblings are kept sorted by `Compare` except where the tree was changed since the last `SortTree`
-// (a new item, a renamed item, a moved item): those parents are re-sorted by the next `SortTree`.
+// Siblings are kept sorted by `Compare` except for the items changed since the last `SortTree` (a new
+// item, a renamed item, a moved item): those stay where they are until the next `SortTree` moves each
+// one to its sorted place among the others, one row move at a time, so views keep their layout,
+// selection and expanded items.
 class NotebookTreeModel : public QAbstractItemModel {
     Q_OBJECT
 
@@ -67,7 +70,8 @@ public:
     // element. Refused (false, nothing changes) for the top item or when `newParent` is the item itself
     // or lies below it.
     bool MoveItem(const QModelIndex& index, const QModelIndex& newParent);
-    // Sorts every level changed since the last sort.
+    // Moves every item added, renamed or moved since the last sort to its sorted place. The result is
+    // the stable sort of each level: captions equal for the comparison keep the order they had.
     void SortTree();
     // While read-only, items can be neither renamed nor dragged.
     void SetReadOnly(bool readOnly);
@@ -101,8 +105,11 @@ private:
         Item* parent = nullptr;
         int row = 0;
         int kind = -1;
-        bool filled = false; // children made
-        bool unsorted = false;
+        bool filled = false;   // children made
+        bool unplaced = false; // added, renamed or moved since the last sort
+        // Whether the element has a `Dir` or `Key` child, looked up once while the children are not made.
+        mutable signed char treeChildren = -1;
+        int seq = 0; // the row before a sort, for keeping equal captions in their order
         QString caption;
         std::vector<std::unique_ptr<Item>> children;
     };
@@ -117,12 +124,17 @@ private:
             FillTree(item);
     }
     static void sortChildren(Item* item);
-    static void renumber(Item* item, std::size_t from = 0);
-    bool anyUnsorted(const Item* item) const;
-    void sortUnsorted(Item* item);
+    static void renumber(Item* item, std::size_t from = 0, std::size_t to = SIZE_MAX);
+    static bool isSelfOrInside(const Item* item, const Item* ancestor);
+    void markUnplaced(Item* item);
+    // Moves each of `items` (children of `parent`, in row order) to its sorted place among the others.
+    void placeChildren(Item* parent, const std::vector<Item*>& items);
+    // Moves the child at `from` before the child now at `to` (after the last one when `to` is the count).
+    void moveRow(Item* parent, int from, int to);
     qsizetype countItems(const Item* item) const;
 
     std::unique_ptr<Item> m_root;
+    std::vector<Item*> m_unplaced;
     mutable qsizetype m_itemCount = 0;
     bool m_readOnly = false;
     QList<QVariant> m_decorations;
