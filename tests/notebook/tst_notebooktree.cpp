@@ -88,6 +88,46 @@ bool dragSelectedOnto(TForm_1VLM& form, const QModelIndex& target, bool drop,
     return accepted;
 }
 
+// The children of `parent` as the model has them, and as the view lays them out (its rows below
+// `parent`, read with indexBelow): both must follow every change.
+std::vector<pugi::xml_node> modelLevel(NotebookTreeModel* m, const QModelIndex& parent) {
+    std::vector<pugi::xml_node> level;
+    for (int row = 0; row < m->rowCount(parent); ++row) {
+        level.push_back(m->Element(m->index(row, 0, parent)));
+    }
+    return level;
+}
+
+std::vector<pugi::xml_node> viewLevel(QTreeView* view, const QModelIndex& parent) {
+    std::vector<pugi::xml_node> level;
+    auto* m = static_cast<NotebookTreeModel*>(view->model());
+    for (QModelIndex at = view->indexBelow(parent); at.isValid() && m->IsSelfOrInside(at, parent);
+         at = view->indexBelow(at)) {
+        if (at.parent() == parent) {
+            level.push_back(m->Element(at));
+        }
+    }
+    return level;
+}
+
+// What a full stable sort of the level, as shown now, gives with the tree's one comparison.
+std::vector<pugi::xml_node> fullySorted(std::vector<pugi::xml_node> level) {
+    const auto kind = [](pugi::xml_node e) { return NotebookDocument::KindIndex(e); };
+    const auto caption = [](pugi::xml_node e) { return NotebookDocument::AttributeText(e, "Name"); };
+    std::stable_sort(level.begin(), level.end(), [&](pugi::xml_node a, pugi::xml_node b) {
+        return NotebookTreeModel::Compare(kind(a), caption(a), kind(b), caption(b)) < 0;
+    });
+    return level;
+}
+
+QStringList captionsOf(const std::vector<pugi::xml_node>& level) {
+    QStringList captions;
+    for (pugi::xml_node e : level) {
+        captions << NotebookDocument::AttributeText(e, "Name");
+    }
+    return captions;
+}
+
 } // namespace
 
 class TestNotebookTree : public QObject {
@@ -140,6 +180,144 @@ private slots:
         QVERIFY(loadXml(form, notebookWith(children)));
         QCOMPARE(shownChildren(form, item(form, QStringLiteral("Moje wpisy"))), shown);
         QVERIFY(TreeView1(form)->isExpanded(item(form, QStringLiteral("Moje wpisy"))));
+    }
+
+    // Each step's changes (separated by ';') are made through the model, then the tree is sorted:
+    // every level must then be what a full stable sort of it gives, in the model and in the view, with
+    // the selection and the open folders where they were. "T" is the level changed; "Inny" gives and
+    // takes the moved items; "T/Pod" is an open folder with a record in it.
+    void changesLandWhereAFullSortPutsThem_data() {
+        QTest::addColumn<QStringList>("children");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("added among Polish letters")
+            << QStringList{"D:Pod", "K:alfa", "K:ćma", "K:zeta", "K:Łódź"}
+            << QStringList{"add K:ćwierć", "add K:Ąb", "add D:żuraw", "add K:a", "add D:A", "add K:źdźbło"};
+        QTest::newRow("added with captions equal but for case")
+            << QStringList{"K:bank", "K:BANK", "K:Zeta", "D:Pod"}
+            << QStringList{"add K:Bank", "add K:bank", "add K:", "add D:pod", "add D:POD"};
+        QTest::newRow("renamed across the level")
+            << QStringList{"D:Pod", "D:beta", "K:alfa", "K:ćma", "K:zeta"}
+            << QStringList{"rename alfa=Źdźbło", "rename Źdźbło=", "rename zeta=ALFA", "rename beta=aaa",
+                           "rename Pod=Żółw",    "rename Żółw=0",  "rename ćma=ćma"};
+        QTest::newRow("renamed to a caption equal to a sibling's keeps the shown order")
+            << QStringList{"K:z", "K:a", "D:Pod"} << QStringList{"rename a=Z", "rename Z=z", "rename z=Ż"};
+        QTest::newRow("several changes sorted at once")
+            << QStringList{"K:m", "K:n", "K:o", "K:p", "D:Pod"}
+            << QStringList{"rename m=zz;rename p=a;add K:n;add K:N", "rename n=m;rename o=m;rename zz=m",
+                           "add K:b;add K:B;add K:b;rename Pod=Ą"};
+        QTest::newRow("moved in and out")
+            << QStringList{"D:Pod", "K:b", "K:d"}
+            << QStringList{"in Ąa", "in c", "out b", "in BB;in b", "in Dz", "out Pod", "in Pod"};
+        QTest::newRow("removed and added")
+            << QStringList{"K:a", "K:b", "K:c", "D:Pod", "D:Ł"}
+            << QStringList{"remove b", "remove Ł", "add K:b;remove a", "rename c=a;remove b"};
+    }
+
+    void changesLandWhereAFullSortPutsThem() {
+        QFETCH(QStringList, children);
+        QFETCH(QStringList, steps);
+        QString xml = QStringLiteral("<Root Name=\"R\"><Dir Name=\"T\">");
+        for (const QString& child : children) {
+            const bool folder = child.startsWith(QStringLiteral("D:"));
+            xml +=
+                QStringLiteral("<%1 Name=\"%2\">%3</%1>")
+                    .arg(folder ? QStringLiteral("Dir") : QStringLiteral("Key"), child.mid(2),
+                         child == QStringLiteral("D:Pod") ? QStringLiteral("<Key Name=\"w\"/>") : QString());
+        }
+        xml += QStringLiteral("</Dir><Dir Name=\"Inny\"><Key Name=\"Ąa\"/><Key Name=\"c\"/><Key Name=\"BB\"/>"
+                              "<Dir Name=\"Dz\"/></Dir></Root>");
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, xml));
+        auto tester = testModel(form);
+        NotebookTreeModel* m = model(form);
+        QTreeView* view = TreeView1(form);
+        const QPersistentModelIndex level = item(form, QStringLiteral("R/T"));
+        const QPersistentModelIndex other = item(form, QStringLiteral("R/Inny"));
+        view->expand(level);
+        view->expand(other);
+        view->expand(item(form, QStringLiteral("R/T/Pod")));
+        const auto find = [&](const QModelIndex& parent, const QString& caption) {
+            for (int row = 0; row < m->rowCount(parent); ++row) {
+                if (m->Caption(m->index(row, 0, parent)) == caption) {
+                    return m->index(row, 0, parent);
+                }
+            }
+            return QModelIndex();
+        };
+
+        for (const QString& step : steps) {
+            // The current item: the middle row of the level, so that sorting moves rows around it.
+            if (m->rowCount(level) > 0) {
+                form.Tree().SelectItem(m->index(m->rowCount(level) / 2, 0, level));
+            }
+            for (const QString& change : step.split(u';')) {
+                const QString verb = change.section(u' ', 0, 0);
+                const QString what = change.section(u' ', 1);
+                if (verb == QStringLiteral("add")) {
+                    const bool folder = what.startsWith(QStringLiteral("D:"));
+                    QVERIFY(m->AppendChild(level, folder ? "Dir" : "Key", what.mid(2)).isValid());
+                } else if (verb == QStringLiteral("rename")) {
+                    const QModelIndex at = find(level, what.section(u'=', 0, 0));
+                    QVERIFY2(at.isValid(), qPrintable(change));
+                    QVERIFY(m->setData(at, what.section(u'=', 1)));
+                } else if (verb == QStringLiteral("in") || verb == QStringLiteral("out")) {
+                    const bool in = verb == QStringLiteral("in");
+                    const QModelIndex at = find(in ? other : level, what);
+                    QVERIFY2(at.isValid(), qPrintable(change));
+                    QVERIFY(m->MoveItem(at, in ? level : other));
+                } else {
+                    const QModelIndex at = find(level, what);
+                    QVERIFY2(at.isValid(), qPrintable(change));
+                    m->RemoveItem(at);
+                }
+            }
+            const auto expected = fullySorted(modelLevel(m, level));
+            const auto expectedOther = fullySorted(modelLevel(m, other));
+            const QModelIndex currentBefore = view->currentIndex();
+            const pugi::xml_node current = m->Element(currentBefore);
+            std::vector<pugi::xml_node> open;
+            for (int row = 0; row < m->rowCount(level); ++row) {
+                if (view->isExpanded(m->index(row, 0, level))) {
+                    open.push_back(m->Element(m->index(row, 0, level)));
+                }
+            }
+
+            m->SortTree();
+
+            QCOMPARE(captionsOf(modelLevel(m, level)), captionsOf(expected));
+            QVERIFY2(modelLevel(m, level) == expected, qPrintable(step));
+            QVERIFY2(viewLevel(view, level) == expected, qPrintable(step));
+            QVERIFY2(modelLevel(m, other) == expectedOther, qPrintable(step));
+            QVERIFY2(viewLevel(view, other) == expectedOther, qPrintable(step));
+            QCOMPARE(m->Element(view->currentIndex()), current);
+            QCOMPARE(form.Session().CurrentNode, current);
+            QCOMPARE(view->selectionModel()->selectedRows(), QModelIndexList{view->currentIndex()});
+            std::vector<pugi::xml_node> openAfter;
+            for (int row = 0; row < m->rowCount(level); ++row) {
+                if (view->isExpanded(m->index(row, 0, level))) {
+                    openAfter.push_back(m->Element(m->index(row, 0, level)));
+                }
+            }
+            std::sort(open.begin(), open.end());
+            std::sort(openAfter.begin(), openAfter.end());
+            QVERIFY2(openAfter == open, qPrintable(step));
+            QVERIFY(view->isExpanded(level));
+        }
+        // What the steps left is also what a fresh sort of the saved notebook shows, but for the order of
+        // captions equal for the comparison (which a fresh sort takes from the document).
+        const QStringList shown = shownChildren(form, level);
+        QVERIFY(loadXml(form, QString::fromUtf8(form.XMLDoc1().SaveToBytes(pugi::encoding_utf8))));
+        QStringList fresh = shownChildren(form, item(form, QStringLiteral("R/T")));
+        QStringList lowered = shown;
+        for (QString& c : lowered) {
+            c = c.toLower();
+        }
+        for (QString& c : fresh) {
+            c = c.toLower();
+        }
+        QCOMPARE(fresh, lowered);
     }
 
     void deeperLevelsSortedAndWalkedInTreeOrder() {
