@@ -25,6 +25,7 @@
 #include "NotebookTreeView.h"
 #include "NotesEditor.h"
 #include "RecordEditor.h"
+#include "RecordGrid.h"
 #include "SearchBox.h"
 #include "Unit1.h"
 #include "Unit_oprogramie.h"
@@ -164,7 +165,7 @@ void TForm_1VLM::CreateWidgets() {
     EditorArea->setObjectName(QStringLiteral("EditorArea"));
     AdvMemo1 = new NotesEditor(EditorArea);
     AdvMemo1->setObjectName(QStringLiteral("AdvMemo1"));
-    SG1 = new QTableWidget(EditorArea);
+    SG1 = new RecordGrid(EditorArea);
     SG1->setObjectName(QStringLiteral("SG1"));
     SG1->setColumnCount(2);
     SG1->horizontalHeader()->setVisible(false);

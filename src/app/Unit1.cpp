@@ -45,6 +45,7 @@
 #include "NotesEditor.h"
 #include "RecordContent.h"
 #include "RecordEditor.h"
+#include "RecordGrid.h"
 #include "SearchBox.h"
 #include "SettingsStore.h"
 #include "TemplateStore.h"

@@ -46,9 +46,11 @@ NotebookTree::NotebookTree(NotebookDocument& doc, NotebookSession& session, Prom
     m_view->setUniformRowHeights(true);
     m_view->setEditTriggers(kEditTriggers);
     m_view->setExpandsOnDoubleClick(true);
-    m_view->ownsDrag = [this](const QMimeData* data) { return m_model->IsOwnDrag(data); };
-    m_view->canDropHere = [this](const QModelIndex& target) { return TreeView1DragOver(target); };
-    m_view->dropHere = [this](const QModelIndex& target) { TreeView1DragDrop(target); };
+    connect(m_view, &NotebookTreeView::dragAsked, this,
+            [this](const QMimeData* data, bool* own) { *own = m_model->IsOwnDrag(data); });
+    connect(m_view, &NotebookTreeView::dropAsked, this,
+            [this](const QModelIndex& target, bool* allowed) { *allowed = TreeView1DragOver(target); });
+    connect(m_view, &NotebookTreeView::dropped, this, &NotebookTree::TreeView1DragDrop);
 
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -77,11 +79,7 @@ NotebookTree::NotebookTree(NotebookDocument& doc, NotebookSession& session, Prom
     TreeView1AdvancedCustomDrawItem(false);
 }
 
-NotebookTree::~NotebookTree() {
-    m_view->ownsDrag = nullptr;
-    m_view->canDropHere = nullptr;
-    m_view->dropHere = nullptr;
-}
+NotebookTree::~NotebookTree() = default;
 
 // ---- building and sorting ----------------------------------------------------------------------------
 

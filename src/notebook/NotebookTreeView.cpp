@@ -63,11 +63,18 @@ bool NotebookTreeView::fromThisTree(const QDropEvent* event) const {
     if (event->source() && event->source() != this) {
         return false;
     }
-    return ownsDrag && ownsDrag(event->mimeData());
+    bool own = false;
+    emit dragAsked(event->mimeData(), &own);
+    return own;
 }
 
 bool NotebookTreeView::acceptable(const QDropEvent* event) const {
-    return fromThisTree(event) && canDropHere && canDropHere(indexAt(event->position().toPoint()));
+    if (!fromThisTree(event)) {
+        return false;
+    }
+    bool allowed = false;
+    emit dropAsked(indexAt(event->position().toPoint()), &allowed);
+    return allowed;
 }
 
 void NotebookTreeView::dragEnterEvent(QDragEnterEvent* event) {
@@ -101,7 +108,5 @@ void NotebookTreeView::dropEvent(QDropEvent* event) {
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    if (dropHere) {
-        dropHere(indexAt(event->position().toPoint()));
-    }
+    emit dropped(indexAt(event->position().toPoint()));
 }

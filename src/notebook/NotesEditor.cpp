@@ -1,40 +1,87 @@
 #include "NotesEditor.h"
 
-#include <QMimeData>
-#include <QTextCursor>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTextDocument>
 
-namespace {
+#include "FocusColours.h"
 
-// The document separates its lines with paragraph separators, and a Shift+Enter break with a line
-// separator; outside the editor both are line breaks.
-QString withLineFeeds(QString text) {
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
-    return text;
+NotesEditor::NotesEditor(QWidget* parent) : PlainTextEditor(parent) {
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(13);
+    setFont(font);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(false);
+    setTabStopDistance(2 * QFontMetricsF(font).horizontalAdvance(u' '));
+    connect(this, &QPlainTextEdit::textChanged, this, &NotesEditor::AdvMemo1Change);
+    connect(this, &QPlainTextEdit::undoAvailable, this, &NotesEditor::AdvMemo1UndoChange);
+    connect(this, &QPlainTextEdit::redoAvailable, this, &NotesEditor::AdvMemo1UndoChange);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &NotesEditor::AdvMemo1SelectionChange);
+    SetFocusColours(false);
 }
 
-} // namespace
-
-NotesEditor::NotesEditor(QWidget* parent) : QPlainTextEdit(parent) {}
-
-QString NotesEditor::Lines() const {
-    return withLineFeeds(document()->toRawText());
+void NotesEditor::ShowText(const QString& text) {
+    m_loading = true;
+    setPlainText(text);
+    document()->setModified(false);
+    m_loading = false;
 }
 
-QMimeData* NotesEditor::createMimeDataFromSelection() const {
-    auto* data = new QMimeData;
-    data->setText(withLineFeeds(textCursor().selectedText()));
-    return data;
+void NotesEditor::ClearText() {
+    m_loading = true;
+    clear();
+    document()->setModified(false);
+    m_loading = false;
 }
 
-bool NotesEditor::canInsertFromMimeData(const QMimeData* source) const {
-    return source && source->hasText();
+void NotesEditor::SetFocusColours(bool focused) {
+    FocusColours::ApplySelection(this, focused);
 }
 
-void NotesEditor::insertFromMimeData(const QMimeData* source) {
-    if (source && source->hasText()) {
-        insertPlainText(source->text());
-        ensureCursorVisible();
+void NotesEditor::AdvMemo1Change() {
+    if (m_loading) {
+        return;
     }
+    if (document()->isModified()) {
+        emit edited();
+    }
+    emit commandStateChanged();
+}
+
+void NotesEditor::AdvMemo1UndoChange() {
+    if (m_loading) {
+        return;
+    }
+    if (document()->isUndoAvailable()) {
+        emit edited();
+    }
+    emit commandStateChanged();
+}
+
+void NotesEditor::AdvMemo1SelectionChange() {
+    emit commandStateChanged();
+}
+
+bool NotesEditor::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress && AdvMemo1KeyDown(static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    return PlainTextEditor::event(event);
+}
+
+bool NotesEditor::AdvMemo1KeyDown(QKeyEvent* event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (event->key() != Qt::Key_Tab || !ctrl || shift) {
+        return false;
+    }
+    // Let the editor itself pass the focus on, as a plain Tab would if tabs did not belong to the text.
+    setTabChangesFocus(true);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &tab);
+    setTabChangesFocus(false);
+    return true;
 }

@@ -1,21 +1,40 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "PlainTextEditor.h"
 
-// A plain-text editor whose clipboard carries plain text only, in both directions. `AdvMemo1` (the
-// folder notes) is one; the grid's cell editor is another.
-class NotesEditor : public QPlainTextEdit {
+// `AdvMemo1`: the notes of the root folder or of a folder. Text put in by the program (`ShowText`,
+// `ClearText`) is not an edit; what the user types is. Ctrl+Tab passes the focus on, since a plain Tab
+// belongs to the text.
+//
+// Announces: `edited` (the user changed the text, or it has undo steps: the notebook is modified) and
+// `commandStateChanged` (text, undo or selection changed: what the edit commands may do).
+class NotesEditor : public PlainTextEditor {
     Q_OBJECT
 
 public:
     explicit NotesEditor(QWidget* parent = nullptr);
 
-    // The whole text with its lines joined by LF, every character kept as typed (no-break spaces
-    // included, which the document's plain-text export would turn into spaces).
-    QString Lines() const;
+    // The text of an element, shown unmodified with no undo steps; and an empty editor.
+    void ShowText(const QString& text);
+    void ClearText();
+    // The selection in the focus colours (sky blue) or not (silver).
+    void SetFocusColours(bool focused);
+
+signals:
+    void edited();
+    void commandStateChanged();
+
+public slots:
+    void AdvMemo1Change();
+    void AdvMemo1UndoChange();
+    void AdvMemo1SelectionChange();
 
 protected:
-    QMimeData* createMimeDataFromSelection() const override;
-    bool canInsertFromMimeData(const QMimeData* source) const override;
-    void insertFromMimeData(const QMimeData* source) override;
+    bool event(QEvent* event) override;
+
+private:
+    // True when the key was taken (Ctrl+Tab moves on to the next control).
+    bool AdvMemo1KeyDown(QKeyEvent* event);
+
+    bool m_loading = false;
 };

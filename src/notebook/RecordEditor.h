@@ -1,26 +1,23 @@
 #pragma once
 
 #include <QObject>
-#include <QPersistentModelIndex>
-#include <QPointer>
 #include <QString>
 
 #include <pugixml.hpp>
 
 class GridCellEditor;
-class QKeyEvent;
-class QTimer;
-class QUndoStack;
-class RecordGridDelegate;
 class NotebookSession;
+class NotesEditor;
 class Prompts;
-class QPlainTextEdit;
 class QStackedWidget;
-class QTableWidget;
+class QTimer;
+class RecordGrid;
 
 // The right side of the main window: the record grid `SG1` for a record and the notes editor `AdvMemo1`
 // for the root folder or a folder, one of them visible at a time. Pending edits stay in the editor
-// until `CommitRecordEditor` writes them into `CurrentNode`.
+// until `CommitRecordEditor` writes them into `CurrentNode`. The editing itself is the widgets' own
+// (`RecordGrid`, `NotesEditor`); this part chooses what is shown, commits, carries the edit commands
+// to the visible editor and asks the questions of the row commands.
 //
 // Needs: the session (its `CurrentNode` is what is edited; edits mark it modified), `Prompts`, the area
 // that shows one editor at a time, the grid and the notes editor.
@@ -30,16 +27,12 @@ class RecordEditor : public QObject {
     Q_OBJECT
 
 public:
-    RecordEditor(NotebookSession& session, Prompts& prompts, QStackedWidget* area, QTableWidget* grid,
-                 QPlainTextEdit* notes, QObject* parent = nullptr);
-    ~RecordEditor() override;
+    RecordEditor(NotebookSession& session, Prompts& prompts, QStackedWidget* area, RecordGrid* grid,
+                 NotesEditor* notes, QObject* parent = nullptr);
 
     void CommitRecordEditor();
     void LoadRecordIntoGrid(pugi::xml_node record);
     void SaveGridIntoRecord(pugi::xml_node record);
-    void DeleteGridRow(int row);
-    // A row dragged by its name cell to another position; it takes its height along.
-    void MoveGridRow(int from, int to);
 
     // The editor side of the tree's selection change.
     void ClearNotes();
@@ -50,26 +43,16 @@ public:
     bool NotesVisible() const;
     bool GridVisible() const;
     // The grid's own modified flag: edits in the grid not yet written into the record.
-    bool GridModified() const { return m_gridModified; }
+    bool GridModified() const;
 
-    // Grid events.
+    // Focus and cell editor events.
     void SG1Enter();
     void SG1Exit();
-    void SG1MouseDown(int row);
-    void SG1EndRowSize(int row);
-    void SG1GetEditText(GridCellEditor* editor, const QModelIndex& index);
+    void SG1GetEditText();
     void timerEditSG1Timer();
-    void SG1EditChange();
     void SG1EditCellDone();
-
-    // Notes editor events.
-    void AdvMemo1Change();
-    void AdvMemo1UndoChange();
     void AdvMemo1Enter();
     void AdvMemo1Exit();
-    void AdvMemo1SelectionChange();
-    // True when the key was taken (Ctrl+Tab moves on to the next control).
-    bool AdvMemo1KeyDown(QKeyEvent* event);
 
 signals:
     void commandStateChanged();
@@ -98,40 +81,15 @@ public:
 
     QTimer* timerEditSG1 = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     enum class FocusArea { Other, Notes, Grid };
-    enum class MouseMode { None, ResizeColumn, ResizeRow, PressedName, MovingRow };
 
     void focusMoved();
-    void setNotesSelectionColour(bool focused);
-    void setGridSelectionColours(bool focused);
-    void markGridEdited();
-    void flushCellEditor();
-    void closeCellEditor();
-    void pushCellUndo(int row, int column, const QString& before, const QString& after);
-    bool gridMouseEvent(QEvent* event);
-    int nameColumnEdge() const;
-    int rowEdgeAt(int x, int y) const;
 
     NotebookSession& m_session;
     Prompts& m_prompts;
     QStackedWidget* m_area;
-    QTableWidget* m_grid;
-    QPlainTextEdit* m_notes;
-    RecordGridDelegate* m_delegate = nullptr;
-    QUndoStack* m_undo = nullptr;
-    QPointer<GridCellEditor> m_cellEditor;
-    QPersistentModelIndex m_cellIndex;
-    bool m_gridModified = false;
-    bool m_loadingGrid = false;
-    bool m_loadingNotes = false;
+    RecordGrid* m_grid;
+    NotesEditor* m_notes;
     FocusArea m_focusArea = FocusArea::Other;
-
-    MouseMode m_mouseMode = MouseMode::None;
-    int m_mouseRow = -1;
-    int m_pressY = 0;
-    int m_pressHeight = 0;
 };

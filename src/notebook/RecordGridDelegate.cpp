@@ -5,7 +5,7 @@
 
 #include "RecordContent.h"
 
-GridCellEditor::GridCellEditor(QWidget* parent) : NotesEditor(parent) {
+GridCellEditor::GridCellEditor(QWidget* parent) : PlainTextEditor(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -22,7 +22,7 @@ void GridCellEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    NotesEditor::keyPressEvent(event);
+    PlainTextEditor::keyPressEvent(event);
 }
 
 RecordGridDelegate::RecordGridDelegate(QTableWidget* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -40,17 +40,13 @@ QWidget* RecordGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         emit self->commitData(editor);
         emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);
     });
-    if (editingStarted) {
-        editingStarted(editor, index);
-    }
+    emit self->editingStarted(editor, index);
     return editor;
 }
 
 void RecordGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
     QStyledItemDelegate::destroyEditor(editor, index);
-    if (editingEnded) {
-        editingEnded();
-    }
+    emit const_cast<RecordGridDelegate*>(this)->editingEnded();
 }
 
 void RecordGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -87,9 +83,7 @@ void RecordGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
         return;
     }
     model->setData(index, after, Qt::EditRole);
-    if (cellEdited) {
-        cellEdited(index.row(), index.column(), before, after);
-    }
+    emit const_cast<RecordGridDelegate*>(this)->cellEdited(index.row(), index.column(), before, after);
 }
 
 void RecordGridDelegate::FlushEditor(GridCellEditor* editor, const QModelIndex& index) {

@@ -3,15 +3,13 @@
 #include <QFont>
 #include <QStyledItemDelegate>
 
-#include <functional>
-
-#include "NotesEditor.h"
+#include "PlainTextEditor.h"
 
 class QTableWidget;
 
 // The cell editor of the record grid: several lines; Enter ends the edit, Shift+Enter or Ctrl+Enter
 // breaks the line.
-class GridCellEditor : public NotesEditor {
+class GridCellEditor : public PlainTextEditor {
     Q_OBJECT
 
 public:
@@ -36,12 +34,6 @@ public:
     QFont currentFont; // the current cell
     QFont nameFont;    // the name column
 
-    // Editing of a cell begins (the editor is made) and ends (the editor goes away, however that came
-    // about); a cell's text changed through its editor.
-    std::function<void(GridCellEditor* editor, const QModelIndex& index)> editingStarted;
-    std::function<void()> editingEnded;
-    std::function<void(int row, int column, const QString& before, const QString& after)> cellEdited;
-
     // Writes the open editor's text into its cell, leaving the editor open.
     void FlushEditor(GridCellEditor* editor, const QModelIndex& index);
 
@@ -53,6 +45,13 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
     QString displayText(const QVariant& value, const QLocale& locale) const override;
+
+signals:
+    // Editing of a cell begins (the editor is made) and ends (the editor goes away, however that came
+    // about); a cell's text changed through its editor.
+    void editingStarted(GridCellEditor* editor, const QModelIndex& index);
+    void editingEnded();
+    void cellEdited(int row, int column, const QString& before, const QString& after);
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

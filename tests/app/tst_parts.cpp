@@ -30,6 +30,7 @@
 #include "NotesEditor.h"
 #include "RecordContent.h"
 #include "RecordEditor.h"
+#include "RecordGrid.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
 #include "TemplateStore.h"
@@ -57,7 +58,7 @@ struct Workbench {
         view = new NotebookTreeView(&host);
         area = new QStackedWidget(&host);
         notes = new NotesEditor(area);
-        grid = new QTableWidget(area);
+        grid = new RecordGrid(area);
         area->addWidget(notes);
         area->addWidget(grid);
         layout->addWidget(view);
@@ -102,7 +103,7 @@ struct Workbench {
     NotebookTreeView* view = nullptr;
     QStackedWidget* area = nullptr;
     NotesEditor* notes = nullptr;
-    QTableWidget* grid = nullptr;
+    RecordGrid* grid = nullptr;
     QMenu* recentMenu = nullptr;
     QMenu* templateMenu = nullptr;
     std::unique_ptr<NotebookFiles> files;

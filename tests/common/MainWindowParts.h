@@ -16,6 +16,9 @@
 
 #include <stdexcept>
 
+#include "NotesEditor.h"
+#include "RecordGrid.h"
+
 // The main window's components, found by their object names: tests reach them the way the window
 // names them, without access to its members. A missing component throws, so a renamed one fails loudly.
 namespace MainWindowParts {
@@ -35,9 +38,9 @@ template <class T> T* component(const QObject& window, const QString& name) {
         return MainWindowParts::component<Type>(window, QStringLiteral(#Name));                              \
     }
 
-VELLUMAR_COMPONENT(QTableWidget, SG1)
+VELLUMAR_COMPONENT(RecordGrid, SG1)
 VELLUMAR_COMPONENT(QTreeView, TreeView1)
-VELLUMAR_COMPONENT(QPlainTextEdit, AdvMemo1)
+VELLUMAR_COMPONENT(NotesEditor, AdvMemo1)
 VELLUMAR_COMPONENT(QStackedWidget, EditorArea)
 VELLUMAR_COMPONENT(QLineEdit, AdvEdit1)
 VELLUMAR_COMPONENT(QToolBar, ToolBar1)

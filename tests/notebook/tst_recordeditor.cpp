@@ -270,7 +270,7 @@ private slots:
         QTRY_VERIFY(!action(form, "aMinibox")->isEnabled());
         QTest::keyClick(editor, Qt::Key_Escape);
         // On a single row the delete would only empty it.
-        form.Editor().DeleteGridRow(0);
+        SG1(form)->DeleteGridRow(0);
         QCOMPARE(gridRows(SG1(form)), QStringList({"||30"}));
     }
 
