@@ -337,6 +337,11 @@ void TForm_1VLM::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // A notebook is being read or written: the window stays until that is done.
+    if (m_files->Busy()) {
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;

@@ -4,14 +4,15 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "FileProgress.h"
 #include "Locations.h"
 #include "NotebookDocument.h"
+#include "NotebookFileWorker.h"
 #include "NotebookSession.h"
 #include "OptionFlags.h"
 #include "Prompts.h"
 #include "RemoteAddress.h"
 #include "RemoteFiles.h"
-#include "WholeFile.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ const QString kHttpSaveRefused =
     QStringLiteral("Dokument pobrany z HTTP.\nZapisz go na dysk lokalny lub wyślij na FTP.");
 const QString kSaveErrorPrefix = QStringLiteral("Błąd zapisu pliku:\n");
 const QString kNoRemote = QStringLiteral("Przesyłanie plików przez sieć jest wyłączone:\n");
+const QString kOpening = QStringLiteral("Otwieranie notatnika");
+const QString kSaving = QStringLiteral("Zapisywanie notatnika");
 
 bool isRemote(const QString& kind) {
     return kind == QLatin1StringView("HTTP") || kind == QLatin1StringView("FTP");
@@ -33,7 +36,11 @@ NotebookFiles::NotebookFiles(NotebookDocument& doc, NotebookSession& session, Pr
                              const OptionFlags& options, QMenu* popmenuOtworz, RemoteFiles* remote,
                              QObject* parent)
     : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts), m_options(options),
-      m_menu(popmenuOtworz), m_remote(remote), m_recentCaptions(RecentFileCount, QString()) {
+      m_menu(popmenuOtworz), m_remote(remote), m_recentCaptions(RecentFileCount, QString()),
+      m_worker(std::make_unique<NotebookFileWorker>()) {
+    // The progress dialog belongs to the window the menu belongs to.
+    m_progress =
+        new FileProgress(*m_worker, m_menu->parentWidget() ? m_menu->parentWidget()->window() : nullptr);
     for (int i = 0; i < RecentFileCount; ++i) {
         m_items[i] = m_menu->addAction(QString());
         m_items[i]->setObjectName(QStringLiteral("pmOtworzPlik%1").arg(i + 1));
@@ -41,6 +48,20 @@ NotebookFiles::NotebookFiles(NotebookDocument& doc, NotebookSession& session, Pr
         connect(m_items[i], &QAction::triggered, this, [this, i] { pmOtworzPlikX_OnClick(i); });
     }
     connect(m_menu, &QMenu::aboutToShow, this, &NotebookFiles::popmenuOtworzPopup);
+}
+
+NotebookFiles::~NotebookFiles() = default;
+
+bool NotebookFiles::Busy() const {
+    return m_worker->Busy();
+}
+
+bool NotebookFiles::refuseWhileBusy() {
+    if (!m_worker->Busy()) {
+        return false;
+    }
+    m_prompts.beep();
+    return true;
 }
 
 NotebookFormat::AskPasswordFn NotebookFiles::PasswordAsker() {
@@ -65,6 +86,9 @@ bool NotebookFiles::refuseRemote(const QString& kind, const QString& location) {
 // ---- commands --------------------------------------------------------------------------------------
 
 void NotebookFiles::aNowyExecute() {
+    if (refuseWhileBusy()) {
+        return;
+    }
     if (!QuerySaveChanges()) {
         return;
     }
@@ -78,6 +102,9 @@ void NotebookFiles::aNowyExecute() {
 }
 
 void NotebookFiles::aOtworzExecute() {
+    if (refuseWhileBusy()) {
+        return;
+    }
     if (!QuerySaveChanges()) {
         return;
     }
@@ -88,6 +115,9 @@ void NotebookFiles::aOtworzExecute() {
 }
 
 bool NotebookFiles::aZapiszExecute() {
+    if (refuseWhileBusy()) {
+        return false;
+    }
     emit aboutToSave();
     if (m_session.SourceKind() == QLatin1StringView("HTTP")) {
         m_prompts.beep();
@@ -108,6 +138,9 @@ bool NotebookFiles::aZapiszExecute() {
 }
 
 bool NotebookFiles::aZapiszJakoExecute() {
+    if (refuseWhileBusy()) {
+        return false;
+    }
     emit aboutToSave();
     const QString chosen = m_prompts.chooseSaveFile(
         QString(), kFileFilter, Locations::DisplayNameOf(m_session.Location()), kDefaultExtension);
@@ -124,18 +157,27 @@ bool NotebookFiles::aZapiszJakoExecute() {
 }
 
 void NotebookFiles::aPobierzPlikHttpExecute() {
+    if (refuseWhileBusy()) {
+        return;
+    }
     if (QuerySaveChanges()) {
         OpenLocation(QStringLiteral("http://"), QString());
     }
 }
 
 void NotebookFiles::aPobierzPlikFtpExecute() {
+    if (refuseWhileBusy()) {
+        return;
+    }
     if (QuerySaveChanges()) {
         OpenLocation(QStringLiteral("ftp://"), QString());
     }
 }
 
 bool NotebookFiles::aWyslijPlikFtpExecute() {
+    if (refuseWhileBusy()) {
+        return false;
+    }
     emit aboutToSave();
     // The user writes the host and folders where the "*" stands, in the upload dialog.
     const QString proposal =
@@ -146,6 +188,9 @@ bool NotebookFiles::aWyslijPlikFtpExecute() {
 // ---- operations ------------------------------------------------------------------------------------
 
 bool NotebookFiles::QuerySaveChanges() {
+    if (refuseWhileBusy()) {
+        return false;
+    }
     if (!m_session.Modified()) {
         return true;
     }
@@ -162,34 +207,37 @@ bool NotebookFiles::QuerySaveChanges() {
 }
 
 void NotebookFiles::OpenLocation(const QString& location, const QString& password) {
+    if (refuseWhileBusy()) {
+        return;
+    }
     const QString kind = Locations::SourceKindOf(location);
     if (refuseRemote(kind, location)) {
         emit refreshNeeded();
         return;
     }
-    QByteArray buffer;
+    NotebookFileWorker::OpenOutcome outcome;
     // The transfer dialog may change the address; the kind stays the one of the address passed in.
     QString used = location;
     if (isRemote(kind)) {
         // A transfer that failed or was cut short hands over nothing, not a part of a file.
-        if (!m_remote->Download(used, buffer, recentFor(kind))) {
-            buffer.clear();
-        }
-    } else {
-        QString reason;
-        if (!WholeFile::Read(location, buffer, &reason)) {
-            // Nothing was read, so nothing changes.
-            m_prompts.notice(NotebookFormat::kOpenErrorPrefix + location + u'\n' + reason);
-            return;
+        if (!m_remote->Download(used, outcome.bytes, recentFor(kind))) {
+            outcome.bytes.clear();
         }
     }
-    NotebookFormat::LoadResult result;
-    if (!buffer.isEmpty()) {
+    m_progress->SetOperation(kOpening, used);
+    m_worker->Open(used, !isRemote(kind), password, PasswordAsker(), outcome);
+    if (!outcome.readOk) {
+        // Nothing was read, so nothing changes.
+        m_prompts.notice(NotebookFormat::kOpenErrorPrefix + location + u'\n' + outcome.readError);
+        return;
+    }
+    const NotebookFormat::LoadResult& result = outcome.load;
+    if (outcome.attempted) {
         // On failure the previous document stays, and with it the tree and the whole state.
-        result = NotebookFormat::LoadNotebookStream(m_doc, buffer, used, password, PasswordAsker());
         NotebookFormat::ShowLoadResult(result, m_prompts);
     }
     if (result.ok) {
+        m_doc = std::move(outcome.document);
         m_session.CurrentNode = pugi::xml_node(); // its element went with the previous document
         m_session.SetPassword(result.password);
         m_session.SetStrongForm(result.form == NotebookFormat::StoredForm::Strong);
@@ -205,9 +253,12 @@ void NotebookFiles::OpenLocation(const QString& location, const QString& passwor
 }
 
 bool NotebookFiles::SaveToLocation(const QString& location, const QString& password) {
+    if (refuseWhileBusy()) {
+        return false;
+    }
     const QString kind = Locations::SourceKindOf(location);
     bool ok = false;
-    NotebookFormat::ProtectResult protection;
+    NotebookFileWorker::SaveOutcome outcome;
     // The upload dialog may change the address.
     QString used = location;
     if (kind == QLatin1StringView("HTTP")) {
@@ -215,30 +266,27 @@ bool NotebookFiles::SaveToLocation(const QString& location, const QString& passw
         m_prompts.beep();
         m_prompts.notice(kHttpSaveRefused);
     } else if (!refuseRemote(kind, location)) {
-        QByteArray buffer;
-        QString error;
-        if (!NotebookFormat::SavePlainBytes(m_doc, buffer, &error)) {
-            m_prompts.notice(kSaveErrorPrefix + location + u'\n' + error);
+        NotebookFileWorker::SaveRequest request;
+        request.location = location;
+        request.writeFile = kind != QLatin1StringView("FTP");
+        request.password = password;
+        request.szyfrowaniePlikow = m_options.SzyfrowaniePlikow;
+        // A notebook that came strong stays strong, whatever the option says.
+        request.strong = m_options.SilneSzyfrowanie || m_session.StrongForm();
+        // A notebook holds passwords: a new file is for its owner's eyes only.
+        request.ownerOnlyIfNew = true;
+        m_progress->SetOperation(kSaving, location);
+        m_worker->Save(m_doc, request, PasswordAsker(), outcome);
+        if (!outcome.error.isEmpty()) {
+            m_prompts.notice(kSaveErrorPrefix + location + u'\n' + outcome.error);
+        }
+        if (outcome.prepared && !request.writeFile) {
+            ok = m_remote->Upload(used, outcome.bytes, m_recentFtpFiles);
         } else {
-            // A notebook that came strong stays strong, whatever the option says.
-            const bool strong = m_options.SilneSzyfrowanie || m_session.StrongForm();
-            protection = NotebookFormat::ProtectStream(buffer, location, password,
-                                                       m_options.SzyfrowaniePlikow, PasswordAsker(), strong);
-            if (!protection.message.isEmpty()) {
-                m_prompts.notice(kSaveErrorPrefix + location + u'\n' + protection.message);
-            }
-            // Not ok: the password dialog was cancelled (or the key could not be made), nothing is written.
-            if (protection.ok && kind == QLatin1StringView("FTP")) {
-                ok = m_remote->Upload(used, buffer, m_recentFtpFiles);
-            } else if (protection.ok) {
-                // A notebook holds passwords: a new file is for its owner's eyes only.
-                ok = WholeFile::WriteAtomically(location, buffer, &error, true);
-                if (!ok) {
-                    m_prompts.notice(kSaveErrorPrefix + location + u'\n' + error);
-                }
-            }
+            ok = outcome.written;
         }
     }
+    const NotebookFormat::ProtectResult& protection = outcome.protection;
     if (ok) {
         m_session.SetSourceKind(kind);
         m_session.SetLocation(used);
@@ -297,6 +345,9 @@ void NotebookFiles::popmenuOtworzPopup() {
 }
 
 void NotebookFiles::pmOtworzPlikX_OnClick(int index) {
+    if (refuseWhileBusy()) {
+        return;
+    }
     const QString caption = RecentFileCaption(index);
     if (QuerySaveChanges() && Locations::LocationAvailable(caption)) {
         OpenLocation(caption, QString());

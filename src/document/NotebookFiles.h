@@ -4,9 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "NotebookFormat.h"
 
+class FileProgress;
 class NotebookDocument;
+class NotebookFileWorker;
 class NotebookSession;
 class Prompts;
 class QAction;
@@ -23,6 +27,11 @@ struct OptionFlags;
 // Announces: `aboutToSave` (pending edits belong in the document now), `notebookReplaced` (a new or
 // opened notebook: views are rebuilt), `refreshNeeded` (caption, status bar and commands) and
 // `locationUsed` (a notebook was opened from or saved to a location of that kind).
+//
+// Local files are read, parsed, serialised and written by a NotebookFileWorker off the GUI thread, the
+// window repainting meanwhile (FileProgress shows the busy cursor and, after half a second, a progress
+// dialog). The operations still return only when done, so their callers read as before; while one runs,
+// every command here refuses with a beep and the user's input is held off.
 class NotebookFiles : public QObject {
     Q_OBJECT
 
@@ -30,6 +39,7 @@ public:
     NotebookFiles(NotebookDocument& doc, NotebookSession& session, Prompts& prompts,
                   const OptionFlags& options, QMenu* popmenuOtworz, RemoteFiles* remote = nullptr,
                   QObject* parent = nullptr);
+    ~NotebookFiles() override;
 
     // "Pliki VLM|*.vlm|Wszystkie pliki|*.*", the filter of both file dialogs.
     static const QString kFileFilter;
@@ -44,6 +54,9 @@ public:
     // True when the notebook was written; on failure the file on disk and the state stay as they were.
     bool SaveToLocation(const QString& location, const QString& password);
     void RememberRecentFile(const QString& location);
+    // An open or save is under way (the window must not close, nothing may start).
+    bool Busy() const;
+    NotebookFileWorker& Worker() { return *m_worker; }
 
     QString RecentFileCaption(int index) const;
     void SetRecentFileCaption(int index, const QString& caption);
@@ -81,6 +94,8 @@ signals:
 private:
     // Without a remote side, HTTP and FTP locations are refused with a message.
     bool refuseRemote(const QString& kind, const QString& location);
+    // While an open or save runs: beeps and says true.
+    bool refuseWhileBusy();
     QStringList& recentFor(const QString& kind) {
         return kind == QLatin1StringView("FTP") ? m_recentFtpFiles : m_recentHttpFiles;
     }
@@ -95,4 +110,6 @@ private:
     QStringList m_recentCaptions;
     QStringList m_recentHttpFiles;
     QStringList m_recentFtpFiles;
+    std::unique_ptr<NotebookFileWorker> m_worker;
+    FileProgress* m_progress = nullptr; // owned by the worker
 };

@@ -1,0 +1,583 @@
+// Opening and saving off the GUI thread, through the real main window and real files: the window's event
+// loop keeps turning while a large notebook is read or written, the busy cursor comes at once and the
+// progress dialog only for a slow operation, the result is the one the synchronous format functions give,
+// errors say what they always said, and nothing started meanwhile (a second open, a save, a key, closing
+// the window) reaches the notebook.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "FileProgress.h"
+#include "MainWindowParts.h"
+#include "NotebookFileWorker.h"
+#include "NotebookFiles.h"
+#include "NotebookFormat.h"
+#include "NotebookGenerator.h"
+#include "NotebookSession.h"
+#include "NotebookTree.h"
+#include "NotebookTreeModel.h"
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "Tmpfs.h"
+#include "Unit1.h"
+#include "WholeFile.h"
+
+using namespace NotebookFormat;
+using Phase = NotebookFileWorker::Phase;
+
+namespace {
+
+const QString kOpenError = QStringLiteral("Błąd otwarcia pliku:\n");
+const QString kSaveError = QStringLiteral("Błąd zapisu pliku:\n");
+const QString kPassword = QStringLiteral("zażółć 🔑");
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A big notebook: some tens of megabytes, UTF-8 so the file and the document are about the same size.
+const QByteArray& bigNotebook() {
+    static const QByteArray bytes = [] {
+        NotebookGeneratorOptions options;
+        options.records = 60000;
+        options.encoding = QStringLiteral("utf-8");
+        return GenerateNotebookBytes(options);
+    }();
+    return bytes;
+}
+
+QByteArray plainBytes(const NotebookDocument& doc) {
+    QByteArray bytes;
+    SavePlainBytes(doc, bytes, nullptr);
+    return bytes;
+}
+
+// The synchronous road: what the format functions make of these bytes, as plain bytes.
+QByteArray loadedSynchronously(QByteArray bytes, const QString& password) {
+    NotebookDocument doc;
+    const LoadResult result = LoadNotebookStream(doc, bytes, QStringLiteral("x"), password, {});
+    return result.ok ? plainBytes(doc) : QByteArray();
+}
+
+// The captions of the tree's top level as the window shows them.
+QStringList topCaptions(TForm_1VLM& form) {
+    NotebookTreeModel* model = form.Tree().Model();
+    const QModelIndex root = model->RootIndex();
+    QStringList captions{model->Caption(root)};
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        captions << model->Caption(model->index(row, 0, root));
+    }
+    return captions;
+}
+
+// The same captions read from a document, in the tree's order.
+QStringList topCaptions(const NotebookDocument& doc) {
+    QList<std::pair<int, QString>> items;
+    for (pugi::xml_node child = doc.RootElement().first_child(); child; child = child.next_sibling()) {
+        if (NotebookDocument::KindIndex(child) > 0) {
+            items.append(
+                {NotebookDocument::KindIndex(child), NotebookDocument::AttributeText(child, "Name")});
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return NotebookTreeModel::Compare(a.first, a.second, b.first, b.second) < 0;
+    });
+    QStringList captions{NotebookDocument::AttributeText(doc.RootElement(), "Name")};
+    for (const auto& item : items) {
+        captions << item.second;
+    }
+    return captions;
+}
+
+// Holds the work on its own thread as it reaches `phase`, until released (or a minute has gone, so a
+// fault never hangs the test). Records every stage the work went through.
+class HeldWork {
+public:
+    explicit HeldWork(std::optional<Phase> phase) : m_phase(phase) {
+        NotebookFileWorker::PhaseHook() = [this](Phase reached) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_phases << reached;
+            }
+            if (m_phase && reached == *m_phase) {
+                m_reached = true;
+                QElapsedTimer clock;
+                clock.start();
+                while (!m_released && clock.elapsed() < 60000) {
+                    QThread::msleep(2);
+                }
+            }
+        };
+    }
+    ~HeldWork() {
+        m_released = true;
+        NotebookFileWorker::PhaseHook() = nullptr;
+    }
+    bool reached() const { return m_reached; }
+    void release() { m_released = true; }
+    QList<Phase> phases() {
+        std::lock_guard lock(m_mutex);
+        return m_phases;
+    }
+
+private:
+    std::optional<Phase> m_phase;
+    std::atomic<bool> m_reached{false};
+    std::atomic<bool> m_released{false};
+    std::mutex m_mutex;
+    QList<Phase> m_phases;
+};
+
+// Counts the events of given kinds that reach widgets, application-wide.
+class EventCounter : public QObject {
+public:
+    explicit EventCounter(QList<QEvent::Type> types) : m_types(std::move(types)) {
+        qApp->installEventFilter(this);
+    }
+    ~EventCounter() override { qApp->removeEventFilter(this); }
+    std::function<bool(QObject*)> which = [](QObject*) { return true; };
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_types.contains(event->type()) && which(watched)) {
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QList<QEvent::Type> m_types;
+};
+
+// What the test saw while the work was held.
+struct Seen {
+    bool reached = false;
+    int ticksWhileHeld = 0;
+    int formPaints = 0;
+    bool dialogVisible = false;
+    bool dialogModal = false;
+    QString dialogTitle;
+    QString dialogLabel;
+    int cursor = -1; // the override cursor's shape, -1 for none
+    int beepsBefore = 0;
+    int beepsAfter = 0;
+    int openDialogs = 0;
+    bool closed = true;
+    bool keyReachedNotes = true;
+    bool secondOpenRefused = false;
+};
+
+// While the work is held: waits (turning the loop) until the window has ticked and repainted and the
+// dialog, when `expectDialog`, is up; then tries what a user could and releases the work.
+void watchHeld(TForm_1VLM& window, ScriptedPrompts& scripted, HeldWork& work, Seen& seenHere, int& tickCount,
+               bool expectDialog, const std::function<void()>& meanwhile) {
+    TForm_1VLM* form = &window;
+    ScriptedPrompts* prompts = &scripted;
+    HeldWork* held = &work;
+    Seen* seen = &seenHere;
+    int* ticks = &tickCount;
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto ticksAtReach = std::make_shared<int>(-1);
+    auto paints = std::make_shared<EventCounter>(QList<QEvent::Type>{QEvent::Paint});
+    paints->which = [form](QObject* o) { return o == form; };
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
+        if (!held->reached()) {
+            QTimer::singleShot(5, form, *poll);
+            return;
+        }
+        if (*ticksAtReach < 0) {
+            *ticksAtReach = *ticks;
+            clock->start();
+            paints->count = 0;
+            form->update();
+        }
+        QProgressDialog* dialog = form->findChild<QProgressDialog*>(QStringLiteral("FileProgress"));
+        const bool dialogUp = dialog && dialog->isVisible();
+        const bool ready = *ticks - *ticksAtReach >= 20 && paints->count > 0 && (dialogUp || !expectDialog);
+        if (!ready && clock->elapsed() < 30000) {
+            QTimer::singleShot(5, form, *poll);
+            return;
+        }
+        seen->reached = true;
+        seen->ticksWhileHeld = *ticks - *ticksAtReach;
+        seen->formPaints = paints->count;
+        seen->dialogVisible = dialogUp;
+        seen->dialogModal = dialog && dialog->isModal();
+        seen->dialogTitle = dialog ? dialog->windowTitle() : QString();
+        seen->dialogLabel = dialog ? dialog->labelText() : QString();
+        seen->cursor = QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1;
+        seen->beepsBefore = prompts->beeps;
+        const int openDialogs = prompts->openDialogs;
+        // What a user or another part of the program could start meanwhile: a key typed into the notes,
+        // the File commands, closing the window.
+        const QString notes = AdvMemo1(*form)->toPlainText();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(AdvMemo1(*form), &press);
+        seen->keyReachedNotes = AdvMemo1(*form)->toPlainText() != notes;
+        form->Files().aOtworzExecute();
+        form->Files().aZapiszExecute();
+        form->Files().aNowyExecute();
+        seen->openDialogs = prompts->openDialogs - openDialogs;
+        seen->closed = form->close();
+        if (meanwhile) {
+            meanwhile();
+        }
+        seen->beepsAfter = prompts->beeps;
+        held->release();
+        // The watcher holds itself; let it go once it has returned.
+        QTimer::singleShot(0, qApp, [poll] { *poll = nullptr; });
+    };
+    QTimer::singleShot(0, form, *poll);
+}
+
+} // namespace
+
+class TestBackgroundFiles : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(bigNotebook().size() > 10 * 1024 * 1024);
+    }
+
+    // A big notebook opened with the work held halfway: the window ticks and repaints, the busy cursor and
+    // then the modal progress dialog are up, nothing can be started, and the notebook comes out as the
+    // synchronous reader makes it.
+    void openKeepsWindowAlive_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("heldAt");
+        QTest::newRow("plain, held while parsing") << "plain" << int(Phase::Loading);
+        QTest::newRow("plain, held while reading") << "plain" << int(Phase::Reading);
+        QTest::newRow("protected, held while parsing") << "protected" << int(Phase::Loading);
+        QTest::newRow("strong, held while parsing") << "strong" << int(Phase::Loading);
+    }
+    void openKeepsWindowAlive() {
+        QFETCH(QString, form);
+        QFETCH(int, heldAt);
+        QByteArray bytes = bigNotebook();
+        if (form != u"plain") {
+            ProtectStream(bytes, QStringLiteral("x"), kPassword, true, {}, form == u"strong");
+        }
+        const QString file = path(form + QStringLiteral(".vlm"));
+        QVERIFY(writeFile(file, bytes));
+        const QString other = path(QStringLiteral("other.vlm"));
+        QVERIFY(writeFile(other, bigNotebook().left(2000))); // not even well-formed: must never be read
+
+        ScriptedPrompts prompts;
+        TForm_1VLM window(prompts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (form != u"plain") {
+            prompts.passwords.enqueue(kPassword);
+        }
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start();
+
+        HeldWork held{Phase(heldAt)};
+        Seen seen;
+        watchHeld(window, prompts, held, seen, ticks, true, [&] {
+            window.Files().OpenLocation(other, QString());
+            seen.secondOpenRefused = window.Session().Location().isEmpty() && prompts.notices.isEmpty();
+        });
+        window.Files().OpenLocation(file, QString());
+
+        QVERIFY(seen.reached);
+        QVERIFY2(seen.ticksWhileHeld >= 20, qPrintable(QString::number(seen.ticksWhileHeld)));
+        QVERIFY(seen.formPaints > 0);
+        QVERIFY(seen.dialogVisible);
+        QVERIFY(seen.dialogModal);
+        QCOMPARE(seen.dialogTitle, QStringLiteral("Otwieranie notatnika"));
+        QCOMPARE(seen.dialogLabel, file + u'\n' + FileProgress::PhaseText(Phase(heldAt)));
+        QCOMPARE(seen.cursor, int(Qt::WaitCursor));
+        QVERIFY(!seen.keyReachedNotes);
+        QCOMPARE(seen.openDialogs, 0);
+        QVERIFY(!seen.closed);
+        QVERIFY(seen.secondOpenRefused);
+        // aOtworz, aZapisz, aNowy and the second open each refused with a beep.
+        QCOMPARE(seen.beepsAfter - seen.beepsBefore, 4);
+
+        // Done: the dialog and the cursor are gone, and the notebook is the one the synchronous reader gives.
+        QProgressDialog* dialog = window.findChild<QProgressDialog*>(QStringLiteral("FileProgress"));
+        QVERIFY(dialog && !dialog->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(prompts.notices, QStringList());
+        QCOMPARE(prompts.passwordPrompts, form == u"plain" ? QStringList() : QStringList{file});
+        QCOMPARE(window.Session().Location(), file);
+        QCOMPARE(window.Session().Password(), form == u"plain" ? QString() : kPassword);
+        QVERIFY(!window.Session().Modified());
+        QCOMPARE(window.Files().RecentFileCaption(0), file);
+        QCOMPARE(plainBytes(window.XMLDoc1()), loadedSynchronously(bytes, kPassword));
+        QCOMPARE(topCaptions(window), topCaptions(window.XMLDoc1()));
+        QCOMPARE(readFile(other), bigNotebook().left(2000));
+        QVERIFY(window.close());
+    }
+
+    // The password dialog comes between reading and parsing, on the GUI thread, with the busy cursor and
+    // the progress dialog out of its way; both come back for the rest of the work.
+    void passwordAskedBetween() {
+        QByteArray bytes = bigNotebook();
+        ProtectStream(bytes, QStringLiteral("x"), kPassword, true, {});
+        const QString file = path(QStringLiteral("asked.vlm"));
+        QVERIFY(writeFile(file, bytes));
+
+        struct Recording : ScriptedPrompts {
+            TForm_1VLM* window = nullptr;
+            QThread* thread = nullptr;
+            bool cursor = true;
+            bool dialogUp = true;
+            bool askPassword(const QString& location, QString& password) override {
+                thread = QThread::currentThread();
+                cursor = QApplication::overrideCursor() != nullptr;
+                auto* dialog = window->findChild<QProgressDialog*>(QStringLiteral("FileProgress"));
+                dialogUp = dialog && dialog->isVisible();
+                // Long enough for the progress dialog to have come, were it not kept away.
+                QTest::qWait(NotebookFileWorker::kSlowAfterMs + 200);
+                dialogUp = dialogUp || (dialog && dialog->isVisible());
+                return ScriptedPrompts::askPassword(location, password);
+            }
+        } prompts;
+        TForm_1VLM window(prompts);
+        window.show();
+        prompts.window = &window;
+        prompts.passwords.enqueue(kPassword);
+        HeldWork held(Phase::Reading);
+        int ticks = 0;
+        Seen seen;
+        QTimer ticker;
+        ticker.setInterval(5);
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start();
+        // Held while reading, so the dialog is up before the question comes.
+        watchHeld(window, prompts, held, seen, ticks, true, {});
+        window.Files().OpenLocation(file, QString());
+        QVERIFY(seen.dialogVisible);
+        QCOMPARE(prompts.thread, qApp->thread());
+        QVERIFY(!prompts.cursor);
+        QVERIFY(!prompts.dialogUp);
+        QCOMPARE(held.phases(), (QList<Phase>{Phase::Reading, Phase::Loading}));
+        QCOMPARE(window.Session().Password(), kPassword);
+        QCOMPARE(plainBytes(window.XMLDoc1()), loadedSynchronously(bytes, kPassword));
+    }
+
+    // Saving held while the file is written: the window lives, nothing else starts, closing waits; the
+    // bytes on disk are the ones the synchronous functions make.
+    void saveKeepsWindowAlive_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("heldAt");
+        QTest::newRow("plain, held while serialising") << QString() << int(Phase::Serialising);
+        QTest::newRow("plain, held while writing") << QString() << int(Phase::Writing);
+        QTest::newRow("protected, held while writing") << kPassword << int(Phase::Writing);
+    }
+    void saveKeepsWindowAlive() {
+        QFETCH(QString, password);
+        QFETCH(int, heldAt);
+        const QString source = path(QStringLiteral("source.vlm"));
+        QVERIFY(writeFile(source, bigNotebook()));
+        const QString target = path(QStringLiteral("target.vlm"));
+        const QByteArray before = QByteArrayLiteral("the old content of the target");
+        QVERIFY(writeFile(target, before));
+
+        ScriptedPrompts prompts;
+        TForm_1VLM window(prompts);
+        window.show();
+        window.State().Options.SilneSzyfrowanie = false;
+        window.State().Options.SzyfrowaniePlikow = false;
+        window.Files().OpenLocation(source, QString());
+        QCOMPARE(window.Session().Location(), source);
+        // An edit, so the notebook is Modified and closing would ask.
+        NotebookDocument::SetAttributeText(window.XMLDoc1().RootElement(), "Name",
+                                           QStringLiteral("Zmieniony"));
+        window.Session().SetModified(true);
+        QByteArray expected = plainBytes(window.XMLDoc1());
+        if (!password.isEmpty()) {
+            ProtectStream(expected, target, password, true, {});
+        }
+
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start();
+        HeldWork held{Phase(heldAt)};
+        Seen seen;
+        bool targetUntouched = false;
+        watchHeld(window, prompts, held, seen, ticks, true, [&] {
+            window.Files().SaveToLocation(path(QStringLiteral("second.vlm")), QString());
+            targetUntouched = readFile(target) == before;
+        });
+        QVERIFY(window.Files().SaveToLocation(target, password));
+
+        QVERIFY(seen.reached);
+        QVERIFY(seen.ticksWhileHeld >= 20);
+        QVERIFY(seen.formPaints > 0);
+        QVERIFY(seen.dialogVisible && seen.dialogModal);
+        QCOMPARE(seen.dialogTitle, QStringLiteral("Zapisywanie notatnika"));
+        QCOMPARE(seen.dialogLabel, target + u'\n' + FileProgress::PhaseText(Phase(heldAt)));
+        QCOMPARE(seen.cursor, int(Qt::WaitCursor));
+        QVERIFY(!seen.keyReachedNotes);
+        QVERIFY(!seen.closed);
+        QCOMPARE(seen.beepsAfter - seen.beepsBefore, 4);
+        QVERIFY(targetUntouched);
+        QVERIFY(!QFile::exists(path(QStringLiteral("second.vlm"))));
+
+        QCOMPARE(readFile(target), expected);
+        QCOMPARE(prompts.notices, QStringList());
+        QVERIFY(!window.Session().Modified());
+        QCOMPARE(window.Session().Location(), target);
+        QCOMPARE(window.Session().Password(), password);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral("target")),
+                 QStringList{QStringLiteral("target.vlm")});
+        // Nothing to ask any more: the window closes.
+        QVERIFY(window.close());
+    }
+
+    // A small notebook: the busy cursor at once, but no progress dialog.
+    void fastOperationShowsNoDialog() {
+        const QString file = path(QStringLiteral("small.vlm"));
+        QVERIFY(writeFile(file, QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                                  "<Root Name=\"Mały\"><Dir Name=\"A\"/></Root>")));
+        ScriptedPrompts prompts;
+        TForm_1VLM window(prompts);
+        window.State().Options.SzyfrowaniePlikow = false;
+        window.show();
+        EventCounter shown({QEvent::Show});
+        shown.which = [](QObject* o) { return qobject_cast<QProgressDialog*>(o) != nullptr; };
+        QList<int> cursors;
+        connect(&window.Files().Worker(), &NotebookFileWorker::started, [&cursors] {
+            cursors << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
+        });
+        HeldWork phases(std::nullopt);
+        QElapsedTimer clock;
+        clock.start();
+        window.Files().OpenLocation(file, QString());
+        QVERIFY(window.Files().SaveToLocation(path(QStringLiteral("small-copy.vlm")), QString()));
+        const qint64 took = clock.elapsed();
+        QCOMPARE(cursors, (QList<int>{int(Qt::WaitCursor), int(Qt::WaitCursor)}));
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(phases.phases(),
+                 (QList<Phase>{Phase::Reading, Phase::Loading, Phase::Serialising, Phase::Writing}));
+        QCOMPARE(readFile(path(QStringLiteral("small-copy.vlm"))), plainBytes(window.XMLDoc1()));
+        // Only when the machine was not so loaded that the two took half a second after all.
+        if (took < NotebookFileWorker::kSlowAfterMs) {
+            QCOMPARE(shown.count, 0);
+        } else {
+            qInfo("the two operations took %lld ms: no conclusion about the dialog", took);
+        }
+    }
+
+    // Errors through the worker give the messages the synchronous functions give, and change nothing.
+    void errorsSayTheSame_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("bad XML at the end of a big file") << "badxml";
+        QTest::newRow("wrong password") << "password";
+        QTest::newRow("full disk") << "fulldisk";
+    }
+    void errorsSayTheSame() {
+        QFETCH(QString, kind);
+        const QString good = path(QStringLiteral("good.vlm"));
+        QVERIFY(writeFile(good, QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                                  "<Root Name=\"Dobry\"><Dir Name=\"A\"/></Root>")));
+        ScriptedPrompts prompts;
+        TForm_1VLM window(prompts);
+        window.State().Options.SzyfrowaniePlikow = false;
+        window.Files().OpenLocation(good, QString());
+        QCOMPARE(window.Session().Location(), good);
+        const QByteArray document = plainBytes(window.XMLDoc1());
+
+        QString expected;
+        std::unique_ptr<Tmpfs> tmpfs;
+        if (kind == u"missing" || kind == u"folder") {
+            const QString file =
+                path(kind == u"missing" ? QStringLiteral("nie ma.vlm") : QStringLiteral("folder"));
+            if (kind == u"folder") {
+                QDir().mkpath(file);
+            }
+            QByteArray bytes;
+            QString reason;
+            QVERIFY(!WholeFile::Read(file, bytes, &reason));
+            expected = kOpenError + file + u'\n' + reason;
+            window.Files().OpenLocation(file, QString());
+        } else if (kind == u"badxml" || kind == u"password") {
+            QByteArray bytes = bigNotebook();
+            if (kind == u"badxml") {
+                bytes.chop(3); // "</Root>" cut short
+            } else {
+                ProtectStream(bytes, QStringLiteral("x"), kPassword, true, {});
+                prompts.passwords.enqueue(QStringLiteral("nie to"));
+            }
+            const QString file = path(kind + QStringLiteral(".vlm"));
+            QVERIFY(writeFile(file, bytes));
+            NotebookDocument doc;
+            QByteArray copy = bytes;
+            const LoadResult result = LoadNotebookStream(doc, copy, file, QStringLiteral("nie to"), {});
+            QVERIFY(!result.ok);
+            expected = result.message;
+            window.Files().OpenLocation(file, QString());
+            QCOMPARE(prompts.beeps, result.beep ? 1 : 0);
+        } else {
+            const QString folder = path(QStringLiteral("full"));
+            tmpfs = std::make_unique<Tmpfs>(folder, "size=1m,mode=0755");
+            if (!tmpfs->mounted()) {
+                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1)").arg(tmpfs->error())));
+            }
+            const QString file = folder + QStringLiteral("/duży.vlm");
+            QVERIFY(writeFile(file, QByteArrayLiteral("old")));
+            const QString source = path(QStringLiteral("big-source.vlm"));
+            QVERIFY(writeFile(source, bigNotebook()));
+            window.Files().OpenLocation(source, QString());
+            QCOMPARE(window.Session().Location(), source);
+            window.Session().SetModified(true);
+            QVERIFY(!window.Files().SaveToLocation(file, QString()));
+            expected = kSaveError + file + u'\n' + QString::fromLocal8Bit(std::strerror(ENOSPC));
+            QCOMPARE(readFile(file), QByteArrayLiteral("old"));
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("duży.vlm")});
+            QVERIFY(window.Session().Modified());
+            QCOMPARE(window.Session().Location(), source);
+            QCOMPARE(prompts.notices, QStringList{expected});
+            return;
+        }
+        QCOMPARE(prompts.notices, QStringList{expected});
+        QCOMPARE(window.Session().Location(), good);
+        QCOMPARE(plainBytes(window.XMLDoc1()), document);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+};
+
+VELLUMAR_WINDOW_TEST_MAIN(TestBackgroundFiles)
+#include "tst_backgroundfiles.moc"
