@@ -8,7 +8,7 @@ packages=(
     libpugixml-dev libcurl4-openssl-dev
     libsodium-dev
     fonts-liberation2 fonts-dejavu-core
-    xvfb xauth
+    xvfb xauth openbox
     python3 python3-pyftpdlib
     desktop-file-utils appstream shared-mime-info dpkg-dev lintian
     poppler-utils

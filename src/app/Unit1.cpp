@@ -188,7 +188,10 @@ void TForm_1VLM::FormCreate() {
         step(1);
         m_state.ReplaceAll = true;
         step(2);
+        // The window takes files dropped on it; the filter claims them over its widgets too, so a text
+        // field under the mouse cannot take a file's address as text.
         setAcceptDrops(true);
+        qApp->installEventFilter(this);
         step(3); // every event already passes through this window's event handlers
         step(4);
         m_files->RecentHttpFiles().clear();
@@ -224,6 +227,7 @@ void TForm_1VLM::FormCreate() {
 void TForm_1VLM::FormDestroy() {
     try {
         setAcceptDrops(false);
+        qApp->removeEventFilter(this);
         m_files->RecentHttpFiles().clear();
         m_files->RecentFtpFiles().clear();
         m_state.KindNames.clear();
@@ -305,22 +309,63 @@ void TForm_1VLM::OnRestore() {
     TrayIcon1->hide();
 }
 
+namespace {
+
+// The local files a drag carries; other addresses are not files to open.
+QStringList droppedFiles(const QMimeData* data) {
+    QStringList paths;
+    if (data && data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths << url.toLocalFile();
+            }
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
 void TForm_1VLM::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) {
+    if (!droppedFiles(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void TForm_1VLM::dropEvent(QDropEvent* event) {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            paths << url.toLocalFile();
-        }
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        return;
     }
     event->acceptProposedAction();
     // Opening may ask questions; let the drag source finish first.
     QTimer::singleShot(0, this, [this, paths] { DropFiles(paths); });
+}
+
+bool TForm_1VLM::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    // Only drags over this window's own widgets; the window itself takes them in its handlers.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget == this || widget->window() != this || !acceptDrops()) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    auto* drag = static_cast<QDropEvent*>(event); // enter and move events are drop events too
+    if (droppedFiles(drag->mimeData()).isEmpty()) {
+        return QMainWindow::eventFilter(watched, event); // text and tree items go where they fall
+    }
+    if (type == QEvent::Drop) {
+        dropEvent(drag);
+    } else {
+        drag->acceptProposedAction();
+    }
+    return true;
+}
+
+QMenu* TForm_1VLM::createPopupMenu() {
+    return nullptr;
 }
 
 void TForm_1VLM::DropFiles(const QStringList& paths) {

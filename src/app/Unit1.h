@@ -62,8 +62,9 @@ public:
     static std::function<void(TForm_1VLM&, int)>& CreationStepHook();
     // Whether a notification area exists; replaceable so both cases can be exercised anywhere.
     static std::function<bool()>& TrayAvailableCheck();
-    // Name of the local socket by which copies of the program find each other.
-    static QString SingleCopyServerName();
+    // The folder, one per user, where every running copy listens at a socket of its own so that later
+    // copies find it; empty when no folder safe for it can be had.
+    static QString SingleCopyFolder();
 
     MainState& State() { return m_state; }
     NotebookSession& Session() { return *m_session; }
@@ -105,6 +106,9 @@ public:
     // Minimises (to the notification area when so chosen), shows the Minibox with the selected text or
     // the record's value, and afterwards brings the window back as the options say.
     void aMiniboxExecute();
+    // No menu of check items for the bars: the command bar holds the search box, and the FTP bar shows
+    // itself while an FTP location is in use.
+    QMenu* createPopupMenu() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -112,6 +116,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Files dragged over any of the window's widgets are the window's to open (see FormCreate).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Components, named as the rest of the program knows them; their object names are the same, which is
@@ -161,7 +167,7 @@ private:
     void CreateWidgets();
     void CreateTray();
     void CheckSingleCopy();
-    void ListenForOtherCopies();
+    void ListenForOtherCopies(const QString& folder);
     void ConnectParts();
     void aTylkoDoOdczytuExecute();
     void aZakonczExecute();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "OptionFlags.h"
@@ -98,9 +99,10 @@ void TForm_Opcje::showEvent(QShowEvent* event) {
         return; // shown again by the window system (restored), not by the program
     }
     if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        // The client area is centred. The window manager's frame is not known before the first showing:
+        // centring the frame would put the dialog elsewhere once the frame is known.
+        setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
     }
     FormShow();
 }

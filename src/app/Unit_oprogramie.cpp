@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBitmap>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QEnterEvent>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QUrl>
 
@@ -182,9 +184,6 @@ TForm_OProgramie::TForm_OProgramie(QWidget* owner)
     // FormCreate: the window takes the picture's size.
     m_picture = AboutPicture();
     setFixedSize(m_picture.size());
-    // Shape the window by the picture's alpha as well, so the see-through parts stay see-through on a
-    // desktop without a compositor.
-    setMask(m_picture.mask());
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -219,6 +218,11 @@ TForm_OProgramie::TForm_OProgramie(QWidget* owner)
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->move(595, 12);
     connect(Image2, &TCloseImage::clicked, this, &QWidget::close);
+
+    // Shape the window by the picture's alpha as well, so the see-through parts stay see-through on a
+    // desktop without a compositor. The close circle stands out over the card's rounded corner: the
+    // shape holds all of it, or it would be cut away and could hardly be clicked.
+    setMask(QRegion(m_picture.mask()) + QRegion(Image2->geometry(), QRegion::Ellipse));
 }
 
 void TForm_OProgramie::aOProgramieExecute() {

@@ -3,9 +3,33 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include "Unit_haslo.h"
+
+namespace {
+
+// Keeps a question without a cancel answer open against Escape and the window's close box: the message
+// box would take either as No, an answer the user never gave.
+class NoCancelAnswer : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            return true;
+        }
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 QString WidgetPrompts::ownerTitle() const {
     if (m_owner && !m_owner->windowTitle().isEmpty()) {
@@ -22,6 +46,8 @@ Prompts::Answer WidgetPrompts::question(const QString& text, bool withCancel, co
     box.setDefaultButton(QMessageBox::Yes);
     if (withCancel) {
         box.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box.installEventFilter(new NoCancelAnswer(&box));
     }
     switch (box.exec()) {
     case QMessageBox::Yes:

@@ -1,6 +1,8 @@
 // A second copy of the program for the single-copy tests: it builds the real main window with the
 // answer given on its command line, prints what happened and ends.
-//   singlecopy_peer yes|no [guard-off]
+//   singlecopy_peer yes|no [guard-off] [stay]
+// With "stay" a copy that goes on running waits (up to 30 s) until another copy asks it to come to the
+// front, prints "restored" and ends.
 #include <QApplication>
 #include <QTextStream>
 #include <QTimer>
@@ -30,6 +32,18 @@ int main(int argc, char** argv) {
     if (form.TerminatedByGuard()) {
         // Closed as any window may be (the desktop session ending, say): still nothing is written.
         form.close();
+    } else if (args.contains(QStringLiteral("stay"))) {
+        // Never shown: becoming visible is the answer to another copy's request.
+        auto* poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, &app, [&form, &out] {
+            if (form.isVisible()) {
+                out << "restored\n";
+                out.flush();
+                QCoreApplication::quit();
+            }
+        });
+        poll->start(20);
+        QTimer::singleShot(30000, &app, &QCoreApplication::quit);
     } else {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     }

@@ -1,18 +1,25 @@
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegion>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -328,6 +335,80 @@ private slots:
         QVERIFY(!form.Session().Modified());
     }
 
+    // Files dropped anywhere on the window open, whichever widget lies under the mouse: the notes editor
+    // and the search box take no file address as text. Plain text still drops into the notes.
+    void droppedFilesOpenWhereverTheyFall_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("alsoText"); // file managers often give the address as plain text too
+        for (const bool alsoText : {false, true}) {
+            const char* with = alsoText ? ", address also as text" : "";
+            QTest::addRow("notes editor%s", with) << "AdvMemo1" << alsoText;
+            QTest::addRow("tree%s", with) << "TreeView1" << alsoText;
+            QTest::addRow("search box%s", with) << "AdvEdit1" << alsoText;
+            QTest::addRow("tool bar%s", with) << "ToolBar1" << alsoText;
+        }
+    }
+    void droppedFilesOpenWhereverTheyFall() {
+        QFETCH(QString, target);
+        QFETCH(bool, alsoText);
+        const QString file =
+            writeNotebook(m_files.path(), QStringLiteral("upuszczony.vlm"), QStringLiteral("U"));
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(AdvMemo1(form)->isVisible()); // the root folder's notes
+        form.Session().SetModified(true);
+        prompts.answers << Prompts::Answer::No;
+
+        auto* widget = form.findChild<QWidget*>(target);
+        QVERIFY(widget);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+            widget = area->viewport();
+        }
+        const QPoint at(widget->width() / 2, widget->height() / 2);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        if (alsoText) {
+            mime.setText(QUrl::fromLocalFile(file).toString());
+        }
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &enter);
+        QVERIFY(enter.isAccepted());
+        // As the window system does: a move starts accepted when the enter was.
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        move.setAccepted(enter.isAccepted());
+        QApplication::sendEvent(widget, &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &drop);
+        QTRY_COMPARE(form.Session().Location(), file);
+        QCOMPARE(prompts.questions, QStringList({QStringLiteral("Czy zapisać zmiany?")}));
+        QVERIFY(!form.Session().Modified());
+        QVERIFY(AdvEdit1(form)->text().isEmpty());
+        QVERIFY(!AdvMemo1(form)->toPlainText().contains(QStringLiteral("file:")));
+    }
+
+    void droppedTextGoesIntoTheNotes() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(AdvMemo1(form)->isVisible());
+        QWidget* viewport = AdvMemo1(form)->viewport();
+        const QPoint at(5, 5);
+        QMimeData mime;
+        mime.setText(QStringLiteral("upuszczony tekst"));
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QTRY_COMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("upuszczony tekst"));
+        QTest::qWait(20);
+        QCOMPARE(form.Session().Location(), QString());
+    }
+
     void droppedFolderAndLongNames() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
@@ -427,16 +508,41 @@ private slots:
     }
 
     void staleSocketDoesNotBlockStart() {
-        const QString name = TForm_1VLM::SingleCopyServerName();
-        QLocalServer::removeServer(name);
-        QVERIFY(makeStaleSocket(name));
+        const QString folder = TForm_1VLM::SingleCopyFolder();
+        QVERIFY(!folder.isEmpty());
+        const QString stale = folder + QStringLiteral("/999999-1");
+        QLocalServer::removeServer(stale);
+        QVERIFY(makeStaleSocket(stale));
         ScriptedPrompts prompts; // any question would throw and show up as a creation fault
         TForm_1VLM form(prompts);
         QVERIFY(prompts.questions.isEmpty());
         QVERIFY(prompts.notices.isEmpty());
+        // The crashed copy's socket went; the new copy's own answers.
+        QCOMPARE(QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden).size(), 1);
         QLocalSocket probe;
-        probe.connectToServer(name);
+        probe.connectToServer(folder + u'/' +
+                              QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden).constFirst());
         QVERIFY(probe.waitForConnected(2000));
+    }
+
+    // The folder where copies meet is the user's alone: one that others may enter is not used.
+    void folderOpenToOthersIsNotUsed() {
+        const QString folder = TForm_1VLM::SingleCopyFolder();
+        QVERIFY(!folder.isEmpty());
+        QCOMPARE(QFileInfo(folder).permissions() &
+                     (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup),
+                 QFileDevice::Permissions());
+        QVERIFY(QFile::remove(folder) || QDir(folder).removeRecursively());
+        // Someone else's link in its place.
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+        const auto restore = qScopeGuard([&folder] { QFile::remove(folder); });
+        QCOMPARE(TForm_1VLM::SingleCopyFolder(), QString());
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts); // starts all the same, without a guard
+        QVERIFY(prompts.notices.isEmpty());
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
     }
 
     void secondCopyIsAskedAndRestoresTheFirst_data() {
@@ -502,6 +608,83 @@ private slots:
         }
     }
 
+    // A copy that runs, however it came to run, answers the copies started after it: here the first copy
+    // is gone and the second must be found.
+    void everyRunningCopyAnswersLaterOnes_data() {
+        QTest::addColumn<QStringList>("secondArgs");
+        QTest::addColumn<bool>("secondAsked");
+        QTest::newRow("allowed to start after No") << QStringList{"no", "stay"} << true;
+        QTest::newRow("started with the guard off") << QStringList{"yes", "guard-off", "stay"} << false;
+    }
+    void everyRunningCopyAnswersLaterOnes() {
+        QFETCH(QStringList, secondArgs);
+        QFETCH(bool, secondAsked);
+        const QString peerProgram =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/singlecopy_peer");
+        QProcess second;
+        const auto stopSecond = qScopeGuard([&second] {
+            if (second.state() != QProcess::NotRunning) {
+                second.kill();
+                second.waitForFinished();
+            }
+        });
+        QByteArray secondOut;
+        {
+            ScriptedPrompts prompts;
+            TForm_1VLM first(prompts);
+            second.start(peerProgram, secondArgs);
+            QVERIFY(second.waitForStarted());
+            // The second copy blocks on our socket while we keep serving events.
+            QTRY_VERIFY_WITH_TIMEOUT((secondOut += second.readAllStandardOutput()).contains("terminated="),
+                                     20000);
+            QVERIFY2(secondOut.contains("terminated=0"), secondOut.constData());
+            QCOMPARE(secondOut.contains("questions=Ten program"), secondAsked);
+        }
+
+        QProcess third;
+        third.start(peerProgram, {QStringLiteral("yes")});
+        QVERIFY(third.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(third.state() == QProcess::NotRunning, 20000);
+        const QString out = QString::fromUtf8(third.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("questions=Ten program jest już uruchomiony. Przełączyć?\n")),
+                 qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("terminated=1")), qPrintable(out));
+        // The second copy was the one found: it was asked to come to the front.
+        QTRY_VERIFY_WITH_TIMEOUT((secondOut += second.readAllStandardOutput()).contains("restored"), 10000);
+    }
+
+    // Right-clicking the menu bar or a tool bar offers nothing: no menu of check items that would hide the
+    // command bar with its search box or show the empty FTP bar.
+    void barsOfferNoMenuOfBars() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ToolBar2(form)->show(); // as while an FTP location is in use
+        QStringList offered;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, &form, [&offered] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* a : menu->actions()) {
+                    offered << a->text();
+                }
+                menu->close();
+            }
+        });
+        closer.start();
+        for (QWidget* bar : {static_cast<QWidget*>(form.menuBar()), static_cast<QWidget*>(ToolBar1(form)),
+                             static_cast<QWidget*>(ToolBar2(form))}) {
+            // An empty spot at the bar's right end, where no button or field takes the click.
+            const QPoint at(bar->width() - 3, bar->height() / 2);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+            QApplication::sendEvent(bar, &event);
+            QTest::qWait(30);
+        }
+        QCOMPARE(offered, QStringList());
+        QVERIFY(ToolBar1(form)->isVisible());
+    }
+
     void aboutWindow() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
@@ -549,6 +732,21 @@ private slots:
         QTest::mouseRelease(about->Label2, Qt::RightButton);
         about->pmKopiujLink->trigger();
         QCOMPARE(QApplication::clipboard()->text(), TForm_OProgramie::EmailAddress());
+
+        // The window's shape holds the whole close picture, so all of it shows and takes clicks; the
+        // see-through corner of the picture stays outside.
+        const QRegion shape = about->mask();
+        const QRect picture = about->Image2->geometry();
+        const QPointF centre = QRectF(picture).center();
+        for (int y = picture.top(); y <= picture.bottom(); ++y) {
+            for (int x = picture.left(); x <= picture.right(); ++x) {
+                if (QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() <= 15.0) {
+                    QVERIFY2(shape.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                }
+            }
+        }
+        QVERIFY(!shape.contains(QPoint(0, 0)));
+        QVERIFY(!shape.contains(QPoint(about->width() - 1, about->height() - 1)));
 
         // The close picture closes the window; showing it again sets the version text again.
         QTest::mouseClick(about->Image2, Qt::LeftButton);

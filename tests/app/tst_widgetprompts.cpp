@@ -1,8 +1,10 @@
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +77,43 @@ private slots:
         QCOMPARE(buttons, QStringList({"Anuluj", "Nie", "Tak"}));
 
         onNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QCOMPARE(prompts.question(QStringLiteral("Czy zapisać zmiany?"), true), Prompts::Answer::Cancel);
+    }
+
+    // A Yes/No question has no cancel answer: neither Escape nor the window's close box may answer No.
+    void yesNoQuestionIsNotAnsweredByEscapeOrTheCloseBox() {
+        WidgetPrompts prompts;
+        bool openAfterEscape = false;
+        bool openAfterCloseBox = false;
+        onNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+            openAfterEscape = box->isVisible();
+            if (openAfterEscape) {
+                // What the window manager's close box sends.
+                QCloseEvent close;
+                QSpontaneKeyEvent::setSpontaneous(&close);
+                qApp->notify(box, &close); // as QTest sends its input: sendEvent would clear the mark
+                openAfterCloseBox = box->isVisible();
+            }
+            if (box->isVisible()) {
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        const Prompts::Answer answer =
+            prompts.question(QStringLiteral("Ten program jest już uruchomiony. Przełączyć?"), false,
+                             QStringLiteral("Vellumar"));
+        QVERIFY(openAfterEscape);
+        QVERIFY(openAfterCloseBox);
+        QCOMPARE(answer, Prompts::Answer::Yes);
+
+        // With a cancel answer the close box is that answer, as Escape is.
+        onNextModal([](QWidget* modal) {
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            qApp->notify(modal, &close);
+        });
         QCOMPARE(prompts.question(QStringLiteral("Czy zapisać zmiany?"), true), Prompts::Answer::Cancel);
     }
 

@@ -1,0 +1,78 @@
+// Checks that need a real desktop: a window manager that frames, places and activates windows. Run by
+// on_desktop.sh on a virtual screen of its own (see tests/app/CMakeLists.txt).
+#include <QAction>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "MainWindowParts.h"
+#include "ScriptedPrompts.h"
+#include "TestEnvironment.h"
+#include "Unit1.h"
+#include "Unit_opcje.h"
+
+namespace {
+
+// Runs `act` on the options dialog once the window manager has taken it, then closes the dialog.
+void onManagedOptionsDialog(std::function<void(TForm_Opcje*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        auto* dialog = qobject_cast<TForm_Opcje*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        // Whatever happens here, the dialog ends: a failed check must not leave exec() waiting.
+        const auto close = qScopeGuard([dialog] { dialog->reject(); });
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // Managed by the window manager: framed, placed and given the activation.
+        QVERIFY(QTest::qWaitForWindowActive(dialog, 10000));
+        QTest::qWait(300); // any move the window manager makes after that
+        act(dialog);
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (QGuiApplication::platformName() != QLatin1StringView("xcb")) {
+            QSKIP("needs a desktop: run through on_desktop.sh");
+        }
+    }
+
+    // The options dialog comes up at the same place each time it is shown, though its frame is only known
+    // after the first showing.
+    void optionsDialogShowsAtTheSamePlaceEachTime() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QList<QPoint> places;
+        for (int i = 0; i < 3; ++i) {
+            onManagedOptionsDialog([&places](TForm_Opcje* d) { places << d->mapToGlobal(QPoint(0, 0)); });
+            action(form, "aOpcje")->trigger();
+        }
+        QCOMPARE(places.size(), 3); // each showing was managed in time
+        QCOMPARE(places.at(1), places.at(0));
+        QCOMPARE(places.at(2), places.at(0));
+        // Its client area centred on the screen.
+        const QRect screen = form.screen()->availableGeometry();
+        const QRect client(places.at(0), form.OptionsDialog()->size());
+        QVERIFY2((client.center() - screen.center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(client.x()).arg(client.y())));
+    }
+};
+
+VELLUMAR_WINDOW_TEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
