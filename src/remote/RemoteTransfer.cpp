@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,9 +17,43 @@ namespace {
 const QString kEmptyFile = QStringLiteral("Pobrany plik jest pusty.");
 const QString kCancelled = QStringLiteral("Przesyłanie przerwane.");
 
-void EnsureCurl() {
+// libcurl comes with some thirty libraries of its own (TLS, Kerberos, LDAP, SSH, ...). Loaded at the first
+// transfer instead of at every start of the program, which only needs it for remote notebooks.
+struct Curl {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// The library, initialised; null when it cannot be loaded.
+const Curl* LoadCurl() {
+    static Curl curl;
+    static bool loaded = false;
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            return;
+        }
+        const auto get = [library](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            return function != nullptr;
+        };
+        loaded = get(curl.global_init, "curl_global_init") && get(curl.easy_init, "curl_easy_init") &&
+                 get(curl.easy_setopt, "curl_easy_setopt") && get(curl.easy_perform, "curl_easy_perform") &&
+                 get(curl.easy_getinfo, "curl_easy_getinfo") &&
+                 get(curl.easy_strerror, "curl_easy_strerror") &&
+                 get(curl.easy_cleanup, "curl_easy_cleanup") && get(curl.slist_append, "curl_slist_append") &&
+                 get(curl.slist_free_all, "curl_slist_free_all") &&
+                 curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    });
+    return loaded ? &curl : nullptr;
 }
 
 struct Context {
@@ -154,7 +189,7 @@ bool RemoteTransfer::Start(const Request& request) {
     if (IsRunning()) {
         return false;
     }
-    EnsureCurl();
+    LoadCurl(); // loaded and initialised here, before any worker thread uses it
     m_cancelled = std::make_shared<std::atomic_bool>(false);
     const quint64 generation = ++m_generation;
     // Everything the worker reports is handed to this object's thread; a cancelled transfer's late
@@ -193,7 +228,6 @@ void RemoteTransfer::Cancel() {
 }
 
 RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Callbacks& callbacks) {
-    EnsureCurl();
     Result result;
     const bool ftp = request.kind != Kind::HttpDownload;
     if (ftp) {
@@ -205,7 +239,8 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
         return result;
     }
 
-    CURL* curl = curl_easy_init();
+    const Curl* api = LoadCurl();
+    CURL* curl = api ? api->easy_init() : nullptr;
     if (!curl) {
         result.error = QStringLiteral("Nie można utworzyć klienta sieci.");
         return result;
@@ -217,75 +252,75 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
     curl_slist* headers = nullptr;
 
     const QByteArray url = (ftp ? FtpUrl(request) : request.url).toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROXY, ""); // no proxy, whatever the environment says
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    api->easy_setopt(curl, CURLOPT_URL, url.constData());
+    api->easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_PROXY, ""); // no proxy, whatever the environment says
+    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     // A server that stops sending for a minute has dropped the transfer.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ctx);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, Debug);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &ctx);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ctx);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderLine);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &ctx);
+    api->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    api->easy_setopt(curl, CURLOPT_XFERINFODATA, &ctx);
+    api->easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    api->easy_setopt(curl, CURLOPT_DEBUGFUNCTION, Debug);
+    api->easy_setopt(curl, CURLOPT_DEBUGDATA, &ctx);
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteData);
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &ctx);
+    api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderLine);
+    api->easy_setopt(curl, CURLOPT_HEADERDATA, &ctx);
 
     const QByteArray user = request.user.toUtf8();
     const QByteArray password = request.password.toUtf8();
     if (ftp) {
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
         if (!request.host.contains(u':')) {
-            curl_easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+            api->easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
         }
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
-        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-        curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, 60L);
-        curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L); // binary
+        api->easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+        api->easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+        api->easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, 60L);
+        api->easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L); // binary
         if (!request.passive) {
-            curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+            api->easy_setopt(curl, CURLOPT_FTPPORT, "-");
         }
         if (!user.isEmpty() || !password.isEmpty()) {
-            curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+            api->easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+            api->easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         }
         if (request.kind == Kind::FtpUpload) {
-            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadData);
-            curl_easy_setopt(curl, CURLOPT_READDATA, &ctx);
-            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.upload.size()));
+            api->easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+            api->easy_setopt(curl, CURLOPT_READFUNCTION, ReadData);
+            api->easy_setopt(curl, CURLOPT_READDATA, &ctx);
+            api->easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.upload.size()));
         }
     } else {
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         // No credentials of any kind: none taken from the address, none from a .netrc.
-        curl_easy_setopt(curl, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
-        curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // cookies kept for this transfer only
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
-        headers = curl_slist_append(headers, "Accept: text/html, */*");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        api->easy_setopt(curl, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
+        api->easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+        api->easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // cookies kept for this transfer only
+        api->easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
+        headers = api->slist_append(headers, "Accept: text/html, */*");
+        api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = api->easy_perform(curl);
     long response = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
     if (code == CURLE_ABORTED_BY_CALLBACK && callbacks.cancelled && callbacks.cancelled->load()) {
         result.error = kCancelled;
     } else if (code != CURLE_OK) {
         // A refusal by the FTP server is best told by its own reply; the client's detail text may be
         // about an earlier, harmless step.
         if (ftp && response >= 400 && !ctx.lastReply.isEmpty()) {
-            result.error = QString::fromUtf8(curl_easy_strerror(code)) + u'\n' + ctx.lastReply;
+            result.error = QString::fromUtf8(api->easy_strerror(code)) + u'\n' + ctx.lastReply;
         } else {
             result.error =
-                QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code)).trimmed();
+                QString::fromUtf8(errorBuffer[0] ? errorBuffer : api->easy_strerror(code)).trimmed();
         }
     } else if (!ftp && (response < 200 || response >= 300)) {
         // Redirects are not followed: the answer names where the file would be.
@@ -293,7 +328,7 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
                                                     : ctx.httpStatusLine;
         char* target = nullptr;
         if (response >= 300 && response < 400 &&
-            curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
+            api->easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
             result.error += QStringLiteral("\nPrzekierowanie do: ") + QString::fromUtf8(target);
         }
     } else if (request.kind == Kind::FtpUpload && ctx.uploadPos != request.upload.size()) {
@@ -302,7 +337,7 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
     } else {
         // A body shorter than announced is a broken transfer, never a whole file.
         curl_off_t announced = -1;
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        api->easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         if (request.kind != Kind::FtpUpload && announced >= 0 && ctx.received.size() != announced) {
             result.error = QStringLiteral("Odebrano %1 z %2 bajtów.").arg(ctx.received.size()).arg(announced);
         } else {
@@ -311,8 +346,8 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
         }
     }
     result.error = Scrub(result.error, request);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    api->slist_free_all(headers);
+    api->easy_cleanup(curl);
     return result;
 }
 
