@@ -1,9 +1,12 @@
 #include "AppIcons.h"
 
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+
+#include <memory>
 
 namespace AppIcons {
 
@@ -31,7 +34,93 @@ QIcon drawnLetterIcon(const QString& letter, const QColor& colour) {
     return QIcon(pixmap);
 }
 
+// The theme's icon, else the style's, else a drawn letter.
+QIcon Make(const IconChoice& choice, const QString& actionName, const QStyle* style) {
+    const QIcon themed = QIcon::fromTheme(QLatin1StringView(choice.theme));
+    if (!themed.isNull()) {
+        return themed;
+    }
+    if (style) {
+        const QIcon standard = style->standardIcon(choice.fallback);
+        if (!standard.isNull()) {
+            return standard;
+        }
+    }
+    return drawnLetterIcon(actionName.mid(1, 1), QColor(57, 191, 165));
+}
+
+// The made icon is shared by the engine's copies; a copy that is changed takes its own.
+class DeferredEngine : public QIconEngine {
+public:
+    struct Made {
+        std::function<QIcon()> make;
+        QIcon icon;
+        bool done = false;
+    };
+
+    explicit DeferredEngine(std::shared_ptr<Made> made) : m_made(std::move(made)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return icon().pixmap(size / scale, scale, mode, state);
+    }
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
+        own().addPixmap(pixmap, mode, state);
+    }
+    void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        own().addFile(fileName, size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    // Asked of every tool button while the window is laid out: not worth making the icon for.
+    bool isNull() override { return m_made->done && m_made->icon.isNull(); }
+    QIconEngine* clone() const override { return new DeferredEngine(m_made); }
+    void virtual_hook(int id, void* data) override {
+        if (id == QIconEngine::ScaledPixmapHook) {
+            auto* arg = static_cast<QIconEngine::ScaledPixmapArgument*>(data);
+            arg->pixmap = scaledPixmap(arg->size, arg->mode, arg->state, arg->scale);
+            return;
+        }
+        QIconEngine::virtual_hook(id, data);
+    }
+
+private:
+    const QIcon& icon() {
+        if (!m_made->done) {
+            m_made->done = true;
+            m_made->icon = m_made->make();
+            m_made->make = nullptr;
+        }
+        return m_made->icon;
+    }
+    QIcon& own() {
+        auto copy = std::make_shared<Made>();
+        copy->icon = icon();
+        copy->done = true;
+        m_made = std::move(copy);
+        return m_made->icon;
+    }
+
+    std::shared_ptr<Made> m_made;
+};
+
 } // namespace
+
+QIcon Deferred(std::function<QIcon()> make) {
+    auto made = std::make_shared<DeferredEngine::Made>();
+    made->make = std::move(make);
+    return QIcon(new DeferredEngine(std::move(made)));
+}
 
 QIcon ForAction(const QString& actionName, const QStyle* style) {
     static const QHash<QString, IconChoice> choices{
@@ -68,17 +157,7 @@ QIcon ForAction(const QString& actionName, const QStyle* style) {
     if (it == choices.constEnd()) {
         return {};
     }
-    const QIcon themed = QIcon::fromTheme(QLatin1StringView(it->theme));
-    if (!themed.isNull()) {
-        return themed;
-    }
-    if (style) {
-        const QIcon standard = style->standardIcon(it->fallback);
-        if (!standard.isNull()) {
-            return standard;
-        }
-    }
-    return drawnLetterIcon(actionName.mid(1, 1), QColor(57, 191, 165));
+    return Deferred([choice = *it, actionName, style] { return Make(choice, actionName, style); });
 }
 
 QIcon TrayIcon() {

@@ -64,14 +64,15 @@ int main(int argc, char** argv) {
         if (form.TerminatedByGuard()) {
             return 0;
         }
+        // The start-up benchmark ends the program once its window is on the screen, before the work
+        // that waits for the first paint.
+        if (qEnvironmentVariableIsSet("VELLUMAR_QUIT_AFTER_FIRST_PAINT")) {
+            new AfterFirstPaint(&form, -1, [] { QApplication::quit(); });
+        }
         // The other windows are made when they are first needed (the password dialog, the options, the
         // about window) or, for the key templates dialog, whose making writes the built-in template into
         // a store that lacks it, once the main window is on the screen.
         new AfterFirstPaint(&form, 1000, [&form] { form.TemplatesDialog(); });
-        // The start-up benchmark ends the program once its window is on the screen.
-        if (qEnvironmentVariableIsSet("VELLUMAR_QUIT_AFTER_FIRST_PAINT")) {
-            new AfterFirstPaint(&form, -1, [] { QApplication::quit(); });
-        }
         if (form.windowState() & Qt::WindowMinimized) {
             form.showMinimized();
         } else if (form.windowState() & Qt::WindowMaximized) {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "AppIcons.h"
 #include "FocusColours.h"
 #include "KeyTemplates.h"
 #include "NotebookDocument.h"
@@ -26,7 +27,9 @@ constexpr auto kEditTriggers = QAbstractItemView::SelectedClicked | QAbstractIte
 // `ImageList16TV`: root folder, folder, record.
 QList<QVariant> kindImages(const QStyle* style) {
     const auto themed = [style](const char* name, QStyle::StandardPixmap fallback) {
-        return QVariant::fromValue(QIcon::fromTheme(QLatin1StringView(name), style->standardIcon(fallback)));
+        return QVariant::fromValue(AppIcons::Deferred([style, name, fallback] {
+            return QIcon::fromTheme(QLatin1StringView(name), style->standardIcon(fallback));
+        }));
     };
     return {themed("user-home", QStyle::SP_DirHomeIcon), themed("folder", QStyle::SP_DirIcon),
             themed("text-x-generic", QStyle::SP_FileIcon)};
