@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -46,6 +47,38 @@ double secondsSince(Clock::time_point start) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Steps timed twice: in wall time, and in this thread's processor time (everything here, painting
+// included, runs on this thread). On a machine shared with other work the wall time also holds the
+// waits for a processor; the processor time does not.
+struct Timings {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+struct Span {
+    Clock::time_point wall = Clock::now();
+    double cpu = threadCpuSeconds();
+    void stopInto(Timings& timings) const {
+        timings.wall.push_back(secondsSince(wall));
+        timings.cpu.push_back(threadCpuSeconds() - cpu);
+    }
+};
+
+struct Figure {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Figure medians(const Timings& timings) {
+    return {median(timings.wall), median(timings.cpu)};
 }
 
 // The benchmark asks nothing of a user; any question means the run went wrong.
@@ -160,13 +193,19 @@ void collectRecords(pugi::xml_node node, std::vector<pugi::xml_node>& out) {
 
 // ---- big folders: 10 folders of 10 000 records each ----------------------------------------------
 
+// Medians of changes to one record in an open folder of 10 000.
+struct RecordChanges {
+    Figure add;    // a new record, sorted into place and painted
+    Figure rename; // the record renamed, sorted into place and painted
+    Figure move;   // the record moved into another open folder, sorted and painted
+    Figure remove; // the record deleted and the view painted
+};
+
 struct BigFolderFigures {
-    double expand = 0;       // first expansion of a folder, laid out and painted
-    double add = 0;          // a new record in an open folder, sorted into place and painted
-    double rename = 0;       // a record renamed, sorted into place and painted
-    double move = 0;         // a record moved into another open folder, sorted and painted
-    double remove = 0;       // a record deleted and the view painted
-    double removeFolder = 0; // a folder of 10 000 records deleted and the view painted
+    Figure expand;         // first expansion of a folder, laid out and painted
+    RecordChanges allOpen; // every folder open: 110 000 rows shown
+    RecordChanges twoOpen; // only the two folders changed open: 30 000 rows shown
+    Figure removeFolder;   // a folder of 10 000 records deleted and the view painted
     bool ok = true;
 };
 
@@ -205,77 +244,92 @@ BigFolderFigures bigFolders(TForm_1VLM& form, const QString& folderPath) {
         return f;
     }
 
-    std::vector<double> expand;
+    Timings expand;
     for (const QPersistentModelIndex& folder : folders) {
         QCoreApplication::processEvents();
-        const auto start = Clock::now();
+        const Span span;
         view->expand(folder);
         paint();
-        expand.push_back(secondsSince(start));
+        span.stopInto(expand);
         f.ok = f.ok && model->rowCount(folder) == 10000;
     }
-    f.expand = median(expand);
+    f.expand = medians(expand);
 
     const QModelIndex into = folders[0];
     const QModelIndex other = folders[1];
-    std::vector<double> add;
-    std::vector<double> rename;
-    std::vector<double> move;
-    std::vector<double> remove;
-    for (int i = 0; i < 21; ++i) {
-        auto start = Clock::now();
-        QPersistentModelIndex added =
-            model->AppendChild(into, "Key", QStringLiteral("Nowy wpis %1").arg((i * 7919) % 10007));
-        model->SortTree();
-        paint();
-        add.push_back(secondsSince(start));
+    const auto changeRecords = [&](RecordChanges& figures) {
+        Timings add;
+        Timings rename;
+        Timings move;
+        Timings remove;
+        for (int i = 0; i < 21; ++i) {
+            Span span;
+            QPersistentModelIndex added =
+                model->AppendChild(into, "Key", QStringLiteral("Nowy wpis %1").arg((i * 7919) % 10007));
+            model->SortTree();
+            paint();
+            span.stopInto(add);
 
-        start = Clock::now();
-        model->setData(added, QStringLiteral("Zmieniony %1").arg((i * 104729) % 10007));
-        model->SortTree();
-        paint();
-        rename.push_back(secondsSince(start));
+            span = Span();
+            model->setData(added, QStringLiteral("Zmieniony %1").arg((i * 104729) % 10007));
+            model->SortTree();
+            paint();
+            span.stopInto(rename);
 
-        start = Clock::now();
-        f.ok = f.ok && model->MoveItem(added, other);
-        model->SortTree();
-        paint();
-        move.push_back(secondsSince(start));
+            span = Span();
+            f.ok = f.ok && model->MoveItem(added, other);
+            model->SortTree();
+            paint();
+            span.stopInto(move);
 
-        start = Clock::now();
-        model->RemoveItem(added);
-        paint();
-        remove.push_back(secondsSince(start));
+            span = Span();
+            model->RemoveItem(added);
+            paint();
+            span.stopInto(remove);
+        }
+        figures = {medians(add), medians(rename), medians(move), medians(remove)};
+        f.ok = f.ok && model->rowCount(into) == 10000 && model->rowCount(other) == 10000;
+    };
+    changeRecords(f.allOpen);
+    for (std::size_t i = 2; i < folders.size(); ++i) {
+        view->collapse(folders[i]);
     }
-    f.add = median(add);
-    f.rename = median(rename);
-    f.move = median(move);
-    f.remove = median(remove);
-    f.ok = f.ok && model->rowCount(into) == 10000 && model->rowCount(other) == 10000;
+    QCoreApplication::processEvents();
+    changeRecords(f.twoOpen);
 
     const int rootRows = model->rowCount(root);
-    std::vector<double> removeFolder;
+    Timings removeFolder;
     for (std::size_t i = folders.size(); i-- > 5;) {
         QCoreApplication::processEvents();
-        const auto start = Clock::now();
+        const Span span;
         model->RemoveItem(folders[i]);
         paint();
-        removeFolder.push_back(secondsSince(start));
+        span.stopInto(removeFolder);
     }
-    f.removeFolder = median(removeFolder);
+    f.removeFolder = medians(removeFolder);
     f.ok = f.ok && model->rowCount(root) == rootRows - 5;
     return f;
 }
 
 void printBigFolders(const BigFolderFigures& big) {
-    std::printf("\n%-52s %9s %7s\n", "10 folders of 10 000 records (medians)", "ms", "limit");
-    std::printf("%-52s %9.3f %7s\n", "first expansion of a folder, painted", big.expand * 1e3, "20");
-    std::printf("%-52s %9.3f %7s\n", "add a record, sorted into place, painted", big.add * 1e3, "2");
-    std::printf("%-52s %9.3f %7s\n", "rename a record, sorted into place, painted", big.rename * 1e3, "2");
-    std::printf("%-52s %9.3f %7s\n", "move a record to another folder, painted", big.move * 1e3, "2");
-    std::printf("%-52s %9.3f %7s\n", "delete a record, painted", big.remove * 1e3, "2");
-    std::printf("%-52s %9.3f %7s\n", "delete a folder of 10 000 records, painted", big.removeFolder * 1e3,
-                "50");
+    const auto row = [](const char* what, const Figure& figure, const char* limit) {
+        std::printf("%-56s %8.3f %8.3f %7s\n", what, figure.wall * 1e3, figure.cpu * 1e3, limit);
+    };
+    std::printf("\n%-56s %8s %8s %7s\n", "10 folders of 10 000 records (medians)", "wall ms", "cpu ms",
+                "limit");
+    row("first expansion of a folder, painted", big.expand, "20");
+    const auto changes = [&](const char* title, const RecordChanges& c) {
+        std::printf("%s\n", title);
+        row("  add a record, sorted into place, painted", c.add, "2");
+        row("  rename a record, sorted into place, painted", c.rename, "2");
+        row("  move a record to another folder, sorted, painted", c.move, "2");
+        row("  delete a record, painted", c.remove, "2");
+    };
+    changes("every folder open (110 000 rows shown):", big.allOpen);
+    changes("only the two folders changed open (30 000 rows shown):", big.twoOpen);
+    row("delete a folder of 10 000 records, painted", big.removeFolder, "50");
+    std::printf("  (the tree view lays out every shown row again after a row is added, moved or removed;\n"
+                "   cpu: this thread's processor time, which leaves out waiting for a processor)\n");
 }
 
 } // namespace

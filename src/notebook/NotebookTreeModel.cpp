@@ -18,7 +18,8 @@ bool isTreeElement(pugi::xml_node node) {
         return false;
     }
     const char* name = node.name();
-    return std::strcmp(name, "Dir") == 0 || std::strcmp(name, "Key") == 0;
+    return (name[0] == 'D' && name[1] == 'i' && name[2] == 'r' && name[3] == 0) ||
+           (name[0] == 'K' && name[1] == 'e' && name[2] == 'y' && name[3] == 0);
 }
 
 // By UTF-16 code units; a prefix comes first.
@@ -80,44 +81,39 @@ std::unique_ptr<NotebookTreeModel::Item> NotebookTreeModel::makeItem(pugi::xml_n
 
 void NotebookTreeModel::FillTree(Item* parent) const {
     parent->filled = true;
+    struct Found {
+        pugi::xml_node element;
+        int kind;
+        QString caption;
+        QString key; // lower-cased once, not at every comparison
+    };
+    std::vector<Found> found;
     for (pugi::xml_node child = parent->element.first_child(); child; child = child.next_sibling()) {
         if (isTreeElement(child)) {
-            parent->children.push_back(makeItem(child, parent));
+            QString caption = NotebookDocument::AttributeText(child, "Name", QString());
+            QString key = caption.toLower();
+            found.push_back({child, NotebookDocument::KindIndex(child), std::move(caption), std::move(key)});
         }
     }
-    sortChildren(parent);
-    // A view lays out every shown row after each change, reading each item in row order: items made
-    // again in that order lie one after another in memory instead of scattered in document order.
-    std::vector<std::unique_ptr<Item>> inOrder;
-    inOrder.reserve(parent->children.size());
-    for (auto& child : parent->children) {
-        inOrder.push_back(std::make_unique<Item>(std::move(*child)));
+    // Stable: captions equal for the comparison keep document order.
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return SortsBefore(found[a].kind, found[a].key, found[b].kind, found[b].key);
+    });
+    // Made in row order, so that a view laying out every row reads the items one after another in memory.
+    auto& children = parent->children;
+    children.reserve(found.size());
+    for (std::size_t i : order) {
+        auto item = std::make_unique<Item>();
+        item->element = found[i].element;
+        item->parent = parent;
+        item->row = static_cast<int>(children.size());
+        item->kind = found[i].kind;
+        item->caption = std::move(found[i].caption);
+        children.push_back(std::move(item));
     }
-    parent->children = std::move(inOrder);
-}
-
-void NotebookTreeModel::sortChildren(Item* item) {
-    auto& children = item->children;
-    if (children.size() > 1) {
-        // Lower-case every caption once, not once per comparison.
-        std::vector<QString> keys;
-        keys.reserve(children.size());
-        for (const auto& child : children) {
-            keys.push_back(child->caption.toLower());
-        }
-        std::vector<std::size_t> order(children.size());
-        std::iota(order.begin(), order.end(), std::size_t(0));
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return SortsBefore(children[a]->kind, keys[a], children[b]->kind, keys[b]);
-        });
-        std::vector<std::unique_ptr<Item>> sorted;
-        sorted.reserve(children.size());
-        for (std::size_t i : order) {
-            sorted.push_back(std::move(children[i]));
-        }
-        children = std::move(sorted);
-    }
-    renumber(item);
+    m_itemCount += qsizetype(found.size());
 }
 
 void NotebookTreeModel::renumber(Item* item, std::size_t from, std::size_t to) {

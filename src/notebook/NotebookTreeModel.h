@@ -123,7 +123,6 @@ private:
         if (!item->filled)
             FillTree(item);
     }
-    static void sortChildren(Item* item);
     static void renumber(Item* item, std::size_t from = 0, std::size_t to = SIZE_MAX);
     static bool isSelfOrInside(const Item* item, const Item* ancestor);
     void markUnplaced(Item* item);
