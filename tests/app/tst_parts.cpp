@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -31,6 +32,7 @@
 #include "RecordContent.h"
 #include "RecordEditor.h"
 #include "RecordGrid.h"
+#include "RecordGridDelegate.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
 #include "TemplateStore.h"
@@ -226,6 +228,89 @@ private slots:
         QCOMPARE(modified.size(), 2);
         QVERIFY(readAll(path).contains("Name=\"Uwagi\""));
         QVERIFY(bench.prompts.notices.isEmpty());
+    }
+
+    void recordGridWorksOnItsOwn() {
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* grid = new RecordGrid(&host);
+        layout->addWidget(grid);
+        host.resize(400, 300);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QSignalSpy edited(grid, &RecordGrid::edited);
+        const auto rows = [grid] {
+            QStringList out;
+            for (const RecordContent::GridRow& row : grid->Rows()) {
+                out << row.name + u'|' + row.value + u'|' + QString::number(row.height);
+            }
+            return out;
+        };
+
+        grid->LoadRows({{u"A"_s, u"a"_s, 30}, {u"B"_s, u"b"_s, 60}, {u"C"_s, u"c"_s, 90}});
+        QCOMPARE(rows(), QStringList({u"A|a|30"_s, u"B|b|60"_s, u"C|c|90"_s}));
+        QVERIFY(!grid->Modified());
+        QCOMPARE(edited.size(), 0);
+        QCOMPARE(grid->currentColumn(), 1);
+
+        // A row dragged by its name cell takes its height along and is an edit.
+        const QPoint from = grid->visualRect(grid->model()->index(0, 0)).center();
+        const QPoint to = grid->visualRect(grid->model()->index(2, 0)).center();
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(grid->viewport(), to);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+        QCOMPARE(rows(), QStringList({u"B|b|60"_s, u"C|c|90"_s, u"A|a|30"_s}));
+        QVERIFY(grid->Modified());
+        QCOMPARE(edited.size(), 1);
+        QCOMPARE(grid->currentRow(), 2);
+
+        // A value typed in its cell editor and undone; loading again forgets the undo steps.
+        QSignalSpy started(grid, &RecordGrid::cellEditingStarted);
+        QSignalSpy ended(grid, &RecordGrid::cellEditingEnded);
+        grid->setFocus();
+        grid->setCurrentCell(0, 1);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QVERIFY(grid->CellEditing());
+        QCOMPARE(started.size(), 1);
+        QTest::keyClicks(grid->CellEditor(), u"nowe"_s);
+        QTest::keyClick(grid->CellEditor(), Qt::Key_Return);
+        QVERIFY(!grid->CellEditing());
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(grid->item(0, 1)->text(), u"nowe"_s);
+        QVERIFY(grid->CanUndo());
+        grid->UndoCellEdit();
+        QCOMPARE(grid->item(0, 1)->text(), u"b"_s);
+        grid->LoadRows({{u"X"_s, u"x"_s, 30}});
+        QVERIFY(!grid->CanUndo());
+        QVERIFY(!grid->Modified());
+    }
+
+    void notesEditorTellsEditsFromLoading() {
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* notes = new NotesEditor(&host);
+        auto* next = new QLineEdit(&host);
+        layout->addWidget(notes);
+        layout->addWidget(next);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QSignalSpy edited(notes, &NotesEditor::edited);
+
+        notes->ShowText(u"pierwsza\ndruga"_s);
+        notes->ClearText();
+        notes->ShowText(u"notatki"_s);
+        QCOMPARE(edited.size(), 0);
+        QVERIFY(!notes->document()->isModified());
+
+        notes->setFocus();
+        QTRY_VERIFY(notes->hasFocus());
+        QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(notes, Qt::Key_Tab);
+        QCOMPARE(notes->Lines(), u"notatki\t"_s); // a plain Tab is text
+        QVERIFY(edited.size() >= 1);
+        QTest::keyClick(notes, Qt::Key_Tab, Qt::ControlModifier);
+        QTRY_VERIFY(next->hasFocus()); // Ctrl+Tab passes the focus on
+        QCOMPARE(notes->Lines(), u"notatki\t"_s);
     }
 
     void newRecordTakesTheRowsOfItsTemplate() {
