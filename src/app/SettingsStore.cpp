@@ -12,58 +12,7 @@
 #include "MainState.h"
 #include "NotebookFiles.h"
 #include "Prompts.h"
-
-namespace {
-
-const QString kOpcje = QStringLiteral("Opcje");
-const QString kOkno = QStringLiteral("Okno");
-const QString kInne = QStringLiteral("Inne");
-const QString kLastFiles = QStringLiteral("LastFiles");
-const QString kLastHttpFiles = QStringLiteral("LastHttpFiles");
-const QString kLastFtpFiles = QStringLiteral("LastFtpFiles");
-
-constexpr int MaxWrittenRecent = 10;
-
-QString numberedKey(int n) {
-    return QStringLiteral("File") + QString::number(n);
-}
-
-// The flags with their keys and defaults, in the order they are read and written.
-struct FlagKey {
-    const char16_t* key;
-    bool OptionFlags::*flag;
-    bool byDefault = true;
-};
-const FlagKey kFlags[] = {
-    {u"WczytajOstatniPlik", &OptionFlags::WczytajOstatniPlik},
-    {u"OtworzPoEksporcie", &OptionFlags::OtworzPoEksporcie},
-    {u"MinimalizujDoTraya", &OptionFlags::MinimalizujDoTraya},
-    {u"PrzywrocPoMiniboxie", &OptionFlags::PrzywrocPoMiniboxie},
-    {u"BlokujKopieProgramu", &OptionFlags::BlokujKopieProgramu},
-    {u"SzyfrowaniePlikow", &OptionFlags::SzyfrowaniePlikow},
-    {u"SilneSzyfrowanie", &OptionFlags::SilneSzyfrowanie, false},
-    {u"ZapamietajPlikiHTTP", &OptionFlags::ZapamietajPlikiHTTP},
-    {u"ZapamietajPlikiFTP", &OptionFlags::ZapamietajPlikiFTP},
-};
-
-// Collects the outcome of many writes: the first refusal is the one reported.
-class WriteLog {
-public:
-    explicit WriteLog(IniFile& ini) : m_ini(ini) {}
-    void operator()(bool ok) { (*this)(ok, m_ini.errorString()); }
-    void operator()(bool ok, const QString& error) {
-        if (!ok && m_error.isEmpty()) {
-            m_error = error;
-        }
-    }
-    const QString& error() const { return m_error; }
-
-private:
-    IniFile& m_ini;
-    QString m_error;
-};
-
-} // namespace
+#include "Settings.h"
 
 SettingsStore::SettingsStore(QWidget& window, QSplitter* splitter, QTableWidget* grid, QAction* readOnly,
                              MainState& state, NotebookFiles& files, Prompts& prompts)
@@ -104,42 +53,37 @@ void SettingsStore::SetPanelWidth(int width) {
     m_splitter->setSizes({width, std::max(total - width, m_window.width() - width)});
 }
 
-void SettingsStore::ReadRecentList(const IniFile& ini, QStringList& list, const QString& section) {
-    for (const QString& key : ini.ReadSection(section)) {
-        list.append(ini.ReadString(section, key, QString()));
+Settings SettingsStore::CollectSettings() const {
+    Settings settings;
+    settings.Options = m_state.Options;
+    settings.Left = m_window.x();
+    settings.Top = m_window.y();
+    settings.Width = m_window.width();
+    settings.Height = m_window.height();
+    const Qt::WindowStates windowState = m_window.windowState();
+    settings.WindowState = windowState.testFlag(Qt::WindowMinimized)   ? 1
+                           : windowState.testFlag(Qt::WindowMaximized) ? 2
+                                                                       : 0;
+    settings.BoundsKnown =
+        !(windowState & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    settings.PanelWidth = PanelWidth();
+    settings.NameColumnWidth = m_grid->columnWidth(0);
+    settings.ReadOnly = m_readOnly->isChecked();
+    for (int i = 0; i < NotebookFiles::RecentFileCount; ++i) {
+        settings.RecentFiles.append(m_files.RecentFileCaption(i));
     }
+    settings.RecentHttpFiles = m_files.RecentHttpFiles();
+    settings.RecentFtpFiles = m_files.RecentFtpFiles();
+    return settings;
 }
 
-bool SettingsStore::WriteRecentList(IniFile& ini, const QStringList& list, const QString& section,
-                                    QString* firstError) {
-    bool ok = true;
-    for (int i = 1; i <= list.size() && i <= MaxWrittenRecent; ++i) {
-        // An entry that cannot be written does not keep the others out of the file.
-        if (!ini.WriteString(section, numberedKey(i), list.at(i - 1))) {
-            if (ok && firstError) {
-                *firstError = ini.errorString();
-            }
-            ok = false;
-        }
-    }
-    return ok;
-}
-
-void SettingsStore::LoadSettings() {
-    IniFile ini(SettingsFilePath());
-    ini.beginBatch(); // one read of the file for all values
-
-    for (const FlagKey& f : kFlags) {
-        m_state.Options.*f.flag = ini.ReadBool(kOpcje, QString::fromUtf16(f.key), f.byDefault);
-    }
-
+void SettingsStore::ApplySettings(const Settings& settings) {
+    m_state.Options = settings.Options;
     // Geometry first, then the state, so that the geometry is the normal position and size behind a
-    // maximised or minimised window. Values are applied as read.
-    m_window.move(ini.ReadInteger(kOkno, QStringLiteral("OdLewej"), m_window.x()), m_window.y());
-    m_window.move(m_window.x(), ini.ReadInteger(kOkno, QStringLiteral("OdGory"), m_window.y()));
-    m_window.resize(ini.ReadInteger(kOkno, QStringLiteral("Szer"), m_window.width()), m_window.height());
-    m_window.resize(m_window.width(), ini.ReadInteger(kOkno, QStringLiteral("Wys"), m_window.height()));
-    switch (ini.ReadInteger(kOkno, QStringLiteral("Stan"), 0)) {
+    // maximised or minimised window.
+    m_window.move(settings.Left, settings.Top);
+    m_window.resize(settings.Width, settings.Height);
+    switch (settings.WindowState) {
     case 1:
         m_window.setWindowState(Qt::WindowMinimized);
         break;
@@ -150,55 +94,30 @@ void SettingsStore::LoadSettings() {
         m_window.setWindowState(Qt::WindowNoState);
         break;
     }
-    SetPanelWidth(ini.ReadInteger(kOkno, QStringLiteral("PanelLewySzer"), PanelWidth()));
-    m_grid->setColumnWidth(0, ini.ReadInteger(kOkno, QStringLiteral("SzerKolNazwa"), m_grid->columnWidth(0)));
-
-    m_readOnly->setChecked(ini.ReadBool(kInne, QStringLiteral("TylkoDoOdczytu"), false));
-
-    for (int i = 0; i < NotebookFiles::RecentFileCount; ++i) {
-        m_files.SetRecentFileCaption(i, ini.ReadString(kLastFiles, numberedKey(i + 1), QString()));
+    SetPanelWidth(settings.PanelWidth);
+    m_grid->setColumnWidth(0, settings.NameColumnWidth);
+    m_readOnly->setChecked(settings.ReadOnly);
+    for (int i = 0; i < NotebookFiles::RecentFileCount && i < settings.RecentFiles.size(); ++i) {
+        m_files.SetRecentFileCaption(i, settings.RecentFiles.at(i));
     }
-    ReadRecentList(ini, m_files.RecentHttpFiles(), kLastHttpFiles);
-    ReadRecentList(ini, m_files.RecentFtpFiles(), kLastFtpFiles);
-    ini.commit(); // nothing was written: this only ends the batch
+    m_files.RecentHttpFiles().append(settings.RecentHttpFiles);
+    m_files.RecentFtpFiles().append(settings.RecentFtpFiles);
+}
+
+void SettingsStore::LoadSettings() {
+    IniFile ini(SettingsFilePath());
+    // What the file lacks stays as the window has it.
+    Settings settings = CollectSettings();
+    settings.Load(ini, NotebookFiles::RecentFileCount);
+    ApplySettings(settings);
 }
 
 bool SettingsStore::SaveSettings() {
     IniFile ini(SettingsFilePath());
-    WriteLog log(ini);
-    ini.beginBatch(); // every value lands in the file in one atomic write
-
-    for (const FlagKey& f : kFlags) {
-        log(ini.WriteBool(kOpcje, QString::fromUtf16(f.key), m_state.Options.*f.flag));
-    }
-
-    const Qt::WindowStates windowState = m_window.windowState();
-    // A minimised window comes back in the normal state; a maximised one keeps its last normal bounds.
-    log(ini.WriteInteger(
-        kOkno, QStringLiteral("Stan"),
-        !windowState.testFlag(Qt::WindowMinimized) && windowState.testFlag(Qt::WindowMaximized) ? 2 : 0));
-    if (!(windowState & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        log(ini.WriteInteger(kOkno, QStringLiteral("OdLewej"), m_window.x()));
-        log(ini.WriteInteger(kOkno, QStringLiteral("OdGory"), m_window.y()));
-        log(ini.WriteInteger(kOkno, QStringLiteral("Szer"), m_window.width()));
-        log(ini.WriteInteger(kOkno, QStringLiteral("Wys"), m_window.height()));
-    }
-    log(ini.WriteInteger(kOkno, QStringLiteral("PanelLewySzer"), PanelWidth()));
-    log(ini.WriteInteger(kOkno, QStringLiteral("SzerKolNazwa"), m_grid->columnWidth(0)));
-
-    log(ini.WriteBool(kInne, QStringLiteral("TylkoDoOdczytu"), m_readOnly->isChecked()));
-
-    for (int i = 0; i < NotebookFiles::RecentFileCount; ++i) {
-        log(ini.WriteString(kLastFiles, numberedKey(i + 1), m_files.RecentFileCaption(i)));
-    }
     QString error;
-    log(WriteRecentList(ini, m_files.RecentHttpFiles(), kLastHttpFiles, &error), error);
-    log(WriteRecentList(ini, m_files.RecentFtpFiles(), kLastFtpFiles, &error), error);
-    log(ini.commit());
-
-    if (log.error().isEmpty()) {
+    if (CollectSettings().Save(ini, &error)) {
         return true;
     }
-    m_prompts.notice(QStringLiteral("Błąd zapisu pliku ustawień:\n") + log.error());
+    m_prompts.notice(QStringLiteral("Błąd zapisu pliku ustawień:\n") + error);
     return false;
 }

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class IniFile;
 class NotebookFiles;
 class Prompts;
 class QAction;
@@ -11,10 +10,11 @@ class QSplitter;
 class QTableWidget;
 class QWidget;
 struct MainState;
+struct Settings;
 
 // The settings file: options, window geometry, the read-only switch and the recent lists. The file is
-// opened at the start of LoadSettings and SaveSettings and released at their end; between those moments
-// the values live where they are used.
+// read and written by `Settings`, a value without widgets; this part collects that value from the window
+// before a save and applies it after a load. Between those moments the values live where they are used.
 //
 // Needs: the window whose geometry it keeps, the splitter beside the tree, the record grid (its name
 // column width), the read-only switch, the program state (options, settings folder), the files part
@@ -34,12 +34,11 @@ public:
     bool SaveSettings();
     QString SettingsFilePath() const;
 
-    // Appends the value of every key of the section, in file order, whatever the keys are called.
-    static void ReadRecentList(const IniFile& ini, QStringList& list, const QString& section);
-    // Writes at most the first ten entries as File1, File2, ...; the section is not cleared first.
-    // False when an entry could not be written; `firstError` then gets the first reason.
-    static bool WriteRecentList(IniFile& ini, const QStringList& list, const QString& section,
-                                QString* firstError = nullptr);
+    // The values as the window and the parts hold them now, and the values put back into them: the
+    // placement, the panel and column widths, the read-only switch, the options and the recent lists
+    // (the HTTP and FTP lists are appended to).
+    Settings CollectSettings() const;
+    void ApplySettings(const Settings& settings);
 
     // Width of the left panel: its real width once the window has been laid out, before that the
     // width last given to it (the splitter only reports real sizes after the first show).

@@ -1,36 +1,26 @@
 #include "Inistrings.h"
 
-#include <limits>
+#include "IniLexer.h"
 
 namespace {
-
-// Cuts every character with a code below 33 (space and the control characters) off both ends.
-QStringView trimBelow33(QStringView text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() < 33) {
-        ++first;
-    }
-    while (last > first && text.at(last - 1).unicode() < 33) {
-        --last;
-    }
-    return text.sliced(first, last - first);
-}
 
 bool isSection(QStringView trimmed) {
     return trimmed.startsWith(u'[');
 }
 
-// Key and value of a key line's trimmed text: the parts before and after the first "=", each trimmed.
-// Without "=" both are empty.
+// Key and value of a key line's trimmed text; without "=" both are empty.
 QStringView keyOf(QStringView trimmed) {
-    const qsizetype eq = trimmed.indexOf(u'=');
-    return eq < 0 ? QStringView() : trimBelow33(trimmed.first(eq));
+    QStringView key;
+    QStringView value;
+    IniLexer::SplitKeyLine(trimmed, key, value);
+    return key;
 }
 
 QStringView valueOf(QStringView trimmed) {
-    const qsizetype eq = trimmed.indexOf(u'=');
-    return eq < 0 ? QStringView() : trimBelow33(trimmed.sliced(eq + 1));
+    QStringView key;
+    QStringView value;
+    IniLexer::SplitKeyLine(trimmed, key, value);
+    return value;
 }
 
 // The text between the first and the last character, whatever they are; "[" alone names "".
@@ -40,39 +30,6 @@ QStringView sectionOf(QStringView trimmed) {
 
 } // namespace
 
-namespace IniText {
-
-// An optional sign and at least one decimal digit, nothing else, within the 32-bit signed range.
-bool ParseDecimal32(QStringView text, qint32& result) {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    if (i == text.size()) {
-        return false;
-    }
-    // Accumulate the magnitude; the negative range reaches one further than the positive one.
-    const qint64 limit =
-        negative ? -qint64(std::numeric_limits<qint32>::min()) : std::numeric_limits<qint32>::max();
-    qint64 magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-        magnitude = magnitude * 10 + (c - u'0');
-        if (magnitude > limit) {
-            return false;
-        }
-    }
-    result = qint32(negative ? -magnitude : magnitude);
-    return true;
-}
-
-} // namespace IniText
-
 bool TIniStrings::IsSectionLine(qsizetype index) const {
     return isSection(TrimmedLine(index));
 }
@@ -81,7 +38,7 @@ QString TIniStrings::TrimmedLine(qsizetype index) const {
     if (index < 0 || index >= size()) {
         return {};
     }
-    return trimBelow33(at(index)).toString();
+    return IniLexer::Trim(at(index)).toString();
 }
 
 QString TIniStrings::SectionNameAt(qsizetype index) const {
@@ -103,7 +60,7 @@ qsizetype TIniStrings::IndexOfKey(const QString& section, const QString& key) co
     // Whether the lines walked belong to `section`; the lines above every header belong to "".
     bool inSection = section.isEmpty();
     for (qsizetype i = 0; i < size(); ++i) {
-        const QStringView trimmed = trimBelow33(at(i));
+        const QStringView trimmed = IniLexer::Trim(at(i));
         if (trimmed.isEmpty()) {
             continue;
         }
@@ -118,7 +75,7 @@ qsizetype TIniStrings::IndexOfKey(const QString& section, const QString& key) co
 
 bool TIniStrings::SectionExists(const QString& section) const {
     for (const QString& line : *this) {
-        const QStringView trimmed = trimBelow33(line);
+        const QStringView trimmed = IniLexer::Trim(line);
         if (isSection(trimmed) && sectionOf(trimmed) == section) {
             return true;
         }
@@ -128,7 +85,7 @@ bool TIniStrings::SectionExists(const QString& section) const {
 
 void TIniStrings::ReadSections(QStringList& sections) const {
     for (const QString& line : *this) {
-        const QStringView trimmed = trimBelow33(line);
+        const QStringView trimmed = IniLexer::Trim(line);
         if (isSection(trimmed)) {
             sections.append(sectionOf(trimmed).toString());
         }
@@ -139,7 +96,7 @@ void TIniStrings::EraseSection(const QString& section) {
     bool erasing = false;
     qsizetype i = 0;
     while (i < size()) {
-        const QStringView trimmed = trimBelow33(at(i));
+        const QStringView trimmed = IniLexer::Trim(at(i));
         if (isSection(trimmed)) {
             erasing = sectionOf(trimmed) == section;
         }
@@ -163,12 +120,12 @@ qint32 TIniStrings::ReadInteger(const QString& section, const QString& key, qint
         return defaultValue;
     }
     qint32 value = 0;
-    return IniText::ParseDecimal32(ValueAt(index), value) ? value : defaultValue;
+    return IniLexer::ParseDecimal32(ValueAt(index), value) ? value : defaultValue;
 }
 
 void TIniStrings::WriteString(const QString& section, const QString& key, const QString& value) {
     const qsizetype index = IndexOfKey(section, key);
-    if (trimBelow33(value).isEmpty()) {
+    if (IniLexer::Trim(value).isEmpty()) {
         // A blank value removes the key; the section keeps its header even when it is left empty.
         if (index >= 0) {
             removeAt(index);
@@ -186,7 +143,7 @@ void TIniStrings::WriteString(const QString& section, const QString& key, const 
     // Into the section's first block: before the first blank line or header that follows its first header.
     bool inside = false;
     for (qsizetype i = 0; i < size(); ++i) {
-        const QStringView trimmed = trimBelow33(at(i));
+        const QStringView trimmed = IniLexer::Trim(at(i));
         const bool header = isSection(trimmed);
         if (inside && (header || trimmed.isEmpty())) {
             insert(i, line);

@@ -1,6 +1,6 @@
 #include "IniFile.h"
 
-#include "Inistrings.h"
+#include "IniLexer.h"
 #include "WholeFile.h"
 
 #include <QDir>
@@ -22,21 +22,9 @@ struct IniLine {
     QString value; // key lines only
 };
 
-QStringView trimmed(QStringView text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= u' ') {
-        ++first;
-    }
-    while (last > first && text.at(last - 1).unicode() <= u' ') {
-        --last;
-    }
-    return text.sliced(first, last - first);
-}
-
 IniLine parseLine(QString text) {
     IniLine line;
-    const QStringView t = trimmed(text);
+    const QStringView t = IniLexer::Trim(text);
     if (t.startsWith(u'[')) {
         const qsizetype close = t.lastIndexOf(u']');
         if (close > 0) {
@@ -44,14 +32,12 @@ IniLine parseLine(QString text) {
             line.name = t.sliced(1, close - 1).toString();
         }
     } else if (!t.startsWith(u';')) {
-        const qsizetype eq = t.indexOf(u'=');
-        if (eq > 0) {
-            const QStringView key = trimmed(t.first(eq));
-            if (!key.isEmpty()) {
-                line.kind = IniLine::Kind::Key;
-                line.name = key.toString();
-                line.value = trimmed(t.sliced(eq + 1)).toString();
-            }
+        QStringView key;
+        QStringView value;
+        if (IniLexer::SplitKeyLine(t, key, value) && !key.isEmpty()) {
+            line.kind = IniLine::Kind::Key;
+            line.name = key.toString();
+            line.value = value.toString();
         }
     }
     line.text = std::move(text);
@@ -173,7 +159,7 @@ bool parseInteger(QStringView text, qint32& result) {
         result = qint32(value);
         return true;
     }
-    return IniText::ParseDecimal32(text, result);
+    return IniLexer::ParseDecimal32(text, result);
 }
 
 bool hasLineBreak(const QString& text) {
@@ -299,7 +285,8 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
     // section header) or ";" (a comment) or has blanks at its ends (cut off on reading, so every later
     // write would add another line) is refused, as is a line break anywhere.
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) || key.contains(u'=') ||
-        key.isEmpty() || trimmed(key).size() != key.size() || key.startsWith(u'[') || key.startsWith(u';')) {
+        key.isEmpty() || IniLexer::Trim(key).size() != key.size() || key.startsWith(u'[') ||
+        key.startsWith(u';')) {
         m_error =
             describe(m_fileName,
                      QStringLiteral("znak niedozwolony w nazwie lub wartości ([%1] %2)").arg(section, key));
@@ -329,7 +316,7 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
             if (line.kind == IniLine::Kind::Section) {
                 break;
             }
-            if (!trimmed(line.text).isEmpty()) {
+            if (!IniLexer::Trim(line.text).isEmpty()) {
                 last = i;
             }
         }

@@ -12,11 +12,6 @@
 // what the INI operations below are built on. It adds no data members and no virtual functions; QList has
 // no virtual destructor, so a TIniStrings is never deleted through a QStringList pointer.
 //
-namespace IniText {
-// An optional sign and at least one decimal digit, nothing else, within the 32-bit signed range.
-bool ParseDecimal32(QStringView text, qint32& result);
-} // namespace IniText
-
 // Line kinds, decided from a line's trimmed text (every character with a code below 33 cut off both ends):
 // blank (nothing left), section line (begins with "["; its name is the trimmed text without its first and
 // last characters, not trimmed again), key line (anything else; key and value are the trimmed parts

@@ -1,0 +1,149 @@
+// The settings as plain values: read from and written to an INI file without any window.
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "IniFile.h"
+#include "Settings.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestSettingsValue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Vellumar.ini"_s);
+        Settings saved;
+        saved.Options.MinimalizujDoTraya = false;
+        saved.Options.SilneSzyfrowanie = true;
+        saved.Left = 12;
+        saved.Top = -7;
+        saved.Width = 800;
+        saved.Height = 600;
+        saved.WindowState = 2;
+        saved.PanelWidth = 250;
+        saved.NameColumnWidth = 140;
+        saved.ReadOnly = true;
+        saved.RecentFiles = {u"/tmp/a.vlm"_s, QString(), u"/tmp/ż ółw.vlm"_s};
+        saved.RecentHttpFiles = {u"http://example.invalid/b.vlm"_s};
+        for (int i = 0; i < 12; ++i) {
+            saved.RecentFtpFiles << u"ftp://example.invalid/%1.vlm"_s.arg(i);
+        }
+        {
+            IniFile ini(path);
+            QString error = u"untouched"_s;
+            QVERIFY(saved.Save(ini, &error));
+            QVERIFY(error.isEmpty());
+        }
+
+        Settings loaded;
+        IniFile ini(path);
+        loaded.Load(ini, 3);
+        QVERIFY(!loaded.Options.MinimalizujDoTraya);
+        QVERIFY(loaded.Options.SilneSzyfrowanie);
+        QVERIFY(loaded.Options.SzyfrowaniePlikow);
+        QCOMPARE(QList<int>({loaded.Left, loaded.Top, loaded.Width, loaded.Height, loaded.WindowState}),
+                 QList<int>({12, -7, 800, 600, 2}));
+        QCOMPARE(loaded.PanelWidth, 250);
+        QCOMPARE(loaded.NameColumnWidth, 140);
+        QVERIFY(loaded.ReadOnly);
+        QCOMPARE(loaded.RecentFiles, saved.RecentFiles);
+        QCOMPARE(loaded.RecentHttpFiles, saved.RecentHttpFiles);
+        QCOMPARE(loaded.RecentFtpFiles, saved.RecentFtpFiles.first(10)); // at most ten are written
+        QVERIFY(!ini.inBatch());
+    }
+
+    // What the file lacks: the options take their defaults, the placement and widths keep what the
+    // value held, the lists come out empty.
+    void missingFileKeepsTheWindowsValues() {
+        QTemporaryDir dir;
+        Settings settings;
+        settings.Options.WczytajOstatniPlik = false;
+        settings.Left = 40;
+        settings.Width = 1024;
+        settings.PanelWidth = 300;
+        settings.NameColumnWidth = 90;
+        settings.ReadOnly = true;
+        settings.WindowState = 1;
+        settings.RecentHttpFiles = {u"stale"_s};
+        IniFile ini(dir.filePath(u"none.ini"_s));
+        settings.Load(ini, 10);
+        QVERIFY(settings.Options.WczytajOstatniPlik);
+        QVERIFY(!settings.Options.SilneSzyfrowanie);
+        QCOMPARE(settings.Left, 40);
+        QCOMPARE(settings.Width, 1024);
+        QCOMPARE(settings.PanelWidth, 300);
+        QCOMPARE(settings.NameColumnWidth, 90);
+        QCOMPARE(settings.WindowState, 0);
+        QVERIFY(!settings.ReadOnly);
+        QCOMPARE(settings.RecentFiles, QStringList(10, QString()));
+        QVERIFY(settings.RecentHttpFiles.isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath(u"none.ini"_s))); // reading writes nothing
+    }
+
+    // A minimised window is written as normal; bounds that are not the normal ones are not written, and
+    // the ones already in the file stay.
+    void placementWrittenOnlyWhenNormal_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("boundsKnown");
+        QTest::addColumn<int>("writtenState");
+        QTest::addColumn<int>("writtenLeft");
+        QTest::newRow("normal") << 0 << true << 0 << 33;
+        QTest::newRow("minimised") << 1 << false << 0 << 5;
+        QTest::newRow("maximised") << 2 << false << 2 << 5;
+    }
+    void placementWrittenOnlyWhenNormal() {
+        QFETCH(int, state);
+        QFETCH(bool, boundsKnown);
+        QFETCH(int, writtenState);
+        QFETCH(int, writtenLeft);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Vellumar.ini"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Okno]\nOdLewej=5\n");
+        file.close();
+        Settings settings;
+        settings.Left = 33;
+        settings.WindowState = state;
+        settings.BoundsKnown = boundsKnown;
+        IniFile ini(path);
+        QVERIFY(settings.Save(ini, nullptr));
+        QCOMPARE(ini.ReadInteger(u"Okno"_s, u"Stan"_s, -1), writtenState);
+        QCOMPARE(ini.ReadInteger(u"Okno"_s, u"OdLewej"_s, -1), writtenLeft);
+        QCOMPARE(ini.ValueExists(u"Okno"_s, u"Szer"_s), boundsKnown);
+    }
+
+    void failedWriteNamesTheFileAndKeepsIt() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Vellumar.ini"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Inne]\nTylkoDoOdczytu=1\n");
+        file.close();
+        Settings settings;
+        settings.RecentFiles = {u"line\nbreak"_s}; // cannot be read back: refused
+        IniFile ini(path);
+        QString error;
+        QVERIFY(!settings.Save(ini, &error));
+        QVERIFY2(error.contains(u"Vellumar.ini"_s), qPrintable(error));
+        // The other values were written all the same, in the one write.
+        QVERIFY(readBytes(path).contains("TylkoDoOdczytu=0"));
+        QVERIFY(!readBytes(path).contains("break"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsValue)
+#include "tst_settingsvalue.moc"
