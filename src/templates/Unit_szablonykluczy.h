@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QFrame>
 #include <QPointer>
 
 #include <memory>
 
+#include "CaptionPanel.h"
 #include "TemplateStore.h"
 
 class QAction;
@@ -16,30 +16,9 @@ class QSplitter;
 class QTableWidget;
 class QToolBar;
 class KeyTemplates;
+
 class Prompts;
 class TIniStrings;
-
-// A panel with a caption bar above its contents; clicking the caption is reported.
-class TCaptionPanel : public QFrame {
-    Q_OBJECT
-public:
-    TCaptionPanel(const QString& caption, QWidget* parent);
-
-    QLabel* Caption() const { return m_caption; }
-    // Sets the caption bar's background and text colours.
-    void SetCaptionColours(const QColor& background, const QColor& text);
-    QColor CaptionColour() const;
-    QColor CaptionFontColour() const;
-
-signals:
-    void captionClicked();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QLabel* m_caption;
-};
 
 // The key templates dialog. It owns the template store; while shown it edits a working copy of every
 // template held in a TIniStrings, and only "OK" puts that copy into the store.

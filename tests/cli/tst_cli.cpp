@@ -10,6 +10,7 @@
 #include "NotebookDocument.h"
 #include "NotebookExport.h"
 #include "NotebookFormat.h"
+#include "TestFiles.h"
 
 using namespace NotebookFormat;
 
@@ -87,16 +88,6 @@ QByteArray fixtureBytes(StoredForm form) {
         ProtectStream(bytes, QStringLiteral("x"), kPassword, false, {}, form == StoredForm::Strong);
     }
     return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString formName(int form) {

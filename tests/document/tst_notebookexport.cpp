@@ -16,6 +16,7 @@
 #include "NotebookDocument.h"
 #include "NotebookExport.h"
 #include "NotebookGenerator.h"
+#include "TestFiles.h"
 #include "Tmpfs.h"
 
 namespace {
@@ -25,16 +26,6 @@ const QString kRule(60, u'-');
 QByteArray utf16le(const QString& text) {
     QStringEncoder encoder(QStringConverter::Utf16LE);
     return QByteArray(encoder(text));
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // A block as the export writes it, each line ended by LF.

@@ -35,6 +35,7 @@
 #include "RecordEditor.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Tmpfs.h"
 #include "Unit1.h"
 #include "Unit_haslo.h"
@@ -53,16 +54,6 @@ const QString kEmptyOk = QStringLiteral("");
 
 QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray plainNotebook(const QString& rootName, const QString& notes = QString()) {

@@ -36,6 +36,7 @@
 #include "PrintTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Tmpfs.h"
 #include "WidgetPrompts.h"
 
@@ -74,16 +75,6 @@ void setUpPdf(QPrinter& printer, const QString& path, const QPageSize& size) {
     printer.setOutputFileName(path);
     printer.setPageSize(size);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Paragraphs of words of many lengths, each opened by its number ("P12:"), some with a word longer

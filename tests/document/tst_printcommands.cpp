@@ -23,12 +23,15 @@
 #include "NotebookFiles.h"
 #include "NotebookPrinting.h"
 #include "NotebookSession.h"
+#include "NotebookTestSupport.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
 #include "PrintTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
+
+using namespace NotebookTestSupport;
 
 namespace {
 
@@ -45,11 +48,6 @@ QString block(const QString& path, const QString& text = {}) {
     return kRule + u'\n' + path + u'\n' + kRule + u'\n' + text + u'\n';
 }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class UrlCatcher : public QObject {
     Q_OBJECT
 
@@ -58,27 +56,6 @@ public:
 
 public slots:
     void open(const QUrl& url) { urls << url; }
-};
-
-// The main window with kNotebook open, the root selected and collapsed folders below it.
-struct Window {
-    explicit Window(const QString& dir) : form(prompts) {
-        path = dir + QStringLiteral("/notatnik.vlm");
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(kNotebook, sizeof kNotebook - 1);
-        }
-        file.close();
-        form.Files().OpenLocation(path, QString());
-    }
-    // Types into the notes editor as a user would; the edit is not in the document yet.
-    void typeNotes(const QString& text) {
-        AdvMemo1(form)->selectAll();
-        AdvMemo1(form)->insertPlainText(text);
-    }
-    ScriptedPrompts prompts;
-    TForm_1VLM form;
-    QString path;
 };
 
 } // namespace
@@ -108,12 +85,12 @@ private slots:
     void exportEverything() {
         QFETCH(bool, openAfter);
         QTemporaryDir dir;
-        Window w(dir.path());
+        LoadedWindow w(dir.path(), QByteArray(kNotebook, sizeof kNotebook - 1));
         w.form.State().Options.OtworzPoEksporcie = openAfter;
         // Collapsed: the folders below the root were never expanded.
         QVERIFY(!TreeView1(w.form)->isExpanded(
             w.form.Tree().Model()->index(0, 0, w.form.Tree().Model()->RootIndex())));
-        w.typeNotes(QStringLiteral("nowe notatki"));
+        w.TypeNotes(QStringLiteral("nowe notatki"));
         const QString target = dir.filePath(QStringLiteral("eksport.txt"));
         w.prompts.saveFiles << target;
         UrlCatcher catcher;
@@ -144,8 +121,8 @@ private slots:
     void cancelledDialogsChangeNothing() {
         QFETCH(QString, command);
         QTemporaryDir dir;
-        Window w(dir.path());
-        w.typeNotes(QStringLiteral("niezatwierdzone"));
+        LoadedWindow w(dir.path(), QByteArray(kNotebook, sizeof kNotebook - 1));
+        w.TypeNotes(QStringLiteral("niezatwierdzone"));
         const QByteArray before = w.form.XMLDoc1().SaveToBytes();
         const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
         w.form.Printing().Printer().setOutputFormat(QPrinter::PdfFormat);
@@ -190,10 +167,10 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QStringList, paths);
         QTemporaryDir dir;
-        Window w(dir.path());
+        LoadedWindow w(dir.path(), QByteArray(kNotebook, sizeof kNotebook - 1));
         NotebookTreeModel* model = w.form.Tree().Model();
         w.form.Tree().SelectItem(model->index(0, 0, model->RootIndex())); // "Banki"
-        w.typeNotes(QStringLiteral("zmienione o bankach"));
+        w.TypeNotes(QStringLiteral("zmienione o bankach"));
         const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
         w.form.Printing().Printer().setOutputFormat(QPrinter::PdfFormat);
         w.form.Printing().Printer().setOutputFileName(pdf);

@@ -22,6 +22,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Unit1.h"
 
 using namespace NotebookTestSupport;
@@ -37,16 +38,6 @@ const QByteArray kNotebook = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                              "<Key Name=\"Konto\"><Row Name=\"Nazwa\" Height=\"30\">Bank</Row>"
                              "<Row Name=\"Login / hasło\" Height=\"30\">jan</Row></Key>"
                              "</Dir></Root>";
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The notebook in the file, read with the program's own reader (an empty document when it cannot be read).
 bool readNotebook(const QString& path, NotebookDocument& doc) {

@@ -16,6 +16,7 @@
 #include "ScriptedPrompts.h"
 #include "StrongFormat.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Unit1.h"
 
 using namespace NotebookFormat;
@@ -25,16 +26,6 @@ namespace {
 const QString kWrongPassword = QStringLiteral("Błędne hasło lub uszkodzony plik!");
 const QString kPassword = QStringLiteral("Hasło 🔑");
 const QString kNone = QStringLiteral("<none>"); // the password dialog must not be shown
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A notebook file in the given form, its root named `rootName`.
 QByteArray notebookFile(StoredForm form, const QString& rootName) {

@@ -12,14 +12,36 @@
 
 #include "MainWindowParts.h"
 #include "NotebookDocument.h"
+#include "NotebookFiles.h"
 #include "NotebookSession.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
+#include "ScriptedPrompts.h"
+#include "TestFiles.h"
 #include "Unit1.h"
 
-// Helpers shared by the tree and record editor tests: they load notebooks into the real main window
-// and find its items and elements by caption.
+// Helpers shared by the tests that work through the main window: they load notebooks into the real
+// window and find its items and elements by caption.
 namespace NotebookTestSupport {
+
+// The main window with a notebook opened from a file, as a user opens one: `bytes` are written as
+// notatnik.vlm in `dir` and opened. Its own scripted prompts answer every question.
+struct LoadedWindow {
+    LoadedWindow(const QString& dir, const QByteArray& bytes)
+        : form(prompts), path(dir + QStringLiteral("/notatnik.vlm")) {
+        if (writeFile(path, bytes)) {
+            form.Files().OpenLocation(path, QString());
+        }
+    }
+    // Types into the notes editor as a user would; the edit is not in the document yet.
+    void TypeNotes(const QString& text) {
+        AdvMemo1(form)->selectAll();
+        AdvMemo1(form)->insertPlainText(text);
+    }
+    ScriptedPrompts prompts;
+    TForm_1VLM form;
+    QString path;
+};
 
 inline bool showActive(TForm_1VLM& form) {
     form.show();

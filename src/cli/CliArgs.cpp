@@ -1,0 +1,128 @@
+#include "CliArgs.h"
+
+namespace Cli {
+
+namespace {
+
+int parseFd(const QString& text) {
+    bool ok = false;
+    const int fd = text.toInt(&ok);
+    if (!ok || fd < 0) {
+        throw Failure{kUsage, QStringLiteral("Błędny numer deskryptora: %1").arg(text)};
+    }
+    return fd;
+}
+
+} // namespace
+
+const char* const GeneralHelp =
+    "Użycie: vellumar-cli POLECENIE NOTATNIK [ARGUMENTY] [OPCJE]\n"
+    "\n"
+    "Polecenia:\n"
+    "  ls NOTATNIK [ŚCIEŻKA]        drzewo katalogów i wpisów (-R: wszystkie poziomy)\n"
+    "  show NOTATNIK ŚCIEŻKA        wiersze wpisu albo notatki katalogu\n"
+    "  search NOTATNIK TEKST        katalogi, których notatki zawierają tekst (--records: także wpisy)\n"
+    "  export NOTATNIK [-o PLIK]    tekst \"Eksportuj wszystko\" (UTF-16 LE z BOM, CR LF; --utf8)\n"
+    "  convert NOTATNIK --to plain|protected|strong (-o PLIK | --in-place)\n"
+    "  passwd NOTATNIK              zmiana hasła notatnika chronionego\n"
+    "  new NOTATNIK                 nowy, pusty notatnik\n"
+    "\n"
+    "NOTATNIK to ścieżka pliku albo adres http://, https:// lub ftp:// (tylko do odczytu).\n"
+    "ŚCIEŻKA to nazwy spod korzenia połączone \"/\"; \"/\" w nazwie zapisuje się \"\\/\", \"\\\" jako "
+    "\"\\\\\".\n"
+    "Hasło: z terminala (bez echa), z deskryptora --password-fd N albo ze zmiennej VELLUMAR_PASSWORD;\n"
+    "nowe hasło: z terminala, --new-password-fd N albo VELLUMAR_NEW_PASSWORD. Nigdy z argumentu.\n"
+    "\n"
+    "Kody wyjścia: 0 gotowe, 1 nie znaleziono, 2 błędne użycie, 3 błędne hasło lub uszkodzony plik,\n"
+    "4 błąd wejścia/wyjścia. Pomoc polecenia: vellumar-cli POLECENIE --help\n";
+
+const std::map<QString, const char*>& CommandHelp() {
+    static const std::map<QString, const char*> help = {
+        {QStringLiteral("ls"), "Użycie: vellumar-cli ls NOTATNIK [ŚCIEŻKA] [-R] [--json]\n"
+                               "Pokazuje katalogi (z \"/\" na końcu) i wpisy pod ŚCIEŻKĄ (domyślnie pod\n"
+                               "korzeniem) w kolejności drzewa okna, z wcięciem dwóch spacji na poziom.\n"
+                               "  -R        wszystkie poziomy\n"
+                               "  --json    tablica obiektów {name, kind, path[, children]}\n"},
+        {QStringLiteral("show"), "Użycie: vellumar-cli show NOTATNIK ŚCIEŻKA [--json]\n"
+                                 "Wpis: jeden wiersz \"Nazwa: wartość\" na wiersz wpisu; dalsze linie\n"
+                                 "wartości są wcięte. Katalog (albo \"/\": korzeń): jego notatki.\n"},
+        {QStringLiteral("search"), "Użycie: vellumar-cli search NOTATNIK TEKST [--records] [--json]\n"
+                                   "Ścieżki katalogów, których notatki zawierają TEKST (wielkość liter bez\n"
+                                   "znaczenia), po jednej w wierszu; korzeń to \"/\".\n"
+                                   "  --records  także wpisy, których wartości wierszy zawierają TEKST\n"
+                                   "Kod 1, gdy nic nie znaleziono.\n"},
+        {QStringLiteral("export"),
+         "Użycie: vellumar-cli export NOTATNIK [-o PLIK] [--utf8]\n"
+         "Tekst całego notatnika jak \"Eksportuj wszystko\": UTF-16 LE z BOM i CR LF,\n"
+         "na standardowe wyjście albo do PLIKU.\n"
+         "  --utf8    UTF-8 z LF, dla terminala\n"},
+        {QStringLiteral("convert"),
+         "Użycie: vellumar-cli convert NOTATNIK --to plain|protected|strong\n"
+         "                          (-o PLIK | --in-place)\n"
+         "Zapisuje notatnik w innej postaci: plain (XML), protected (zgodna ze\n"
+         "starszymi wersjami), strong (silne szyfrowanie). Zapis jest atomowy i\n"
+         "sprawdzany odczytem. Hasło postaci chronionej: nowe hasło, jeśli podane,\n"
+         "inaczej dotychczasowe, inaczej pytanie o nowe.\n"},
+        {QStringLiteral("passwd"), "Użycie: vellumar-cli passwd NOTATNIK\n"
+                                   "Zmienia hasło notatnika w postaci protected albo strong, w tej samej\n"
+                                   "postaci. Nowe hasło z terminala (dwa razy), --new-password-fd N albo\n"
+                                   "VELLUMAR_NEW_PASSWORD.\n"},
+        {QStringLiteral("new"), "Użycie: vellumar-cli new NOTATNIK [--to plain|protected|strong]\n"
+                                "Zapisuje nowy, pusty notatnik (korzeń \"Moje wpisy\") tak jak polecenie\n"
+                                "\"Nowy\" okna; nie zastępuje istniejącego pliku.\n"},
+    };
+    return help;
+}
+
+Args ParseArgs(const QStringList& argv) {
+    Args a;
+    bool onlyPositional = false;
+    for (qsizetype i = 1; i < argv.size(); ++i) {
+        const QString& arg = argv.at(i);
+        const auto value = [&](const QString& name) {
+            if (i + 1 >= argv.size()) {
+                throw Failure{kUsage, QStringLiteral("Opcja %1 wymaga wartości.").arg(name)};
+            }
+            return argv.at(++i);
+        };
+        if (onlyPositional || !arg.startsWith(u'-') || arg == u"-") {
+            if (a.command.isEmpty()) {
+                a.command = arg;
+            } else {
+                a.positional << arg;
+            }
+        } else if (arg == u"--") {
+            onlyPositional = true;
+        } else if (arg == u"-h" || arg == u"--help") {
+            a.help = true;
+        } else if (arg == u"-R" || arg == u"--recursive") {
+            a.recursive = true;
+        } else if (arg == u"--json") {
+            a.json = true;
+        } else if (arg == u"--records") {
+            a.records = true;
+        } else if (arg == u"--utf8") {
+            a.utf8 = true;
+        } else if (arg == u"--in-place") {
+            a.inPlace = true;
+        } else if (arg == u"-o" || arg == u"--output") {
+            a.output = value(arg);
+        } else if (arg == u"--to") {
+            a.to = value(arg);
+        } else if (arg == u"--password-fd") {
+            a.passwordFd = parseFd(value(arg));
+        } else if (arg == u"--new-password-fd") {
+            a.newPasswordFd = parseFd(value(arg));
+        } else if (arg.startsWith(QStringLiteral("--password")) ||
+                   arg.startsWith(QStringLiteral("--new-password"))) {
+            throw Failure{kUsage,
+                          QStringLiteral("Hasła nie podaje się w argumencie (widać je na liście procesów): "
+                                         "użyj terminala, --password-fd N albo VELLUMAR_PASSWORD.")};
+        } else {
+            throw Failure{kUsage, QStringLiteral("Nieznana opcja: %1").arg(arg)};
+        }
+    }
+    return a;
+}
+
+} // namespace Cli
