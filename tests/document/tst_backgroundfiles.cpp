@@ -499,6 +499,35 @@ private slots:
         }
     }
 
+    // The progress dialog goes with the operation and does not come back by itself afterwards (a
+    // QProgressDialog shows itself a few seconds after it is made unless told otherwise).
+    void dialogStaysGoneAfterwards() {
+        const QString file = path(QStringLiteral("briefly.vlm"));
+        QVERIFY(writeFile(file, bigNotebook()));
+        ScriptedPrompts prompts;
+        TForm_1VLM window(prompts);
+        window.show();
+        HeldWork held{Phase::Loading};
+        bool seenUp = false;
+        std::function<void()> poll = [&] {
+            auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("FileProgress"));
+            if (dialog && dialog->isVisible()) {
+                seenUp = true;
+                held.release();
+            } else {
+                QTimer::singleShot(5, &window, poll);
+            }
+        };
+        QTimer::singleShot(0, &window, poll);
+        window.Files().OpenLocation(file, QString());
+        QVERIFY(seenUp);
+        QCOMPARE(window.Session().Location(), file);
+        auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("FileProgress"));
+        QVERIFY(dialog && !dialog->isVisible());
+        QTest::qWait(5000);
+        QVERIFY(!dialog->isVisible());
+    }
+
     // Errors through the worker give the messages the synchronous functions give, and change nothing.
     void errorsSayTheSame_data() {
         QTest::addColumn<QString>("kind");
