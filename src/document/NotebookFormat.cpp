@@ -274,7 +274,7 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
         }
         }
         QString error;
-        if (!LoadPlainBytes(doc, buffer.constData(), std::size_t(buffer.size()), &error)) {
+        if (!LoadPlainBytes(doc, std::move(buffer), &error)) {
             return fail(error);
         }
         result.ok = true;
@@ -296,13 +296,22 @@ void ShowLoadResult(const LoadResult& result, Prompts& prompts) {
     }
 }
 
-bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, QString* error) {
+} // namespace NotebookFormat
+
+namespace {
+
+// Plain-form bytes into the document; with `bytes` (holding `data`) the document takes them over.
+bool loadPlain(NotebookDocument& doc, const char* data, std::size_t size, QByteArray* bytes, QString* error) {
+    const auto load = [&](pugi::xml_encoding encoding) {
+        return bytes ? doc.LoadFromBytes(std::move(*bytes), error, encoding)
+                     : doc.LoadFromBuffer(data, size, error, encoding);
+    };
     const auto* b = reinterpret_cast<const unsigned char*>(data);
     // A byte order mark, or the zero bytes of UTF-16/UTF-32 text: pugixml tells the encoding itself.
     const bool unicodeMarked = startsWith(b, size, {0xEF, 0xBB, 0xBF}) || startsWith(b, size, {0xFF, 0xFE}) ||
                                startsWith(b, size, {0xFE, 0xFF}) || (size >= 2 && (b[0] == 0 || b[1] == 0));
     if (unicodeMarked) {
-        if (!doc.LoadFromBuffer(data, size, error, pugi::encoding_auto)) {
+        if (!load(pugi::encoding_auto)) {
             return false;
         }
         // The byte order mark told how to read the text; when the declaration names an encoding the
@@ -319,7 +328,7 @@ bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, Q
     const QByteArray encoding = XmlEncoding::DeclaredEncoding(data, size);
     if (XmlEncoding::FamilyOf(encoding) != XmlEncoding::Family::Other) {
         // Without a byte order mark the text is read as UTF-8, whatever Unicode form is declared.
-        return doc.LoadFromBuffer(data, size, error, pugi::encoding_utf8);
+        return load(pugi::encoding_utf8);
     }
     if (!XmlEncoding::IsWellFormedName(encoding)) {
         if (error) {
@@ -338,7 +347,24 @@ bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, Q
     if (!XmlEncoding::ToUtf8(data, size, encoding, utf8, error)) {
         return false;
     }
-    return doc.LoadFromBuffer(utf8.constData(), std::size_t(utf8.size()), error, pugi::encoding_utf8);
+    if (bytes) {
+        *bytes = QByteArray(); // the text in its own encoding is no longer needed
+    }
+    return doc.LoadFromBytes(std::move(utf8), error, pugi::encoding_utf8);
+}
+
+} // namespace
+
+namespace NotebookFormat {
+
+bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, QString* error) {
+    return loadPlain(doc, data, size, nullptr, error);
+}
+
+bool LoadPlainBytes(NotebookDocument& doc, QByteArray&& bytes, QString* error) {
+    QByteArray taken = std::move(bytes);
+    bytes = QByteArray();
+    return loadPlain(doc, taken.constData(), std::size_t(taken.size()), &taken, error);
 }
 
 bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error) {

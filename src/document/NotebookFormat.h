@@ -108,7 +108,8 @@ struct LoadResult {
 // is known, else with what `askPassword` brings. On failure `doc` is untouched and the caller keeps its
 // `Password`; the result says what to show: nothing (password not given), "Błędne hasło lub
 // uszkodzony plik!", or a beep and "Błąd otwarcia pliku:\n" + location + "\n" + the reason. The
-// buffer may be changed (it is unprotected in place).
+// buffer may be changed (it is unprotected in place); once it holds the plain bytes the document takes
+// them over (see LoadPlainBytes) and the buffer is left empty.
 LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const QString& location,
                               const QString& password, const AskPasswordFn& askPassword);
 
@@ -119,6 +120,9 @@ void ShowLoadResult(const LoadResult& result, Prompts& prompts);
 // how the text is read (UTF-8 when none is declared; other encodings through iconv). Remembers a UTF-8
 // byte order mark for writing. On failure `doc` is untouched and `error` gives the reason.
 bool LoadPlainBytes(NotebookDocument& doc, const char* data, std::size_t size, QString* error);
+// The same, taking the bytes over so the file's text is never held twice: UTF-8 is parsed where it lies,
+// any other encoding is converted once and the bytes released before parsing. `bytes` is left empty.
+bool LoadPlainBytes(NotebookDocument& doc, QByteArray&& bytes, QString* error);
 
 // The document as plain-form bytes in the encoding its declaration names: UTF-16 little-endian (big-endian
 // for "utf-16be") with a byte order mark, UTF-8 with a byte order mark only when the file read had one,

@@ -208,7 +208,24 @@ bool utf16ToUtf8(const unsigned char* in, std::size_t size, unsigned char* out, 
                  std::size_t& badOffset) {
     const std::size_t units = size / 2;
     unsigned char* o = out;
+    // Four units at a time while they are ASCII, which most of a notebook's text is.
+    constexpr quint64 kNotAscii = BigEndian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
     for (std::size_t k = 0; k < units;) {
+        while (k + 4 <= units) {
+            quint64 word;
+            std::memcpy(&word, in + 2 * k, sizeof word);
+            if (word & kNotAscii) {
+                break;
+            }
+            for (int i = 0; i < 4; ++i) {
+                o[i] = in[2 * (k + std::size_t(i)) + (BigEndian ? 1 : 0)];
+            }
+            o += 4;
+            k += 4;
+        }
+        if (k == units) {
+            break;
+        }
         const char16_t u = unitAt<BigEndian>(in + 2 * k);
         if (u < 0x80) {
             *o++ = static_cast<unsigned char>(u);
@@ -258,6 +275,19 @@ bool IsWellFormedName(const QByteArray& name) {
     return std::all_of(n.begin(), n.end(), [&](char c) {
         return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     });
+}
+
+std::size_t Utf8SizeOfUtf16(const char* data, std::size_t size, bool bigEndian) {
+    const auto* in = reinterpret_cast<const unsigned char*>(data);
+    const std::size_t units = size / 2;
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < units; ++k) {
+        const unsigned u = bigEndian ? (unsigned(in[2 * k]) << 8) | in[2 * k + 1]
+                                     : (unsigned(in[2 * k + 1]) << 8) | in[2 * k];
+        // A surrogate pair makes four bytes, two for each half.
+        total += 1 + std::size_t(u >= 0x80) + std::size_t(u >= 0x800) - std::size_t((u & 0xF800) == 0xD800);
+    }
+    return total;
 }
 
 bool Utf16ToUtf8(const char* data, std::size_t size, bool bigEndian, char* out, std::size_t& written,

@@ -49,8 +49,13 @@ bool CanEncode(const char* data, std::size_t size, const QByteArray& encoding);
 bool FromUtf8Xml(const char* data, std::size_t size, const QByteArray& encoding, QByteArray& out,
                  QString* error);
 
-// UTF-16 text without its byte order mark as UTF-8 into `out`, which must have room for size / 2 * 3
-// bytes. Fails at an unpaired surrogate or an odd last byte, with `badOffset` the byte offset into `data`.
+// The number of bytes Utf16ToUtf8 writes for UTF-16 text (without its byte order mark) that converts
+// without a fault; never less than it writes for any text.
+std::size_t Utf8SizeOfUtf16(const char* data, std::size_t size, bool bigEndian);
+
+// UTF-16 text without its byte order mark as UTF-8 into `out`, which must have room for
+// Utf8SizeOfUtf16 bytes. Fails at an unpaired surrogate or an odd last byte, with `badOffset` the byte offset
+// into `data`.
 bool Utf16ToUtf8(const char* data, std::size_t size, bool bigEndian, char* out, std::size_t& written,
                  std::size_t& badOffset);
 

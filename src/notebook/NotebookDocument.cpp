@@ -58,6 +58,7 @@ NotebookDocument::NotebookDocument() = default;
 
 void NotebookDocument::NewNotebook() {
     m_doc.reset();
+    m_source = QByteArray();
     pugi::xml_node decl = m_doc.append_child(pugi::node_declaration);
     decl.append_attribute("version").set_value("1.0");
     decl.append_attribute("encoding").set_value("utf-16");
@@ -99,7 +100,20 @@ QByteArray declarationText(pugi::xml_node declaration) {
 
 bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QString* error,
                                       pugi::xml_encoding encoding) {
-    const auto* b = static_cast<const unsigned char*>(data);
+    return load(static_cast<const char*>(data), size, nullptr, error, encoding);
+}
+
+bool NotebookDocument::LoadFromBytes(QByteArray&& bytes, QString* error, pugi::xml_encoding encoding) {
+    QByteArray taken = std::move(bytes);
+    bytes = QByteArray();
+    return load(taken.constData(), std::size_t(taken.size()), &taken, error, encoding);
+}
+
+// With `bytes` (holding `data`) the text is taken over: parsed in place when it is UTF-8, released once
+// converted otherwise, so the file's text is never held twice.
+bool NotebookDocument::load(const char* data, std::size_t size, QByteArray* bytes, QString* error,
+                            pugi::xml_encoding encoding) {
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
     const auto has = [&](std::initializer_list<unsigned char> prefix) {
         return size >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b);
     };
@@ -124,10 +138,12 @@ bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QStrin
         return false;
     };
 
+    const bool utf8Bom = has({0xEF, 0xBB, 0xBF});
+
     // Every text reaches pugixml as UTF-8 that has passed the well-formedness check.
     pugi::xml_document fresh;
     pugi::xml_parse_result result;
-    const char* utf8 = static_cast<const char*>(data);
+    const char* utf8 = data;
     std::size_t utf8Size = size;
     QByteArray converted;
     std::unique_ptr<char, void (*)(void*)> owned(nullptr, pugi::get_memory_deallocation_function());
@@ -142,12 +158,18 @@ bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QStrin
                                      ? 2
                                      : 0;
         // The parser takes this buffer over, so the text is converted once and never copied again.
-        owned.reset(static_cast<char*>(pugi::get_memory_allocation_function()((size - skip) / 2 * 3 + 1)));
+        const std::size_t room = XmlEncoding::Utf8SizeOfUtf16(utf8 + skip, size - skip, bigEndian);
+        owned.reset(static_cast<char*>(pugi::get_memory_allocation_function()(room + 1)));
         if (!owned) {
             return refuse(QStringLiteral("Za mało pamięci, by wczytać dokument."));
         }
         std::size_t bad = 0;
-        if (!XmlEncoding::Utf16ToUtf8(utf8 + skip, size - skip, bigEndian, owned.get(), utf8Size, bad)) {
+        const bool convertedWell =
+            XmlEncoding::Utf16ToUtf8(utf8 + skip, size - skip, bigEndian, owned.get(), utf8Size, bad);
+        if (bytes && convertedWell) {
+            *bytes = QByteArray(); // the UTF-16 text is no longer needed
+        }
+        if (!convertedWell) {
             const XmlCheck::Fault fault{
                 utf8Size, bad == size - skip - 1 ? QStringLiteral("Tekst UTF-16 kończy się w połowie znaku")
                                                  : QStringLiteral("Niesparowana połówka pary zastępczej "
@@ -167,8 +189,13 @@ bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QStrin
         if (!XmlEncoding::ToUtf8(utf8, size, name, converted, &reason)) {
             return refuse(reason);
         }
-        utf8 = converted.constData();
         utf8Size = std::size_t(converted.size());
+        if (bytes) {
+            *bytes = std::move(converted); // parsed in place below
+            utf8 = bytes->constData();
+        } else {
+            utf8 = converted.constData();
+        }
         break;
     }
     default:
@@ -179,8 +206,12 @@ bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QStrin
     if (!XmlCheck::WellFormed(utf8, utf8Size, &fault)) {
         return refuse(XmlCheck::Describe(utf8, utf8Size, fault));
     }
+    const bool parsedOwned = bool(owned);
     if (owned) {
         result = fresh.load_buffer_inplace_own(owned.release(), utf8Size, kParseOptions, pugi::encoding_utf8);
+    } else if (bytes) {
+        // Names and values stay in these bytes, which the document keeps from now on.
+        result = fresh.load_buffer_inplace(bytes->data(), utf8Size, kParseOptions, pugi::encoding_utf8);
     } else {
         result = fresh.load_buffer(utf8, utf8Size, kParseOptions, pugi::encoding_utf8);
     }
@@ -202,8 +233,9 @@ bool NotebookDocument::LoadFromBuffer(const void* data, std::size_t size, QStrin
     }
     // Parsing into a fresh document keeps the previous one intact until the new one is known to be good.
     m_doc = std::move(fresh);
+    m_source = parsedOwned || !bytes ? QByteArray() : std::move(*bytes);
     m_active = true;
-    m_utf8Bom = has({0xEF, 0xBB, 0xBF});
+    m_utf8Bom = utf8Bom;
     m_readEncoding = encoding;
     return true;
 }

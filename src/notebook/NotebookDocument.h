@@ -24,6 +24,11 @@ public:
     // instructions and unknown elements are kept. On failure the document is left as it was.
     bool LoadFromBuffer(const void* data, std::size_t size, QString* error = nullptr,
                         pugi::xml_encoding encoding = pugi::encoding_auto);
+    // The same, taking the bytes over so nothing is copied: UTF-8 text is parsed where it lies and kept
+    // by the document, other text is converted once and `bytes` released before parsing. `bytes` is left
+    // empty either way.
+    bool LoadFromBytes(QByteArray&& bytes, QString* error = nullptr,
+                       pugi::xml_encoding encoding = pugi::encoding_auto);
 
     // Serialises without adding any layout whitespace, with a byte order mark for UTF-16.
     QByteArray SaveToBytes(pugi::xml_encoding encoding = pugi::encoding_utf16_le) const;
@@ -70,7 +75,13 @@ public:
     static const QStringList& StandardKindNames();
 
 private:
+    bool load(const char* data, std::size_t size, QByteArray* bytes, QString* error,
+              pugi::xml_encoding encoding);
+
     pugi::xml_document m_doc;
+    // The text the document was parsed from in place, when it was UTF-8: its names and values point
+    // into it.
+    QByteArray m_source;
     bool m_active = false;
     bool m_utf8Bom = false;
     pugi::xml_encoding m_readEncoding = pugi::encoding_utf16_le;

@@ -985,10 +985,23 @@ private slots:
         const QByteArray file = GenerateNotebookBytes(options);
         QVERIFY(file.size() > 500000);
 
+        // The document takes the bytes over and keeps what it needs of them after the caller's buffer
+        // is gone; memory handed out afterwards does not change it.
         NotebookDocument doc;
-        QByteArray buffer = file;
-        QVERIFY(LoadNotebookStream(doc, buffer, kLocation, {}, {}).ok);
+        {
+            QByteArray buffer(file.constData(), file.size());
+            QVERIFY(LoadNotebookStream(doc, buffer, kLocation, {}, {}).ok);
+            QVERIFY(buffer.isEmpty());
+        }
+        const QByteArray scratch(file.size(), 'x');
         QCOMPARE(plainSave(doc), file);
+        // Bytes shared with another copy are parsed in a copy of their own: the other copy stays as it was.
+        const QByteArray pristine(file.constData(), file.size());
+        NotebookDocument shared;
+        QByteArray buffer = file;
+        QVERIFY(LoadNotebookStream(shared, buffer, kLocation, {}, {}).ok);
+        QVERIFY(file == pristine);
+        QCOMPARE(plainSave(shared), file);
         int records = 0;
         int rows = 0;
         const std::function<void(pugi::xml_node)> count = [&](pugi::xml_node folder) {
