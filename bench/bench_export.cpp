@@ -4,12 +4,13 @@
 //
 //   bench_export [--records N]     (default 100 000 records)
 //
-// Times are the best of five runs, wall-clock and CPU; the export and the plain write run in turn, into the
-// same folder. The export is what the command does after its dialog: WriteExportFile(file, document) walks
-// the items in tree order and writes their blocks through a small buffer with the verified atomic write,
-// which ends with fdatasync() and a rename; so the plain write is also timed followed by fdatasync(). The
-// whole-text path the command-line tool uses (ExportText, EncodeUtf16Crlf, one atomic write) is timed part by
-// part.
+// The notebook is generated, saved and opened again from those bytes, so its nodes lie in memory as in an
+// opened file. Times are the best of five runs, wall-clock and CPU; the export and the plain write run in
+// turn, into the same folder. The export is what the command does after its dialog: WriteExportFile(file,
+// document) walks the items in tree order and writes their blocks through a small buffer with the verified
+// atomic write, which ends with fdatasync() and a rename; so the plain write is also timed followed by
+// fdatasync(). The whole-text path the command-line tool uses (ExportText, EncodeUtf16Crlf, one atomic write)
+// is timed part by part.
 #include "NotebookDocument.h"
 #include "NotebookExport.h"
 #include "NotebookGenerator.h"
@@ -76,8 +77,13 @@ int main(int argc, char** argv) {
     }
     NotebookGeneratorOptions options;
     options.records = records;
+    // Opened from its file, as the program holds a notebook it exports: the nodes lie in file order.
     NotebookDocument doc;
-    GenerateNotebook(doc, options);
+    QString error;
+    if (!doc.LoadFromBytes(GenerateNotebookBytes(options), &error)) {
+        std::fprintf(stderr, "cannot load the notebook: %s\n", qPrintable(error));
+        return 1;
+    }
 
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_export-XXXXXX"));
     if (!dir.isValid()) {
@@ -118,6 +124,11 @@ int main(int argc, char** argv) {
     std::printf("\nthe export ends with fdatasync(), so against a write() that does too:\n");
     line("one write() + fdatasync()", plainWriteSync, plainWriteSync, "");
     line("export (WriteExportFile, block by block)", exportFile, plainWriteSync, "");
+    std::printf(
+        "\nthe export is written atomically (new file, fdatasync, rename), so against that write of the "
+        "finished bytes:\n");
+    line("WholeFile::WriteAtomically of the same bytes", atomic, atomic, "");
+    line("export (WriteExportFile, block by block)", exportFile, atomic, "");
     std::printf("\nwhole text at once (the command-line path), against one write():\n");
     line("  ExportText", text, plainWrite, "");
     line("  EncodeUtf16Crlf", encode, plainWrite, "");

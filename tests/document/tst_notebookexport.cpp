@@ -192,6 +192,17 @@ private slots:
             << R"(<Root>pierwszy<!-- k -->drugi<Dir><Key/></Dir></Root>)"
             << block(QString(), QStringLiteral("drugi")) + block(QStringLiteral(" >> ")) +
                    block(QStringLiteral(" >>  >> "));
+        // Sorted by UTF-16 units of the lower-case captions; a caption's byte order mark is dropped as
+        // everywhere a caption is shown; a CR at the end of a caption or text meets the line's own LF.
+        QTest::newRow("captions beyond ASCII and line breaks in them")
+            << QStringLiteral("<Root Name=\"R&#13;\"><Dir Name=\"&#xFEFF;B\">x&#13;</Dir><Dir Name=\"Ł\"/>"
+                              "<Dir Name=\"a&#10;c\"/><Key Name=\"\U0001F600&#13;&#10;\"/><Dir Name=\"Z\"/>"
+                              "<Dir Name=\"ż\"><![CDATA[<k>\r\n]]></Dir><Key Name=\"Ä\"/></Root>")
+            << block(QStringLiteral("R\r")) + block(QStringLiteral("R\r >> a\nc")) +
+                   block(QStringLiteral("R\r >> B"), QStringLiteral("x\r")) +
+                   block(QStringLiteral("R\r >> Z")) + block(QStringLiteral("R\r >> Ł")) +
+                   block(QStringLiteral("R\r >> ż"), QStringLiteral("<k>\n")) +
+                   block(QStringLiteral("R\r >> Ä")) + block(QStringLiteral("R\r >> \U0001F600\r\n"));
     }
     void exportText() {
         QFETCH(QString, xml);
@@ -199,6 +210,12 @@ private slots:
         NotebookDocument doc;
         QVERIFY(load(doc, xml));
         QCOMPARE(NotebookExport::ExportText(doc), expected);
+        // The file, made block by block straight from the document, holds the same text.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("eksport.txt"));
+        QString reason;
+        QVERIFY2(NotebookExport::WriteExportFile(path, doc, &reason), qPrintable(reason));
+        QCOMPARE(readFile(path), NotebookExport::EncodeUtf16Crlf(expected));
     }
 
     // One item's block (printing the selected item) for items at every level.
