@@ -10,7 +10,8 @@
 // Times are the best of five runs; raw and ours run in turn. The floors are
 // what pugixml alone does with the same file: opening is `load_file` against
 // the program's read and load; saving is `save_file` in the same encoding
-// followed by fdatasync against the program's serialise and atomic write. Peak
+// followed by fdatasync against the program's plain save to a local file (WritePlainFile: serialised
+// straight into the verified atomic write). Peak
 // memory of opening is measured in a fresh child process per contender:
 // resident memory (VmRSS) before the file is read, then the file opened, then
 // the high-water mark (VmHWM); the figure is VmHWM - VmRSS. The floor is
@@ -250,12 +251,7 @@ int main(int argc, char** argv) {
     };
     const auto [rawSave, ourSave] =
         bestOfPair([] {}, [&] { check(saveRaw(ourDoc->Doc(), rawPath), "save_file"); }, [] {},
-                   [&] {
-                       QByteArray saved;
-                       check(NotebookFormat::SavePlainBytes(*ourDoc, saved, nullptr) &&
-                                 WholeFile::WriteAtomically(ourPath, saved, nullptr),
-                             "our save");
-                   });
+                   [&] { check(NotebookFormat::WritePlainFile(*ourDoc, ourPath, nullptr), "our save"); });
     QByteArray rawSaved;
     QByteArray ourSaved;
     check(WholeFile::Read(rawPath, rawSaved, nullptr) && WholeFile::Read(ourPath, ourSaved, nullptr) &&

@@ -127,6 +127,16 @@ void NotebookFileWorker::Save(const NotebookDocument& doc, const SaveRequest& re
     };
     Run([&] {
         enterPhase(Phase::Serialising);
+        if (request.writeFile && request.password.isEmpty() && !request.szyfrowaniePlikow) {
+            // Plain, into a local file: serialised straight into the atomic write, never held whole in
+            // memory, so both stages run at once.
+            enterPhase(Phase::Writing);
+            out.protection.ok = true;
+            out.prepared = true;
+            out.written =
+                NotebookFormat::WritePlainFile(doc, request.location, &out.error, request.ownerOnlyIfNew);
+            return;
+        }
         if (!NotebookFormat::SavePlainBytes(doc, out.bytes, &out.error)) {
             return;
         }

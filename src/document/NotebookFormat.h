@@ -132,4 +132,10 @@ bool LoadPlainBytes(NotebookDocument& doc, QByteArray&& bytes, QString* error);
 // not be read back.
 bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error);
 
+// Writes the bytes SavePlainBytes makes as the whole new content of `fileName` with the verified atomic
+// write (WholeFile::WriteAtomically), serialising piece by piece so the file is never held whole in
+// memory. Fails, leaving the file as it was, for the same reasons as SavePlainBytes and for the system's.
+bool WritePlainFile(const NotebookDocument& doc, const QString& fileName, QString* error,
+                    bool ownerOnlyIfNew = false);
+
 } // namespace NotebookFormat

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "NotebookDocument.h"
+#include "RecordContent.h"
 
 const char* const NotebookTreeModel::MimeType = "application/x-vellumar-tree-item";
 
@@ -449,6 +450,7 @@ QVariant NotebookTreeModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
     case Qt::DisplayRole:
+        return RecordContent::ShownText(item->caption);
     case Qt::EditRole:
         return item->caption;
     case Qt::DecorationRole:

@@ -36,6 +36,15 @@ int RowHeight(pugi::xml_node row) {
     return ok ? height : DefaultRowHeight;
 }
 
+QString ShownText(const QString& text) {
+    if (text.size() <= ShownTextLimit) {
+        return text;
+    }
+    // Never cut a surrogate pair in two.
+    const qsizetype cut = text.at(ShownTextLimit - 1).isHighSurrogate() ? ShownTextLimit - 1 : ShownTextLimit;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QList<GridRow> ReadRecord(pugi::xml_node record) {
     QList<GridRow> rows;
     for (pugi::xml_node child = record.first_child(); child; child = child.next_sibling()) {

@@ -23,6 +23,14 @@ QString ToCrLf(const QString& text);
 // Every CR LF made one LF, as a plain-text editor holds its lines.
 QString ToLf(const QString& text);
 
+// The longest text a tree item or a grid cell shows: far more than a screen holds, and little enough that
+// laying it out costs nothing worth measuring.
+inline constexpr qsizetype ShownTextLimit = 4096;
+// The text as a cell or tree item shows it: up to ShownTextLimit characters, then "…" when it goes on.
+// Laying a huge caption or value out whole (hundreds of megabytes) would take many times its size; the
+// text itself stays whole for editing.
+QString ShownText(const QString& text);
+
 // One grid row per child of the record, of every node type; at least one row.
 QList<GridRow> ReadRecord(pugi::xml_node record);
 // Replaces all children of the record by one `Row` per grid row: `Name`, then `Height`, then the value.

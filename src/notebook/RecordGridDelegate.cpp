@@ -101,7 +101,7 @@ QString RecordGridDelegate::displayText(const QVariant& value, const QLocale& lo
     if (value.userType() != QMetaType::QString) {
         return QStyledItemDelegate::displayText(value, locale);
     }
-    QString text = RecordContent::ToLf(value.toString());
+    QString text = RecordContent::ToLf(RecordContent::ShownText(value.toString()));
     text.replace(u'\n', QChar::LineSeparator);
     return text;
 }

@@ -3,7 +3,10 @@
 #include "NotebookGenerator.h"
 #include "Prompts.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -939,6 +942,71 @@ private slots:
                                        "(element <Key> „Bank\uFFFF”)."));
         key.attribute("Name").set_value("Bank");
         QVERIFY(SavePlainBytes(doc, written, &error));
+    }
+
+    // Writing straight into the file gives the bytes SavePlainBytes makes, in every encoding, with a
+    // reference to a control character spelled out in a comment, and with a character no XML file may hold
+    // anywhere in the document, also where the output is cut into pieces: then nothing is written and the
+    // reason is the same.
+    void writePlainFile_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("utf8Bom");
+        QTest::addColumn<QByteArray>("forbidden"); // put as a row value; empty: none
+        QTest::addColumn<bool>("inComment");       // `forbidden` goes into a comment instead
+        const QStringList encodings = {QStringLiteral("utf-16"), QStringLiteral("utf-16be"),
+                                       QStringLiteral("utf-8"), QStringLiteral("windows-1250")};
+        for (const QString& encoding : encodings) {
+            const QByteArray name = encoding.toUtf8();
+            QTest::newRow(name + " clean") << encoding << false << QByteArray() << false;
+            QTest::newRow(name + " reference spelled out in a comment")
+                << encoding << false << QByteArray("&#01; &#31;") << true;
+            QTest::newRow(name + " control character in a value")
+                << encoding << false << QByteArray("a\x01") << false;
+            QTest::newRow(name + " U+FFFE in a value")
+                << encoding << false << QByteArray("a\xEF\xBF\xBE") << false;
+            QTest::newRow(name + " control character in a comment")
+                << encoding << false << QByteArray("\x1F") << true;
+        }
+        QTest::newRow("utf-8 with a byte order mark")
+            << QStringLiteral("utf-8") << true << QByteArray() << false;
+    }
+    void writePlainFile() {
+        QFETCH(QString, encoding);
+        QFETCH(bool, utf8Bom);
+        QFETCH(QByteArray, forbidden);
+        QFETCH(bool, inComment);
+        NotebookGeneratorOptions options;
+        options.records = 6000; // several pieces of output
+        options.encoding = encoding;
+        NotebookDocument doc;
+        GenerateNotebook(doc, options);
+        doc.SetUtf8Bom(utf8Bom);
+        // In the last folder, far past the first piece of output.
+        pugi::xml_node last = doc.RootElement().last_child();
+        if (!forbidden.isEmpty()) {
+            if (inComment) {
+                last.append_child(pugi::node_comment).set_value(forbidden.constData());
+            } else {
+                last.last_child().last_child().set_value(forbidden.constData());
+            }
+        }
+        QByteArray expected;
+        QString expectedError;
+        const bool expectedOk = SavePlainBytes(doc, expected, &expectedError);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zapis.vlm"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("poprzedni") == 9);
+        old.close();
+        QString error;
+        QCOMPARE(WritePlainFile(doc, path, &error), expectedOk);
+        QCOMPARE(error, expectedError);
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll() == (expectedOk ? expected : QByteArray("poprzedni")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("zapis.vlm")});
     }
 
     // A CDATA section whose text the encoding cannot hold is written as text with references, so it reads

@@ -18,6 +18,7 @@
 #include <QTreeView>
 
 #include "NotebookTestSupport.h"
+#include "RecordContent.h"
 #include "RecordEditor.h"
 #include "RecordGridDelegate.h"
 #include "ScriptedPrompts.h"
@@ -121,6 +122,47 @@ private slots:
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Login / hasło,Height=45]ewa!"}));
         QVERIFY(!form.Editor().GridModified());
+    }
+
+    // A huge caption, row name or value is shown cut to what a screen can hold, and stays whole in the
+    // document and for editing.
+    void hugeTextsShownCutKeptWhole() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QString huge;
+        while (huge.size() < 3 * RecordContent::ShownTextLimit) {
+            huge += QStringLiteral("Zażółć \U0001F600 gęślą ");
+        }
+        const QString xml =
+            QStringLiteral("<Root Name=\"Moje wpisy\"><Key Name=\"%1\"><Row Name=\"%1\">%1</Row>"
+                           "</Key></Root>")
+                .arg(huge);
+        QVERIFY(loadXml(form, xml));
+        NotebookTreeModel* model = form.Tree().Model();
+        const pugi::xml_node record = form.XMLDoc1().RootElement().first_child();
+        const QModelIndex item = model->IndexOfElement(record);
+        QCOMPARE(item.data(Qt::EditRole).toString(), huge);
+        const QString shown = item.data(Qt::DisplayRole).toString();
+        QVERIFY(shown.size() <= RecordContent::ShownTextLimit + 1);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(huge.startsWith(shown.chopped(1)));
+        QVERIFY(!shown.at(shown.size() - 2).isHighSurrogate()); // no pair cut in two
+
+        form.Tree().SelectItem(item);
+        QCOMPARE(EditorArea(form)->currentWidget(), SG1(form));
+        auto* delegate = qobject_cast<RecordGridDelegate*>(SG1(form)->itemDelegate());
+        QVERIFY(delegate);
+        for (int column = 0; column < 2; ++column) {
+            const QString cell = delegate->displayText(SG1(form)->item(0, column)->text(), QLocale());
+            QVERIFY(cell.size() <= RecordContent::ShownTextLimit + 1);
+            QVERIFY(huge.startsWith(cell.chopped(1)));
+        }
+        QWidget* editor = editValue(form, 0);
+        QVERIFY(editor);
+        QCOMPARE(qobject_cast<QPlainTextEdit*>(editor)->toPlainText(), huge);
+        QCOMPARE(NotebookDocument::AttributeText(record, "Name"), huge);
+        QCOMPARE(NotebookDocument::ElementText(record.first_child()), huge);
     }
 
     void unusualChildrenAndAttributes() {

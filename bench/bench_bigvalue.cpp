@@ -1,0 +1,175 @@
+// Memory of a notebook holding one huge attribute value: the real main window (offscreen) opens a
+// notebook whose one record has a caption (or one row a name) of N MB, shows the tree and the record in
+// the editor, and its peak memory is set against what the data needs: pugixml's own `load_file` of the
+// same file, plus one UTF-16 copy of the value for the window to show. All figures come from one run.
+//
+//   bench_bigvalue [--mb N]                       full run (default 300 MB)
+//   bench_bigvalue --peak raw|ours FILE           (internal) one open in a fresh process
+#include "MainWindowParts.h"
+#include "NotebookDocument.h"
+#include "NotebookFiles.h"
+#include "NotebookFormat.h"
+#include "NotebookGenerator.h"
+#include "NotebookTree.h"
+#include "NotebookTreeModel.h"
+#include "ProcessStatus.h"
+#include "Prompts.h"
+#include "Unit1.h"
+#include "WholeFile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class BenchPrompts : public Prompts {
+public:
+    Answer question(const QString& text, bool, const QString&) override { fail(text); }
+    void notice(const QString& text) override { fail(text); }
+    bool askText(const QString&, const QString& prompt, QString&) override { fail(prompt); }
+    bool askPassword(const QString& location, QString&) override { fail(location); }
+    QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(const QString&, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    void beep() override {}
+
+private:
+    [[noreturn]] static void fail(const QString& text) {
+        std::fprintf(stderr, "unexpected prompt: %s\n", qPrintable(text.left(200)));
+        std::exit(3);
+    }
+};
+
+void isolate(QTemporaryDir& dir) {
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (dir.path() + QStringLiteral("/run")).toUtf8());
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+bool resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The record holding the huge value: the first record of the root.
+pugi::xml_node bigRecord(pugi::xml_node root) {
+    return root.child("Key");
+}
+
+int peakChild(const QString& mode, const QString& path) {
+    long baseline = 0;
+    bool ok = false;
+    if (mode == QStringLiteral("raw")) {
+        baseline = statusKb("VmRSS");
+        ok = resetPeak();
+        pugi::xml_document doc;
+        ok = bool(doc.load_file(QFile::encodeName(path).constData())) && ok;
+    } else {
+        int argc = 1;
+        char name[] = "bench_bigvalue";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        BenchPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        QCoreApplication::processEvents();
+        baseline = statusKb("VmRSS");
+        ok = resetPeak();
+        form.Files().OpenLocation(path, QString());
+        QCoreApplication::processEvents();
+        // The record in the editor and its caption in the painted tree.
+        NotebookTreeModel* model = form.Tree().Model();
+        const QModelIndex record = model->IndexOfElement(bigRecord(form.XMLDoc1().RootElement()));
+        ok = record.isValid() && ok;
+        form.Tree().SelectItem(record);
+        QCoreApplication::processEvents();
+        TreeView1(form)->viewport()->repaint();
+        EditorArea(form)->currentWidget()->repaint();
+        QCoreApplication::processEvents();
+    }
+    std::printf("%ld %ld\n", baseline, statusKb("VmHWM"));
+    std::fflush(stdout);
+    return ok ? 0 : 2;
+}
+
+double peakMb(const QString& mode, const QString& path) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), mode, path});
+    child.waitForFinished(-1);
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitCode() != 0 || parts.size() != 2) {
+        std::fprintf(stderr, "peak child '%s' failed (%d)\n", qPrintable(mode), child.exitCode());
+        std::exit(1);
+    }
+    return double(parts[1].toLong() - parts[0].toLong()) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir dir;
+    isolate(dir);
+    if (argc == 4 && QByteArray(argv[1]) == "--peak") {
+        return peakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    int mb = 300;
+    const QStringList args = app.arguments();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--mb")); i >= 0 && i + 1 < args.size()) {
+        mb = args.at(i + 1).toInt();
+    }
+    std::printf("%-44s %9s %9s %9s %7s %6s\n", "one huge value, UTF-8 notebook (MB)", "load_file", "+ value",
+                "window", "ratio", "limit");
+    bool ok = true;
+    for (const char* where : {"record caption", "row name"}) {
+        // Polish text, so the value is no plain ASCII for the tree's lower-casing either.
+        const std::string piece = "Zażółć gęślą jaźń 0123456789 ";
+        std::string value;
+        value.reserve(std::size_t(mb) * 1000000 + piece.size());
+        while (value.size() < std::size_t(mb) * 1000000) {
+            value += piece;
+        }
+        NotebookGeneratorOptions options;
+        options.records = 100;
+        options.encoding = QStringLiteral("utf-8");
+        NotebookDocument doc;
+        GenerateNotebook(doc, options);
+        pugi::xml_node record = bigRecord(doc.RootElement());
+        if (std::string(where) == "record caption") {
+            record.attribute("Name").set_value(value.c_str());
+        } else {
+            record.child("Row").attribute("Name").set_value(value.c_str());
+        }
+        const qsizetype units = QString::fromUtf8(value.data(), qsizetype(value.size())).size();
+        value = std::string();
+        QByteArray bytes;
+        const QString path = dir.filePath(QStringLiteral("big.vlm"));
+        ok = NotebookFormat::SavePlainBytes(doc, bytes, nullptr) &&
+             WholeFile::WriteAtomically(path, bytes, nullptr) && ok;
+        doc.NewNotebook();
+        bytes = QByteArray();
+        const double raw = peakMb(QStringLiteral("raw"), path);
+        const double copy = 2.0 * double(units) / 1048576.0;
+        const double ours = peakMb(QStringLiteral("ours"), path);
+        std::printf("%-44s %9.1f %9.1f %9.1f %7.3f %6s\n", where, raw, raw + copy, ours, ours / (raw + copy),
+                    "1.2");
+    }
+    std::printf(
+        "\nwindow: growth of VmHWM from the empty window to the record shown; floor: load_file's growth\n"
+        "plus one UTF-16 copy of the value. Results checked: %s\n",
+        ok ? "yes" : "NO");
+    return ok ? 0 : 1;
+}
