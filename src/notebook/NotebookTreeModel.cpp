@@ -85,23 +85,53 @@ void NotebookTreeModel::FillTree(Item* parent) const {
     struct Found {
         pugi::xml_node element;
         int kind;
+        bool ascii; // an all-ASCII caption is lower-cased letter by letter while comparing
         QString caption;
-        QString key; // lower-cased once, not at every comparison
+        QString key; // the caption lower-cased once, for a caption that is not all ASCII
     };
     std::vector<Found> found;
     for (pugi::xml_node child = parent->element.first_child(); child; child = child.next_sibling()) {
         if (isTreeElement(child)) {
-            QString caption = NotebookDocument::AttributeText(child, "Name", QString());
-            QString key = caption.toLower();
-            found.push_back({child, NotebookDocument::KindIndex(child), std::move(caption), std::move(key)});
+            Found f{child, NotebookDocument::KindIndex(child), true,
+                    NotebookDocument::AttributeText(child, "Name", QString()), QString()};
+            for (const QChar c : std::as_const(f.caption)) {
+                if (c.unicode() >= 0x80) {
+                    f.ascii = false;
+                    f.key = f.caption.toLower();
+                    break;
+                }
+            }
+            found.push_back(std::move(f));
         }
     }
-    // Stable: captions equal for the comparison keep document order.
+    // The order of `SortsBefore` on the lower-cased captions (lower-casing ASCII changes A-Z only and
+    // keeps the length), stable: captions equal for it keep document order.
+    const auto before = [&](const Found& a, const Found& b) {
+        if (a.kind != b.kind) {
+            return a.kind < b.kind;
+        }
+        const QStringView la = a.ascii ? QStringView(a.caption) : QStringView(a.key);
+        const QStringView lb = b.ascii ? QStringView(b.caption) : QStringView(b.key);
+        const qsizetype n = std::min(la.size(), lb.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t ca = la[i].unicode();
+            char16_t cb = lb[i].unicode();
+            if (a.ascii && ca >= u'A' && ca <= u'Z') {
+                ca = char16_t(ca + 32);
+            }
+            if (b.ascii && cb >= u'A' && cb <= u'Z') {
+                cb = char16_t(cb + 32);
+            }
+            if (ca != cb) {
+                return ca < cb;
+            }
+        }
+        return la.size() < lb.size();
+    };
     std::vector<std::size_t> order(found.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return SortsBefore(found[a].kind, found[a].key, found[b].kind, found[b].key);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return before(found[a], found[b]); });
     // Made in row order, so that a view laying out every row reads the items one after another in memory.
     auto& children = parent->children;
     children.reserve(found.size());
