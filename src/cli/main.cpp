@@ -50,15 +50,21 @@ QByteArray jsonBytes(const QJsonValue& value) {
     return doc.toJson(QJsonDocument::Indented);
 }
 
+// The element a path names; not found is a failure of its own.
+pugi::xml_node resolved(const NotebookDocument& doc, const QString& path) {
+    const pugi::xml_node element = CliTree::Resolve(doc.RootElement(), path);
+    if (!element) {
+        throw Failure{kNotFound, QStringLiteral("Nie znaleziono: %1").arg(path)};
+    }
+    return element;
+}
+
 int cmdLs(const Args& a) {
     needPositional(a, 1, 2);
     NotebookDocument doc;
     OpenNotebook(a, a.positional.at(0), doc);
     const QString path = a.positional.value(1);
-    const pugi::xml_node start = CliTree::Resolve(doc.RootElement(), path);
-    if (!start) {
-        throw Failure{kNotFound, QStringLiteral("Nie znaleziono: %1").arg(path)};
-    }
+    const pugi::xml_node start = resolved(doc, path);
     if (NotebookDocument::KindIndex(start) == 2) {
         throw Failure{kUsage, QStringLiteral("To jest wpis, nie katalog: %1 (użyj show)").arg(path)};
     }
@@ -124,10 +130,7 @@ int cmdShow(const Args& a) {
     NotebookDocument doc;
     OpenNotebook(a, a.positional.at(0), doc);
     const QString path = a.positional.at(1);
-    const pugi::xml_node element = CliTree::Resolve(doc.RootElement(), path);
-    if (!element) {
-        throw Failure{kNotFound, QStringLiteral("Nie znaleziono: %1").arg(path)};
-    }
+    const pugi::xml_node element = resolved(doc, path);
     QString out;
     if (NotebookDocument::KindIndex(element) == 2) {
         const QList<RecordContent::GridRow> rows = RecordContent::ReadRecord(element);

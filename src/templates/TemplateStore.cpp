@@ -9,6 +9,23 @@
 
 namespace {
 
+// Ends a batch of writes: all of them in one write when every one succeeded, none otherwise. `error`
+// keeps the first failure's reason, or gets the write's.
+bool finishBatch(IniFile& ini, bool ok, QString& error) {
+    if (!ok) {
+        if (error.isEmpty()) {
+            error = ini.errorString();
+        }
+        ini.rollback();
+        return false;
+    }
+    if (!ini.commit()) {
+        error = ini.errorString();
+        return false;
+    }
+    return true;
+}
+
 const QString kStandard = QStringLiteral("Standard");
 
 int boundedRowCount(int count) {
@@ -54,16 +71,7 @@ bool TemplateStore::EnsureStandardTemplate() {
     ok = ok && ini.WriteInteger(kStandard, RowHeightKey(2), 2 * m_baseRowHeight);
     ok = ok && ini.WriteString(kStandard, RowNameKey(3), QStringLiteral("Opis"));
     ok = ok && ini.WriteInteger(kStandard, RowHeightKey(3), 6 * m_baseRowHeight);
-    if (!ok) {
-        m_error = ini.errorString();
-        ini.rollback();
-        return false;
-    }
-    if (!ini.commit()) {
-        m_error = ini.errorString();
-        return false;
-    }
-    return true;
+    return finishBatch(ini, ok, m_error);
 }
 
 QStringList TemplateStore::TemplateNames() const {
@@ -133,14 +141,6 @@ bool TemplateStore::SaveWorkingCopy(const TIniStrings& working) {
                                   working.ReadInteger(section, RowHeightKey(n), m_baseRowHeight)));
         }
     }
-    if (!ok) {
-        // A half-replaced set of templates must never reach the file.
-        ini.rollback();
-        return false;
-    }
-    if (!ini.commit()) {
-        m_error = ini.errorString();
-        return false;
-    }
-    return true;
+    // A half-replaced set of templates must never reach the file.
+    return finishBatch(ini, ok, m_error);
 }
