@@ -32,12 +32,12 @@ CommandInputs TForm_1VLM::CollectCommandInputs() {
     const bool memoShown = EditorArea->currentWidget() == AdvMemo1 && AdvMemo1->isVisibleTo(this);
     const bool gridShown = EditorArea->currentWidget() == SG1 && SG1->isVisibleTo(this);
     in.memoVisible = memoShown;
-    in.memoFocused = AdvMemo1->hasFocus();
+    in.memoFocused = m_editor->NotesFocused();
     in.memoHasSelection = AdvMemo1->textCursor().hasSelection();
     in.memoReadOnly = AdvMemo1->isReadOnly();
     in.memoCanUndo = AdvMemo1->document()->isUndoAvailable();
     in.gridVisible = gridShown;
-    in.gridFocused = SG1->hasFocus() || m_editor->CellEditing();
+    in.gridFocused = m_editor->GridFocused() || m_editor->CellEditing();
     in.gridRowCount = SG1->rowCount();
     in.gridCanUndo = m_editor->GridCanUndo();
     in.gridUndoListEmpty = !m_editor->GridCanUndo();

@@ -1,6 +1,7 @@
 #include "FocusColours.h"
 
 #include <QLinearGradient>
+#include <QMenuBar>
 #include <QPalette>
 #include <QWidget>
 
@@ -31,6 +32,10 @@ void ApplyGradientSelection(QWidget* widget, const QColor& from, const QColor& t
 
 void ApplyGradientSelection(QWidget* widget, bool focused) {
     ApplyGradientSelection(widget, GradientFrom(focused), Selection(focused));
+}
+
+bool InMenuBar(const QWidget* focus) {
+    return qobject_cast<const QMenuBar*>(focus) != nullptr;
 }
 
 } // namespace FocusColours

@@ -28,4 +28,9 @@ void ApplyGradientSelection(QWidget* widget, const QColor& from, const QColor& t
 // The grid form of the focus colours.
 void ApplyGradientSelection(QWidget* widget, bool focused);
 
+// Whether `focus` is a menu bar, which takes the focus while a menu is opened from the keyboard (Alt with
+// a letter). That is no move away from the widget that had the focus: the menu's commands act on it, it
+// keeps its focus colours, and it gets the focus back when the menu closes.
+bool InMenuBar(const QWidget* focus);
+
 } // namespace FocusColours

@@ -313,6 +313,9 @@ void NotebookTree::TreeView1AdvancedCustomDrawItem(bool focused) {
 
 void NotebookTree::focusMoved() {
     const QWidget* focus = m_view->window()->focusWidget();
+    if (FocusColours::InMenuBar(focus)) {
+        return;
+    }
     const bool focused = focus && (focus == m_view || m_view->isAncestorOf(focus));
     if (focused != m_focused) {
         m_focused = focused;

@@ -4,6 +4,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include "FocusColours.h"
 #include "NotebookDocument.h"
 #include "NotebookSession.h"
 #include "NotesEditor.h"
@@ -134,6 +135,9 @@ void RecordEditor::AdvMemo1Exit() {
 void RecordEditor::focusMoved() {
     // The window's own focus widget decides: a dialog or a menu opening over the window moves nothing.
     const QWidget* focus = m_area->window()->focusWidget();
+    if (FocusColours::InMenuBar(focus)) {
+        return;
+    }
     FocusArea area = FocusArea::Other;
     if (focus && (focus == m_notes || m_notes->isAncestorOf(focus))) {
         area = FocusArea::Notes;
@@ -253,6 +257,14 @@ void RecordEditor::aZaznaczWszystkoExecute() {
 }
 
 // ---- state for the command rules ----------------------------------------------------------------------
+
+bool RecordEditor::NotesFocused() const {
+    return m_focusArea == FocusArea::Notes;
+}
+
+bool RecordEditor::GridFocused() const {
+    return m_focusArea == FocusArea::Grid;
+}
 
 bool RecordEditor::CellEditing() const {
     return m_grid->CellEditing();

@@ -70,7 +70,10 @@ public slots:
     void aZaznaczWszystkoExecute();
 
 public:
-    // What the command state reads.
+    // What the command state reads. An editor keeps the focus while a menu opened from the keyboard has
+    // it, and while a dialog is up over the window.
+    bool NotesFocused() const;
+    bool GridFocused() const;
     bool CellEditing() const;
     bool CellEditorHasSelection() const;
     bool GridCanUndo() const;

@@ -409,6 +409,58 @@ private slots:
         QCOMPARE(form.Session().Location(), QString());
     }
 
+    // A menu opened from the keyboard (Alt+E) takes the focus to the menu bar: the commands must still
+    // follow the editor that had the focus, as they do for a menu opened with the mouse.
+    void keyboardOpenedMenuFollowsTheEditor() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* edycja = form.findChild<QMenu*>(QStringLiteral("menuEdycja"));
+        QVERIFY(edycja);
+        const auto enabled = [&form](std::initializer_list<const char*> names) {
+            QStringList states;
+            for (const char* name : names) {
+                states << QStringLiteral("%1=%2")
+                              .arg(QLatin1StringView(name))
+                              .arg(action(form, name)->isEnabled());
+            }
+            return states.join(u' ');
+        };
+        const auto throughKeyboardMenu = [&](QWidget* editor, std::initializer_list<const char*> names) {
+            const QString before = enabled(names);
+            QTest::keyClick(editor, Qt::Key_E, Qt::AltModifier);
+            QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(edycja));
+            QCOMPARE(enabled(names), before);
+            // Escape closes the menu, a second one leaves the menu bar: the focus is back where it was.
+            QTest::keyClick(edycja, Qt::Key_Escape);
+            QTRY_VERIFY(!edycja->isVisible());
+            QTest::keyClick(form.menuBar(), Qt::Key_Escape);
+            QTRY_VERIFY(editor->hasFocus());
+            QCOMPARE(enabled(names), before);
+        };
+
+        // The notes of the root folder with a selection.
+        QPlainTextEdit* memo = AdvMemo1(form);
+        QTRY_VERIFY(memo->isVisible());
+        memo->setFocus();
+        QTRY_VERIFY(memo->hasFocus());
+        QTest::keyClicks(memo, QStringLiteral("notatka"));
+        memo->selectAll();
+        QVERIFY(action(form, "aWytnij")->isEnabled());
+        QVERIFY(action(form, "aKopiuj")->isEnabled());
+        throughKeyboardMenu(memo, {"aWytnij", "aKopiuj"});
+
+        // The grid of a new record.
+        action(form, "aDodajWpis")->trigger();
+        QTRY_VERIFY(SG1(form)->isVisible());
+        SG1(form)->setFocus();
+        QTRY_VERIFY(SG1(form)->hasFocus());
+        QVERIFY(action(form, "aSG1DodajWiersz")->isEnabled());
+        QVERIFY(action(form, "aSG1ZmienWiersz")->isEnabled());
+        throughKeyboardMenu(SG1(form), {"aSG1DodajWiersz", "aSG1ZmienWiersz", "aSG1UsunWiersz"});
+    }
+
     void droppedFolderAndLongNames() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
