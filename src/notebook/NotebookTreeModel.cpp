@@ -9,6 +9,7 @@
 
 #include "NotebookDocument.h"
 #include "RecordContent.h"
+#include "XmlCheck.h"
 
 const char* const NotebookTreeModel::MimeType = "application/x-vellumar-tree-item";
 
@@ -497,7 +498,8 @@ bool NotebookTreeModel::setData(const QModelIndex& index, const QVariant& value,
     if (!item || role != Qt::EditRole) {
         return false;
     }
-    item->caption = value.toString();
+    // The caption shows what the element keeps: no character a notebook cannot hold.
+    item->caption = XmlCheck::WithoutForbidden(value.toString());
     NotebookDocument::SetAttributeText(item->element, "Name", item->caption);
     if (item->parent) {
         markUnplaced(item);

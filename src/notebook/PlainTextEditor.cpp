@@ -1,8 +1,12 @@
 #include "PlainTextEditor.h"
 
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
+
+#include "XmlCheck.h"
 
 namespace {
 
@@ -12,6 +16,21 @@ QString withLineFeeds(QString text) {
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
     return text;
+}
+
+// What pasted or dropped data puts into the editor: copied files by their paths, never as file://
+// addresses; otherwise the data's text. Characters XML cannot hold are left out here, where text comes
+// in, so the editor shows exactly what the notebook keeps.
+QString insertableText(const QMimeData* source) {
+    QStringList paths;
+    if (source->hasUrls()) {
+        for (const QUrl& url : source->urls()) {
+            if (url.isLocalFile()) {
+                paths << url.toLocalFile();
+            }
+        }
+    }
+    return XmlCheck::WithoutForbidden(paths.isEmpty() ? source->text() : paths.join(u'\n'));
 }
 
 } // namespace
@@ -34,7 +53,20 @@ bool PlainTextEditor::canInsertFromMimeData(const QMimeData* source) const {
 
 void PlainTextEditor::insertFromMimeData(const QMimeData* source) {
     if (source && source->hasText()) {
-        insertPlainText(source->text());
+        insertPlainText(insertableText(source));
         ensureCursorVisible();
     }
+}
+
+void PlainTextEditor::inputMethodEvent(QInputMethodEvent* event) {
+    // Text composed by an input method enters here, not through a key press.
+    if (!XmlCheck::HasForbidden(event->commitString())) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent cleaned(event->preeditString(), event->attributes());
+    cleaned.setCommitString(XmlCheck::WithoutForbidden(event->commitString()), event->replacementStart(),
+                            event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&cleaned);
+    event->setAccepted(cleaned.isAccepted());
 }

@@ -2,8 +2,9 @@
 
 #include <QPlainTextEdit>
 
-// A plain-text editor whose clipboard carries plain text only, in both directions. The notes editor
-// `AdvMemo1` is one; the record grid's cell editor is another.
+// A plain-text editor whose clipboard carries plain text only, in both directions, and that takes in no
+// character a notebook cannot hold. The notes editor `AdvMemo1` is one; the record grid's cell editor is
+// another.
 class PlainTextEditor : public QPlainTextEdit {
     Q_OBJECT
 
@@ -18,4 +19,5 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 };

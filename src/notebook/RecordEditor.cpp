@@ -12,6 +12,7 @@
 #include "RecordContent.h"
 #include "RecordGrid.h"
 #include "RecordGridDelegate.h"
+#include "XmlCheck.h"
 
 RecordEditor::RecordEditor(NotebookSession& session, Prompts& prompts, QStackedWidget* area, RecordGrid* grid,
                            NotesEditor* notes, QObject* parent)
@@ -170,6 +171,8 @@ void RecordEditor::aSG1DodajWierszExecute() {
         if (!m_prompts.askText(QStringLiteral("Nowy wiersz"), QStringLiteral("Nazwa:"), answer)) {
             answer.clear(); // a cancelled box answers with its empty default
         }
+        // The row shows the name as the record keeps it.
+        answer = XmlCheck::WithoutForbidden(answer);
         if (!answer.isEmpty()) {
             m_grid->AppendRow(answer);
         }
@@ -202,6 +205,7 @@ void RecordEditor::aSG1ZmienWierszExecute() {
         if (!m_prompts.askText(QStringLiteral("Zmiana nazwy wiersza"), QStringLiteral("Nazwa:"), answer)) {
             answer = old; // a cancelled box answers with its default
         }
+        answer = XmlCheck::WithoutForbidden(answer);
         if (!answer.isEmpty()) {
             m_grid->SetRowName(row, answer);
             m_grid->SetModified(true);

@@ -4,8 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include "NotebookTestSupport.h"
 #include "RecordContent.h"
@@ -531,6 +535,96 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(NotebookDocument::ElementText(form.Session().CurrentNode.first_child()),
                  QStringLiteral("BankBank"));
+    }
+
+    // Characters a notebook cannot hold never stay in an editor: what is pasted, dropped or composed into
+    // the notes, a cell, a row name or a caption shows exactly as it is saved.
+    void controlCharactersNeverShow() {
+        const QString dirty = QStringLiteral("a\u000cb\u001bc") + QChar(0xFFFE) + QStringLiteral("d");
+        const QString clean = QStringLiteral("abcd");
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+
+        // The notes: pasted over the whole text, then dropped and composed at its end.
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        const pugi::xml_node folder = form.Session().CurrentNode;
+        QPlainTextEdit* memo = AdvMemo1(form);
+        memo->setFocus();
+        QTRY_VERIFY(memo->hasFocus());
+        QApplication::clipboard()->setText(dirty);
+        action(form, "aZaznaczWszystko")->trigger();
+        QVERIFY(action(form, "aWklej")->isEnabled());
+        action(form, "aWklej")->trigger();
+        QCOMPARE(memo->toPlainText(), clean);
+        QMimeData dropped;
+        dropped.setText(dirty);
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        const QPoint end = memo->cursorRect().center();
+        QDragEnterEvent enter(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo->viewport(), &drop);
+        QCOMPARE(memo->toPlainText(), clean + clean);
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        QInputMethodEvent composed;
+        composed.setCommitString(dirty);
+        QApplication::sendEvent(memo, &composed);
+        QCOMPARE(memo->toPlainText(), clean + clean + clean);
+        QVERIFY(select(form, QStringLiteral("Moje wpisy")));
+        QCOMPARE(NotebookDocument::ElementText(folder), clean + clean + clean + QStringLiteral("\r\n"));
+
+        // A value pasted into a cell, and a row renamed.
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        const pugi::xml_node record = form.Session().CurrentNode;
+        auto* cell = static_cast<QPlainTextEdit*>(editValue(form, 0));
+        QVERIFY(cell);
+        action(form, "aZaznaczWszystko")->trigger();
+        action(form, "aWklej")->trigger();
+        QCOMPARE(cell->toPlainText(), clean);
+        QTest::keyClick(cell, Qt::Key_Return);
+        QCOMPARE(SG1(form)->item(0, 1)->text(), clean);
+        QCOMPARE(NotebookDocument::ElementText(record.first_child()), clean);
+        SG1(form)->setFocus();
+        QTRY_VERIFY(action(form, "aSG1ZmienWiersz")->isEnabled());
+        prompts.texts.enqueue(dirty);
+        action(form, "aSG1ZmienWiersz")->trigger();
+        QCOMPARE(SG1(form)->currentRow(), 0);
+        QCOMPARE(SG1(form)->item(0, 0)->text(), clean);
+        QCOMPARE(NotebookDocument::AttributeText(record.child("Row"), "Name"), clean);
+
+        // A caption typed over with a paste.
+        QTreeView* tree = TreeView1(form);
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+        action(form, "aZmienNazwe")->trigger();
+        QLineEdit* captionEditor = nullptr;
+        QTRY_VERIFY((captionEditor = tree->findChild<QLineEdit*>()) && captionEditor->isVisible());
+        captionEditor->selectAll();
+        captionEditor->paste();
+        QTest::keyClick(captionEditor, Qt::Key_Return);
+        QTRY_COMPARE(NotebookDocument::AttributeText(record, "Name"), clean);
+        QCOMPARE(tree->currentIndex().data().toString(), clean);
+    }
+
+    // A file copied in a file manager pastes into the notes as its path, not as a file:// address.
+    void copiedFilePastesAsItsPath() {
+        ScriptedPrompts prompts;
+        TForm_1VLM form(prompts);
+        QVERIFY(showActive(form));
+        QVERIFY(loadXml(form, kNotebook));
+        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        AdvMemo1(form)->setFocus();
+        QTRY_VERIFY(AdvMemo1(form)->hasFocus());
+        auto* copied = new QMimeData;
+        copied->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/konta ąę.vlm"))});
+        QApplication::clipboard()->setMimeData(copied);
+        action(form, "aZaznaczWszystko")->trigger();
+        QVERIFY(action(form, "aWklej")->isEnabled());
+        action(form, "aWklej")->trigger();
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("/tmp/konta ąę.vlm"));
     }
 
     void gridSelectionColours() {
