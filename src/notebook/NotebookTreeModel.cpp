@@ -37,6 +37,56 @@ int compareUnits(QStringView a, QStringView b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// A caption lower-cased a piece at a time, so a huge caption is never copied whole. Lower-casing maps
+// each character on its own; a piece never ends inside a surrogate pair, so the units read are those
+// of the whole caption lower-cased.
+class LoweredUnits {
+public:
+    explicit LoweredUnits(QStringView text) : m_text(text) {}
+    // The next unit, or -1 past the end.
+    int next() {
+        while (m_at == m_piece.size()) {
+            if (m_pos == m_text.size()) {
+                return -1;
+            }
+            qsizetype end = std::min(m_text.size(), m_pos + kPiece);
+            if (end < m_text.size() && m_text[end - 1].isHighSurrogate()) {
+                ++end;
+            }
+            m_piece = m_text.sliced(m_pos, end - m_pos).toString().toLower();
+            m_pos = end;
+            m_at = 0;
+        }
+        return m_piece.at(m_at++).unicode();
+    }
+
+private:
+    static constexpr qsizetype kPiece = 256;
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    QString m_piece;
+    qsizetype m_at = 0;
+};
+
+// compareUnits of the two captions lower-cased, without a lower-cased copy of either.
+int compareLowered(QStringView a, QStringView b) {
+    LoweredUnits ua(a);
+    LoweredUnits ub(b);
+    for (;;) {
+        const int ca = ua.next();
+        const int cb = ub.next();
+        if (ca != cb) {
+            return ca < cb ? -1 : 1; // the end (-1) first: a caption comes before its longer versions
+        }
+        if (ca < 0) {
+            return 0;
+        }
+    }
+}
+
+// Captions longer than this are compared piece by piece instead of being lower-cased once.
+constexpr qsizetype kWholeKeyLimit = 4096;
+
 } // namespace
 
 NotebookTreeModel::NotebookTreeModel(QObject* parent) : QAbstractItemModel(parent) {
@@ -88,7 +138,7 @@ void NotebookTreeModel::FillTree(Item* parent) const {
         int kind;
         bool ascii; // an all-ASCII caption is lower-cased letter by letter while comparing
         QString caption;
-        QString key; // the caption lower-cased once, for a caption that is not all ASCII
+        QString key; // the caption lower-cased once, for a caption that is not all ASCII (and not huge)
     };
     std::vector<Found> found;
     for (pugi::xml_node child = parent->element.first_child(); child; child = child.next_sibling()) {
@@ -98,7 +148,9 @@ void NotebookTreeModel::FillTree(Item* parent) const {
             for (const QChar c : std::as_const(f.caption)) {
                 if (c.unicode() >= 0x80) {
                     f.ascii = false;
-                    f.key = f.caption.toLower();
+                    if (f.caption.size() <= kWholeKeyLimit) {
+                        f.key = f.caption.toLower();
+                    }
                     break;
                 }
             }
@@ -110,6 +162,9 @@ void NotebookTreeModel::FillTree(Item* parent) const {
     const auto before = [&](const Found& a, const Found& b) {
         if (a.kind != b.kind) {
             return a.kind < b.kind;
+        }
+        if ((!a.ascii && a.key.isNull()) || (!b.ascii && b.key.isNull())) {
+            return compareLowered(a.caption, b.caption) < 0;
         }
         const QStringView la = a.ascii ? QStringView(a.caption) : QStringView(a.key);
         const QStringView lb = b.ascii ? QStringView(b.caption) : QStringView(b.key);
@@ -213,12 +268,11 @@ void NotebookTreeModel::placeChildren(Item* parent, const std::vector<Item*>& it
                                     : children[std::size_t(i < item->row ? i : i + 1)].get();
         };
         // Binary search for the first placed sibling that comes after the item.
-        const QString key = item->caption.toLower();
         const auto comesAfter = [&](const Item* other) {
             if (other->kind != item->kind) {
                 return item->kind < other->kind;
             }
-            const int order = compareUnits(key, other->caption.toLower());
+            const int order = compareLowered(item->caption, other->caption);
             return order != 0 ? order < 0 : item->seq < other->seq;
         };
         int low = 0;

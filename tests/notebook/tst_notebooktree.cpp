@@ -169,6 +169,21 @@ private slots:
             << QStringList{"K:bw", "K:Bx", "K:_x"} << QStringList{"_x", "bw", "Bx"};
         QTest::newRow("captions equal but for case keep document order")
             << QStringList{"K:bank", "K:BANK", "K:Bank"} << QStringList{"bank", "BANK", "Bank"};
+        // Captions too long to lower-case whole are compared piece by piece, to the same order.
+        const QString zUpper = QString(5000, u'Ż');
+        const QString zLower = QString(5000, u'ż');
+        QTest::newRow("huge captions: case ignored, a prefix first")
+            << QStringList{"D:" + zUpper + "b", "D:" + zLower + "a", "D:" + zLower.chopped(1),
+                           "D:" + zLower + "C"}
+            << QStringList{zLower.chopped(1), zLower + "a", zUpper + "b", zLower + "C"};
+        const QString pad = QString(255, u'ą');
+        QTest::newRow("huge captions: a cased surrogate pair where a piece ends")
+            << QStringList{"K:" + pad + "\U00010400y" + zLower, "K:" + pad + "\U00010428X" + zLower,
+                           "K:" + pad + "z"}
+            << QStringList{pad + "z", pad + "\U00010428X" + zLower, pad + "\U00010400y" + zLower};
+        QTest::newRow("huge caption beside short ones")
+            << QStringList{"K:" + zUpper, "K:Żab", "K:" + QString(5000, u'a'), "K:żz"}
+            << QStringList{QString(5000, u'a'), "Żab", "żz", zUpper};
     }
 
     void sortOrder() {
