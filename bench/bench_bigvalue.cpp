@@ -5,6 +5,7 @@
 //
 //   bench_bigvalue [--mb N]                       full run (default 300 MB)
 //   bench_bigvalue --peak raw|ours FILE           (internal) one open in a fresh process
+#include "BenchPrompts.h"
 #include "MainWindowParts.h"
 #include "NotebookDocument.h"
 #include "NotebookFiles.h"
@@ -28,25 +29,6 @@
 #include <string>
 
 namespace {
-
-class BenchPrompts : public Prompts {
-public:
-    Answer question(const QString& text, bool, const QString&) override { fail(text); }
-    void notice(const QString& text) override { fail(text); }
-    bool askText(const QString&, const QString& prompt, QString&) override { fail(prompt); }
-    bool askPassword(const QString& location, QString&) override { fail(location); }
-    QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseSaveFile(const QString&, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    void beep() override {}
-
-private:
-    [[noreturn]] static void fail(const QString& text) {
-        std::fprintf(stderr, "unexpected prompt: %s\n", qPrintable(text.left(200)));
-        std::exit(3);
-    }
-};
 
 void isolate(QTemporaryDir& dir) {
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());

@@ -6,6 +6,7 @@
 //
 //   bench_tree [--records N]               full run (default 100 000 records)
 //   bench_tree --peak raw|ours FILE        (internal) one open in a fresh process, prints its memory
+#include "BenchPrompts.h"
 #include "MainWindowParts.h"
 #include "NotebookDocument.h"
 #include "NotebookFiles.h"
@@ -80,26 +81,6 @@ struct Figure {
 Figure medians(const Timings& timings) {
     return {median(timings.wall), median(timings.cpu)};
 }
-
-// The benchmark asks nothing of a user; any question means the run went wrong.
-class BenchPrompts : public Prompts {
-public:
-    Answer question(const QString& text, bool, const QString&) override { fail(text); }
-    void notice(const QString& text) override { fail(text); }
-    bool askText(const QString&, const QString& prompt, QString&) override { fail(prompt); }
-    bool askPassword(const QString& location, QString&) override { fail(location); }
-    QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseSaveFile(const QString&, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    void beep() override {}
-
-private:
-    [[noreturn]] static void fail(const QString& text) {
-        std::fprintf(stderr, "unexpected prompt: %s\n", qPrintable(text));
-        std::exit(3);
-    }
-};
 
 // Each process gets its own settings and runtime folders, so no copy meets another or the user's.
 void isolate(QTemporaryDir& dir) {

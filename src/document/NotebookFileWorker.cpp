@@ -87,16 +87,21 @@ void NotebookFileWorker::OnCallerThread(const std::function<void()>& fn) {
     }
 }
 
-void NotebookFileWorker::Open(const QString& location, bool readLocal, const QString& password,
-                              const NotebookFormat::AskPasswordFn& askPassword, OpenOutcome& out) {
-    // The dialog belongs to the calling thread; the work waits for its answer.
-    const NotebookFormat::AskPasswordFn ask = [this, &askPassword](const QString& where) {
+// The password dialog belongs to the calling thread; the work waits for its answer.
+NotebookFormat::AskPasswordFn
+NotebookFileWorker::askOnCallerThread(const NotebookFormat::AskPasswordFn& askPassword) {
+    return [this, &askPassword](const QString& where) {
         NotebookFormat::PasswordAnswer answer;
         if (askPassword) {
             OnCallerThread([&] { answer = askPassword(where); });
         }
         return answer;
     };
+}
+
+void NotebookFileWorker::Open(const QString& location, bool readLocal, const QString& password,
+                              const NotebookFormat::AskPasswordFn& askPassword, OpenOutcome& out) {
+    const NotebookFormat::AskPasswordFn ask = askOnCallerThread(askPassword);
     Run([&] {
         if (readLocal) {
             enterPhase(Phase::Reading);
@@ -118,13 +123,7 @@ void NotebookFileWorker::Open(const QString& location, bool readLocal, const QSt
 
 void NotebookFileWorker::Save(const NotebookDocument& doc, const SaveRequest& request,
                               const NotebookFormat::AskPasswordFn& askPassword, SaveOutcome& out) {
-    const NotebookFormat::AskPasswordFn ask = [this, &askPassword](const QString& where) {
-        NotebookFormat::PasswordAnswer answer;
-        if (askPassword) {
-            OnCallerThread([&] { answer = askPassword(where); });
-        }
-        return answer;
-    };
+    const NotebookFormat::AskPasswordFn ask = askOnCallerThread(askPassword);
     Run([&] {
         enterPhase(Phase::Serialising);
         if (request.writeFile && request.password.isEmpty() && !request.szyfrowaniePlikow) {

@@ -89,6 +89,8 @@ signals:
     void finished();
 
 private:
+    // Asks through `askPassword` on the calling thread, from the work's thread.
+    NotebookFormat::AskPasswordFn askOnCallerThread(const NotebookFormat::AskPasswordFn& askPassword);
     void enterPhase(Phase phase);
 
     bool m_busy = false;
