@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 #include "NotebookDocument.h"
+#include "NotebookTreeSort.h"
 #include "RecordContent.h"
 #include "XmlCheck.h"
 
@@ -24,69 +24,6 @@ bool isTreeElement(pugi::xml_node node) {
            (name[0] == 'K' && name[1] == 'e' && name[2] == 'y' && name[3] == 0);
 }
 
-// By UTF-16 code units; a prefix comes first.
-int compareUnits(QStringView a, QStringView b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ua = a.at(i).unicode();
-        const char16_t ub = b.at(i).unicode();
-        if (ua != ub) {
-            return ua < ub ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// A caption lower-cased a piece at a time, so a huge caption is never copied whole. Lower-casing maps
-// each character on its own; a piece never ends inside a surrogate pair, so the units read are those
-// of the whole caption lower-cased.
-class LoweredUnits {
-public:
-    explicit LoweredUnits(QStringView text) : m_text(text) {}
-    // The next unit, or -1 past the end.
-    int next() {
-        while (m_at == m_piece.size()) {
-            if (m_pos == m_text.size()) {
-                return -1;
-            }
-            qsizetype end = std::min(m_text.size(), m_pos + kPiece);
-            if (end < m_text.size() && m_text[end - 1].isHighSurrogate()) {
-                ++end;
-            }
-            m_piece = m_text.sliced(m_pos, end - m_pos).toString().toLower();
-            m_pos = end;
-            m_at = 0;
-        }
-        return m_piece.at(m_at++).unicode();
-    }
-
-private:
-    static constexpr qsizetype kPiece = 256;
-    QStringView m_text;
-    qsizetype m_pos = 0;
-    QString m_piece;
-    qsizetype m_at = 0;
-};
-
-// compareUnits of the two captions lower-cased, without a lower-cased copy of either.
-int compareLowered(QStringView a, QStringView b) {
-    LoweredUnits ua(a);
-    LoweredUnits ub(b);
-    for (;;) {
-        const int ca = ua.next();
-        const int cb = ub.next();
-        if (ca != cb) {
-            return ca < cb ? -1 : 1; // the end (-1) first: a caption comes before its longer versions
-        }
-        if (ca < 0) {
-            return 0;
-        }
-    }
-}
-
-// Captions longer than this are compared piece by piece instead of being lower-cased once.
-constexpr qsizetype kWholeKeyLimit = 4096;
-
 } // namespace
 
 NotebookTreeModel::NotebookTreeModel(QObject* parent) : QAbstractItemModel(parent) {
@@ -96,23 +33,6 @@ NotebookTreeModel::NotebookTreeModel(QObject* parent) : QAbstractItemModel(paren
 }
 
 NotebookTreeModel::~NotebookTreeModel() = default;
-
-// Put in terms of `SortsBefore`, so the sort and everything that asks for the order agree.
-int NotebookTreeModel::Compare(int kindA, const QString& captionA, int kindB, const QString& captionB) {
-    const QString lowerA = captionA.toLower();
-    const QString lowerB = captionB.toLower();
-    if (SortsBefore(kindA, lowerA, kindB, lowerB)) {
-        return -1;
-    }
-    return SortsBefore(kindB, lowerB, kindA, lowerA) ? 1 : 0;
-}
-
-bool NotebookTreeModel::SortsBefore(int kindA, QStringView lowerA, int kindB, QStringView lowerB) {
-    if (kindA != kindB) {
-        return kindA < kindB;
-    }
-    return compareUnits(lowerA, lowerB) < 0;
-}
 
 bool NotebookTreeModel::CanDrop(int draggedKind, int targetKind, bool targetIsDraggedOrInside) {
     return draggedKind > 0 && targetKind < 2 && !targetIsDraggedOrInside;
@@ -133,74 +53,28 @@ std::unique_ptr<NotebookTreeModel::Item> NotebookTreeModel::makeItem(pugi::xml_n
 
 void NotebookTreeModel::FillTree(Item* parent) const {
     parent->filled = true;
-    struct Found {
-        pugi::xml_node element;
-        int kind;
-        bool ascii; // an all-ASCII caption is lower-cased letter by letter while comparing
-        QString caption;
-        QString key; // the caption lower-cased once, for a caption that is not all ASCII (and not huge)
-    };
-    std::vector<Found> found;
+    std::vector<pugi::xml_node> elements;
+    std::vector<NotebookTreeSort::Key> keys;
     for (pugi::xml_node child = parent->element.first_child(); child; child = child.next_sibling()) {
         if (isTreeElement(child)) {
-            Found f{child, NotebookDocument::KindIndex(child), true,
-                    NotebookDocument::AttributeText(child, "Name", QString()), QString()};
-            for (const QChar c : std::as_const(f.caption)) {
-                if (c.unicode() >= 0x80) {
-                    f.ascii = false;
-                    if (f.caption.size() <= kWholeKeyLimit) {
-                        f.key = f.caption.toLower();
-                    }
-                    break;
-                }
-            }
-            found.push_back(std::move(f));
+            elements.push_back(child);
+            keys.emplace_back(NotebookDocument::KindIndex(child),
+                              NotebookDocument::AttributeText(child, "Name", QString()));
         }
     }
-    // The order of `SortsBefore` on the lower-cased captions (lower-casing ASCII changes A-Z only and
-    // keeps the length), stable: captions equal for it keep document order.
-    const auto before = [&](const Found& a, const Found& b) {
-        if (a.kind != b.kind) {
-            return a.kind < b.kind;
-        }
-        if ((!a.ascii && a.key.isNull()) || (!b.ascii && b.key.isNull())) {
-            return compareLowered(a.caption, b.caption) < 0;
-        }
-        const QStringView la = a.ascii ? QStringView(a.caption) : QStringView(a.key);
-        const QStringView lb = b.ascii ? QStringView(b.caption) : QStringView(b.key);
-        const qsizetype n = std::min(la.size(), lb.size());
-        for (qsizetype i = 0; i < n; ++i) {
-            char16_t ca = la[i].unicode();
-            char16_t cb = lb[i].unicode();
-            if (a.ascii && ca >= u'A' && ca <= u'Z') {
-                ca = char16_t(ca + 32);
-            }
-            if (b.ascii && cb >= u'A' && cb <= u'Z') {
-                cb = char16_t(cb + 32);
-            }
-            if (ca != cb) {
-                return ca < cb;
-            }
-        }
-        return la.size() < lb.size();
-    };
-    std::vector<std::size_t> order(found.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return before(found[a], found[b]); });
     // Made in row order, so that a view laying out every row reads the items one after another in memory.
     auto& children = parent->children;
-    children.reserve(found.size());
-    for (std::size_t i : order) {
+    children.reserve(keys.size());
+    for (const std::size_t i : NotebookTreeSort::StableOrder(keys)) {
         auto item = std::make_unique<Item>();
-        item->element = found[i].element;
+        item->element = elements[i];
         item->parent = parent;
         item->row = static_cast<int>(children.size());
-        item->kind = found[i].kind;
-        item->caption = std::move(found[i].caption);
+        item->kind = keys[i].kind;
+        item->caption = std::move(keys[i].caption);
         children.push_back(std::move(item));
     }
-    m_itemCount += qsizetype(found.size());
+    m_itemCount += qsizetype(keys.size());
 }
 
 void NotebookTreeModel::renumber(Item* item, std::size_t from, std::size_t to) {
@@ -223,92 +97,6 @@ void NotebookTreeModel::markUnplaced(Item* item) {
     if (!item->unplaced) {
         item->unplaced = true;
         m_unplaced.push_back(item);
-    }
-}
-
-void NotebookTreeModel::moveRow(Item* parent, int from, int to) {
-    if (to == from || to == from + 1) {
-        return; // already there
-    }
-    const QModelIndex parentIndex = indexOf(parent);
-    beginMoveRows(parentIndex, from, from, parentIndex, to);
-    auto& children = parent->children;
-    const auto at = [&](int row) { return children.begin() + row; };
-    if (to > from) {
-        std::rotate(at(from), at(from + 1), at(to));
-        renumber(parent, std::size_t(from), std::size_t(to));
-    } else {
-        std::rotate(at(to), at(from), at(from + 1));
-        renumber(parent, std::size_t(to), std::size_t(from) + 1);
-    }
-    endMoveRows();
-}
-
-void NotebookTreeModel::placeChildren(Item* parent, const std::vector<Item*>& items) {
-    auto& children = parent->children;
-    // Equal captions keep the order they have now: the sort key is (kind, caption, row before the sort).
-    for (const auto& child : children) {
-        child->seq = child->row;
-    }
-    std::vector<Item*> placed;
-    for (Item* item : items) {
-        // The siblings already in their places, in order; with one item to place, all the others.
-        placed.clear();
-        if (items.size() > 1) {
-            placed.reserve(children.size());
-            for (const auto& child : children) {
-                if (!child->unplaced) {
-                    placed.push_back(child.get());
-                }
-            }
-        }
-        const int count = items.size() > 1 ? int(placed.size()) : int(children.size()) - 1;
-        const auto placedAt = [&](int i) {
-            return items.size() > 1 ? placed[std::size_t(i)]
-                                    : children[std::size_t(i < item->row ? i : i + 1)].get();
-        };
-        // Binary search for the first placed sibling that comes after the item.
-        const auto comesAfter = [&](const Item* other) {
-            if (other->kind != item->kind) {
-                return item->kind < other->kind;
-            }
-            const int order = compareLowered(item->caption, other->caption);
-            return order != 0 ? order < 0 : item->seq < other->seq;
-        };
-        int low = 0;
-        int high = count;
-        while (low < high) {
-            const int mid = low + (high - low) / 2;
-            if (comesAfter(placedAt(mid))) {
-                high = mid;
-            } else {
-                low = mid + 1;
-            }
-        }
-        const int to = low < count ? placedAt(low)->row : (count > 0 ? placedAt(count - 1)->row + 1 : 0);
-        moveRow(parent, item->row, to);
-        item->unplaced = false;
-    }
-}
-
-void NotebookTreeModel::SortTree() {
-    if (m_unplaced.empty()) {
-        return;
-    }
-    std::vector<Item*> pending;
-    pending.swap(m_unplaced);
-    // Level by level, each level's items in row order.
-    std::stable_sort(pending.begin(), pending.end(), [](const Item* a, const Item* b) {
-        return a->parent != b->parent ? std::less<const Item*>()(a->parent, b->parent) : a->row < b->row;
-    });
-    std::vector<Item*> level;
-    for (std::size_t i = 0; i < pending.size();) {
-        Item* parent = pending[i]->parent;
-        level.clear();
-        for (; i < pending.size() && pending[i]->parent == parent; ++i) {
-            level.push_back(pending[i]);
-        }
-        placeChildren(parent, level);
     }
 }
 
