@@ -1,3 +1,4 @@
+#include <QHash>
 #include <QTest>
 
 #include "CommandState.h"
@@ -24,20 +25,37 @@ QString enabledOf(const CommandOutputs& o) {
     return on.join(u' ');
 }
 
-CommandInputs memo() {
+// Inputs from a few words, so a table row states the whole situation too. "memo" is the focused notes
+// editor of a folder, "grid" the focused grid of a record with three rows; "kind=N" and "rows=N" set the
+// selected kind and the grid's row count; any other word sets the flag of that name, "-word" clears it.
+CommandInputs inputs(const QString& words) {
+#define FLAG(name)                                                                                           \
+    { QStringLiteral(#name), &CommandInputs::name }
+    static const QHash<QString, bool CommandInputs::*> flags = {
+        FLAG(modified),        FLAG(memoVisible),       FLAG(memoFocused), FLAG(memoHasSelection),
+        FLAG(memoReadOnly),    FLAG(memoCanUndo),       FLAG(gridVisible), FLAG(gridFocused),
+        FLAG(gridCanUndo),     FLAG(gridUndoListEmpty), FLAG(cellEditing), FLAG(cellEditorHasSelection),
+        FLAG(clipboardHasText)};
+#undef FLAG
     CommandInputs in;
-    in.selectedKind = 1;
-    in.memoVisible = true;
-    in.memoFocused = true;
-    return in;
-}
-
-CommandInputs grid() {
-    CommandInputs in;
-    in.selectedKind = 2;
-    in.gridVisible = true;
-    in.gridFocused = true;
-    in.gridRowCount = 3;
+    for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) {
+        if (word == QLatin1StringView("memo")) {
+            in.selectedKind = 1;
+            in.memoVisible = in.memoFocused = true;
+        } else if (word == QLatin1StringView("grid")) {
+            in.selectedKind = 2;
+            in.gridVisible = in.gridFocused = true;
+            in.gridRowCount = 3;
+        } else if (word.startsWith(QLatin1StringView("kind="))) {
+            in.selectedKind = word.mid(5).toInt();
+        } else if (word.startsWith(QLatin1StringView("rows="))) {
+            in.gridRowCount = word.mid(5).toInt();
+        } else if (const bool on = !word.startsWith(u'-'); flags.contains(on ? word : word.mid(1))) {
+            in.*flags.value(on ? word : word.mid(1)) = on;
+        } else {
+            qFatal("inputs: no such word: %s", qPrintable(word));
+        }
+    }
     return in;
 }
 
@@ -51,74 +69,44 @@ private slots:
         QTest::addColumn<CommandInputs>("in");
         QTest::addColumn<QString>("enabled");
 
-        CommandInputs nothing;
-        QTest::newRow("new notebook, nothing selected") << nothing << "NowyKatalog DodajWpis";
-        CommandInputs modified = nothing;
-        modified.modified = true;
-        QTest::newRow("modified enables save") << modified << "Zapisz NowyKatalog DodajWpis";
-        CommandInputs root = nothing;
-        root.selectedKind = 0;
-        QTest::newRow("root selected") << root << "NowyKatalog DodajWpis";
-        CommandInputs folder = nothing;
-        folder.selectedKind = 1;
-        QTest::newRow("folder selected") << folder << "NowyKatalog DodajWpis Usun";
-        CommandInputs record = nothing;
-        record.selectedKind = 2;
-        QTest::newRow("record selected") << record << "Usun";
+        QTest::newRow("new notebook, nothing selected") << inputs("") << "NowyKatalog DodajWpis";
+        QTest::newRow("modified enables save") << inputs("modified") << "Zapisz NowyKatalog DodajWpis";
+        QTest::newRow("root selected") << inputs("kind=0") << "NowyKatalog DodajWpis";
+        QTest::newRow("folder selected") << inputs("kind=1") << "NowyKatalog DodajWpis Usun";
+        QTest::newRow("record selected") << inputs("kind=2") << "Usun";
 
-        CommandInputs m = memo();
-        QTest::newRow("memo focused, no selection") << m << "NowyKatalog DodajWpis Usun";
-        m.memoHasSelection = true;
-        QTest::newRow("memo selection") << m << "NowyKatalog DodajWpis Usun Wytnij Kopiuj Minibox";
-        m.memoReadOnly = true;
-        QTest::newRow("read-only memo cannot cut") << m << "NowyKatalog DodajWpis Usun Kopiuj Minibox";
-        m = memo();
-        m.clipboardHasText = true;
-        QTest::newRow("paste into focused memo") << m << "NowyKatalog DodajWpis Usun Wklej";
-        m.memoReadOnly = true;
-        QTest::newRow("no paste into read-only memo") << m << "NowyKatalog DodajWpis Usun";
-        m = memo();
-        m.memoFocused = false;
-        m.memoHasSelection = true;
-        m.clipboardHasText = true;
+        QTest::newRow("memo focused, no selection") << inputs("memo") << "NowyKatalog DodajWpis Usun";
+        QTest::newRow("memo selection")
+            << inputs("memo memoHasSelection") << "NowyKatalog DodajWpis Usun Wytnij Kopiuj Minibox";
+        QTest::newRow("read-only memo cannot cut")
+            << inputs("memo memoHasSelection memoReadOnly") << "NowyKatalog DodajWpis Usun Kopiuj Minibox";
+        QTest::newRow("paste into focused memo")
+            << inputs("memo clipboardHasText") << "NowyKatalog DodajWpis Usun Wklej";
+        QTest::newRow("no paste into read-only memo")
+            << inputs("memo clipboardHasText memoReadOnly") << "NowyKatalog DodajWpis Usun";
         QTest::newRow("memo not focused: selection only feeds the Minibox")
-            << m << "NowyKatalog DodajWpis Usun Minibox";
-        m = memo();
-        m.memoFocused = false;
-        m.memoCanUndo = true;
+            << inputs("memo -memoFocused memoHasSelection clipboardHasText")
+            << "NowyKatalog DodajWpis Usun Minibox";
         QTest::newRow("undo follows the visible memo, not the focus")
-            << m << "NowyKatalog DodajWpis Usun Cofnij";
+            << inputs("memo -memoFocused memoCanUndo") << "NowyKatalog DodajWpis Usun Cofnij";
 
-        CommandInputs g = grid();
-        QTest::newRow("grid focused, three rows") << g << "Usun Minibox SG1Dodaj SG1Usun SG1Zmien";
-        g.gridRowCount = 1;
-        QTest::newRow("grid with one row") << g << "Usun Minibox SG1Dodaj SG1Zmien";
-        g = grid();
-        g.gridFocused = false;
-        QTest::newRow("grid visible without focus") << g << "Usun";
-        g = grid();
-        g.cellEditing = true;
-        QTest::newRow("editing a cell without selection") << g << "Usun SG1Dodaj SG1Usun SG1Zmien";
-        g.cellEditorHasSelection = true;
-        g.clipboardHasText = true;
+        QTest::newRow("grid focused, three rows")
+            << inputs("grid") << "Usun Minibox SG1Dodaj SG1Usun SG1Zmien";
+        QTest::newRow("grid with one row") << inputs("grid rows=1") << "Usun Minibox SG1Dodaj SG1Zmien";
+        QTest::newRow("grid visible without focus") << inputs("grid -gridFocused") << "Usun";
+        QTest::newRow("editing a cell without selection")
+            << inputs("grid cellEditing") << "Usun SG1Dodaj SG1Usun SG1Zmien";
         QTest::newRow("editing a cell with selection and clipboard text")
-            << g << "Usun Wytnij Kopiuj Wklej Minibox SG1Dodaj SG1Usun SG1Zmien";
-        g = grid();
-        g.gridCanUndo = true;
-        g.gridUndoListEmpty = true;
-        QTest::newRow("grid undo needs a non-empty list") << g << "Usun Minibox SG1Dodaj SG1Usun SG1Zmien";
-        g.gridUndoListEmpty = false;
-        QTest::newRow("grid undo") << g << "Usun Cofnij Minibox SG1Dodaj SG1Usun SG1Zmien";
-        g = grid();
-        g.clipboardHasText = true;
+            << inputs("grid cellEditing cellEditorHasSelection clipboardHasText")
+            << "Usun Wytnij Kopiuj Wklej Minibox SG1Dodaj SG1Usun SG1Zmien";
+        QTest::newRow("grid undo needs a non-empty list")
+            << inputs("grid gridCanUndo gridUndoListEmpty") << "Usun Minibox SG1Dodaj SG1Usun SG1Zmien";
+        QTest::newRow("grid undo") << inputs("grid gridCanUndo -gridUndoListEmpty")
+                                   << "Usun Cofnij Minibox SG1Dodaj SG1Usun SG1Zmien";
         QTest::newRow("no paste into a grid that is not editing")
-            << g << "Usun Minibox SG1Dodaj SG1Usun SG1Zmien";
-        g = grid();
-        g.gridVisible = false;
-        g.gridFocused = true;
-        g.cellEditing = true;
-        g.cellEditorHasSelection = true;
-        QTest::newRow("hidden grid counts for nothing") << g << "Usun";
+            << inputs("grid clipboardHasText") << "Usun Minibox SG1Dodaj SG1Usun SG1Zmien";
+        QTest::newRow("hidden grid counts for nothing")
+            << inputs("grid -gridVisible cellEditing cellEditorHasSelection") << "Usun";
     }
     void rules() {
         QFETCH(CommandInputs, in);

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "MainWindowParts.h"
+#include "ModalDialogs.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
@@ -19,15 +20,7 @@ namespace {
 
 // Runs `act` on the options dialog once the window manager has taken it, then closes the dialog.
 void onManagedOptionsDialog(std::function<void(TForm_Opcje*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        auto* dialog = qobject_cast<TForm_Opcje*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
+    onNextModal<TForm_Opcje>([act](TForm_Opcje* dialog) {
         // Whatever happens here, the dialog ends: a failed check must not leave exec() waiting.
         const auto close = qScopeGuard([dialog] { dialog->reject(); });
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -36,7 +29,6 @@ void onManagedOptionsDialog(std::function<void(TForm_Opcje*)> act) {
         QTest::qWait(300); // any move the window manager makes after that
         act(dialog);
     });
-    timer->start();
 }
 
 } // namespace

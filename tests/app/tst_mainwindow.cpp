@@ -38,6 +38,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Unit1.h"
 #include "Unit_oprogramie.h"
 
@@ -45,14 +46,16 @@ namespace {
 
 QString writeNotebook(const QString& dir, const QString& name, const QString& rootName) {
     const QString path = dir + u'/' + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return {};
-    }
-    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><Root Name=\"%1\"/>")
-                   .arg(rootName)
-                   .toUtf8());
-    return path;
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><Root Name=\"%1\"/>");
+    return writeFile(path, xml.arg(rootName).toUtf8()) ? path : QString();
+}
+
+// Shows the window, then minimises it as its title bar's button does; false when it never showed.
+bool showThenMinimise(QWidget& window) {
+    window.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&window);
+    window.setWindowState(Qt::WindowMinimized);
+    return exposed;
 }
 
 QStringList menuEntries(const QMenu* menu) {
@@ -496,9 +499,7 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         form.State().Options.MinimalizujDoTraya = option;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.setWindowState(Qt::WindowMinimized);
+        QVERIFY(showThenMinimise(form));
         QCOMPARE(TrayIcon1(form)->isVisible(), toTray);
         if (toTray) {
             QTRY_VERIFY(!form.isVisible());
@@ -520,9 +521,7 @@ private slots:
         TForm_1VLM::TrayAvailableCheck() = [] { return true; };
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.setWindowState(Qt::WindowMinimized);
+        QVERIFY(showThenMinimise(form));
         QTRY_VERIFY(!form.isVisible());
         form.Session().SetModified(true);
         prompts.answers << Prompts::Answer::Cancel << Prompts::Answer::No;
@@ -614,20 +613,14 @@ private slots:
         TForm_1VLM::TrayAvailableCheck() = [] { return true; };
         ScriptedPrompts prompts;
         TForm_1VLM first(prompts);
-        first.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&first));
-        first.setWindowState(Qt::WindowMinimized);
+        QVERIFY(showThenMinimise(first));
         QTRY_VERIFY(!first.isVisible()); // in the notification area
 
         // Settings as another copy left them: a copy ended by the guard must not write over them.
         const QString settings = SettingsStore::DefaultSettingsFolder() + QStringLiteral("Vellumar.ini");
         QVERIFY(QDir().mkpath(SettingsStore::DefaultSettingsFolder()));
         const QByteArray stored("[Opcje]\nBlokujKopieProgramu=1\n");
-        {
-            QFile file(settings);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QCOMPARE(file.write(stored), stored.size());
-        }
+        QVERIFY(writeFile(settings, stored));
 
         QProcess peer;
         QStringList args{answer};
@@ -648,9 +641,7 @@ private slots:
         QVERIFY2(out.contains(terminated ? QStringLiteral("terminated=1") : QStringLiteral("terminated=0")),
                  qPrintable(out));
         if (terminated) {
-            QFile file(settings);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), stored);
+            QCOMPARE(readFile(settings), stored);
             QTRY_VERIFY(first.isVisible());
             QVERIFY(!first.isMinimized());
             QVERIFY(!TrayIcon1(first)->isVisible());

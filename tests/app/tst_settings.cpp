@@ -15,11 +15,13 @@
 
 #include "IniFile.h"
 #include "MainWindowParts.h"
+#include "ModalDialogs.h"
 #include "NotebookFiles.h"
 #include "NotebookSession.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Unit1.h"
 #include "Unit_opcje.h"
 
@@ -35,15 +37,8 @@ QString settingsFile() {
     return settingsFolder() + QStringLiteral("Vellumar.ini");
 }
 
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool writeSettings(const QByteArray& text) {
-    QDir().mkpath(settingsFolder());
-    QFile file(settingsFile());
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    return QDir().mkpath(settingsFolder()) && writeFile(settingsFile(), text);
 }
 
 QByteArray lastFilesSection(const QStringList& captions) {
@@ -59,27 +54,10 @@ bool showAndWait(QWidget& window) {
     return QTest::qWaitForWindowExposed(&window);
 }
 
-// Runs `act` on the options dialog once it is up; whatever `act` does, the dialog ends afterwards.
+// Runs `act` on the options dialog once it is up and active; whatever `act` does, the dialog ends
+// afterwards.
 void onOptionsDialog(std::function<void(TForm_Opcje*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        auto* dialog = qobject_cast<TForm_Opcje*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        // Focus and the Tab key follow the active window.
-        if (!QTest::qWaitForWindowActive(dialog)) {
-            qWarning("the options dialog did not become active");
-        }
-        act(dialog);
-        if (dialog->isVisible()) {
-            dialog->reject();
-        }
-    });
-    timer->start();
+    onNextActiveDialog<TForm_Opcje>(act);
 }
 
 // A click on the box itself, as the user makes it.
@@ -128,27 +106,27 @@ private slots:
             QVERIFY(form.close());
         }
         QVERIFY(prompts.notices.isEmpty());
-        QCOMPARE(readBytes(settingsFile()), QByteArray("[Opcje]\n"
-                                                       "WczytajOstatniPlik=1\n"
-                                                       "OtworzPoEksporcie=1\n"
-                                                       "MinimalizujDoTraya=1\n"
-                                                       "PrzywrocPoMiniboxie=1\n"
-                                                       "BlokujKopieProgramu=1\n"
-                                                       "SzyfrowaniePlikow=1\n"
-                                                       "SilneSzyfrowanie=0\n"
-                                                       "ZapamietajPlikiHTTP=1\n"
-                                                       "ZapamietajPlikiFTP=1\n"
-                                                       "[Okno]\n"
-                                                       "Stan=0\n"
-                                                       "OdLewej=0\n"
-                                                       "OdGory=0\n"
-                                                       "Szer=898\n"
-                                                       "Wys=622\n"
-                                                       "PanelLewySzer=224\n"
-                                                       "SzerKolNazwa=100\n"
-                                                       "[Inne]\n"
-                                                       "TylkoDoOdczytu=0\n") +
-                                                lastFilesSection({}));
+        QCOMPARE(readFile(settingsFile()), QByteArray("[Opcje]\n"
+                                                      "WczytajOstatniPlik=1\n"
+                                                      "OtworzPoEksporcie=1\n"
+                                                      "MinimalizujDoTraya=1\n"
+                                                      "PrzywrocPoMiniboxie=1\n"
+                                                      "BlokujKopieProgramu=1\n"
+                                                      "SzyfrowaniePlikow=1\n"
+                                                      "SilneSzyfrowanie=0\n"
+                                                      "ZapamietajPlikiHTTP=1\n"
+                                                      "ZapamietajPlikiFTP=1\n"
+                                                      "[Okno]\n"
+                                                      "Stan=0\n"
+                                                      "OdLewej=0\n"
+                                                      "OdGory=0\n"
+                                                      "Szer=898\n"
+                                                      "Wys=622\n"
+                                                      "PanelLewySzer=224\n"
+                                                      "SzerKolNazwa=100\n"
+                                                      "[Inne]\n"
+                                                      "TylkoDoOdczytu=0\n") +
+                                               lastFilesSection({}));
     }
 
     void valuesAreAppliedAsRead() {
@@ -266,7 +244,7 @@ private slots:
             }
             QVERIFY(form.close());
         }
-        QCOMPARE(readBytes(settingsFile())
+        QCOMPARE(readFile(settingsFile())
                      .left(QByteArray("[Okno]\nStan=0\nOdLewej=10\nOdGory=20\nSzer=700\nWys=500\n").size()),
                  QByteArray("[Okno]\nStan=0\nOdLewej=10\nOdGory=20\nSzer=700\nWys=500\n"));
         QVERIFY(prompts.notices.isEmpty());
@@ -402,7 +380,7 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         QVERIFY(form.Settings().SaveSettings());
-        const QByteArray before = readBytes(settingsFile());
+        const QByteArray before = readFile(settingsFile());
         QVERIFY(!before.isEmpty());
         form.State().Options.SzyfrowaniePlikow = false;
         const QList<bool> flags = flagsOf(form.State().Options);
@@ -425,7 +403,7 @@ private slots:
         });
         action(form, "aOpcje")->trigger();
         QCOMPARE(flagsOf(form.State().Options), flags);
-        QCOMPARE(readBytes(settingsFile()), before);
+        QCOMPARE(readFile(settingsFile()), before);
 
         // The next showing shows the flags as they are, not the boxes as they were left.
         QList<bool> shown;
@@ -465,15 +443,15 @@ private slots:
 
         // "OK" without changes writes all the same: a value changed behind the program's back is put
         // back, and a removed file comes back whole.
-        const QByteArray written = readBytes(settingsFile());
+        const QByteArray written = readFile(settingsFile());
         QVERIFY(writeSettings(QByteArray(written).replace("WczytajOstatniPlik=1", "WczytajOstatniPlik=0")));
         onOptionsDialog([&](TForm_Opcje* d) { QTest::keyClick(d, Qt::Key_Return); });
         action(form, "aOpcje")->trigger();
-        QCOMPARE(readBytes(settingsFile()), written);
+        QCOMPARE(readFile(settingsFile()), written);
         QVERIFY(QFile::remove(settingsFile()));
         onOptionsDialog([&](TForm_Opcje* d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); });
         action(form, "aOpcje")->trigger();
-        QCOMPARE(readBytes(settingsFile()), written);
+        QCOMPARE(readFile(settingsFile()), written);
         QVERIFY(prompts.notices.isEmpty());
 
         // A later start reads what "OK" wrote.

@@ -6,17 +6,9 @@
 
 #include "IniFile.h"
 #include "Settings.h"
+#include "TestFiles.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-} // namespace
 
 class TestSettingsValue : public QObject {
     Q_OBJECT
@@ -111,10 +103,7 @@ private slots:
         QFETCH(int, writtenLeft);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"Vellumar.ini"_s);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Okno]\nOdLewej=5\n");
-        file.close();
+        QVERIFY(writeFile(path, "[Okno]\nOdLewej=5\n"));
         Settings settings;
         settings.Left = 33;
         settings.WindowState = state;
@@ -129,10 +118,7 @@ private slots:
     void failedWriteNamesTheFileAndKeepsIt() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"Vellumar.ini"_s);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Inne]\nTylkoDoOdczytu=1\n");
-        file.close();
+        QVERIFY(writeFile(path, "[Inne]\nTylkoDoOdczytu=1\n"));
         Settings settings;
         settings.RecentFiles = {u"line\nbreak"_s}; // cannot be read back: refused
         IniFile ini(path);
@@ -140,8 +126,8 @@ private slots:
         QVERIFY(!settings.Save(ini, &error));
         QVERIFY2(error.contains(u"Vellumar.ini"_s), qPrintable(error));
         // The other values were written all the same, in the one write.
-        QVERIFY(readBytes(path).contains("TylkoDoOdczytu=0"));
-        QVERIFY(!readBytes(path).contains("break"));
+        QVERIFY(readFile(path).contains("TylkoDoOdczytu=0"));
+        QVERIFY(!readFile(path).contains("break"));
     }
 };
 

@@ -11,25 +11,12 @@
 #include <functional>
 #include <stdexcept>
 
+#include "ModalDialogs.h"
 #include "TestEnvironment.h"
 #include "VellumarApplication.h"
 #include "WidgetPrompts.h"
 
 namespace {
-
-// Runs `act` on the next modal dialog once it is up, then lets the caller's exec() return.
-void onNextModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
 
 QStringList buttonTexts(QMessageBox* box) {
     QStringList texts;
@@ -62,7 +49,7 @@ private slots:
         WidgetPrompts prompts(&owner);
         QString title, text;
         QStringList buttons;
-        onNextModal([&](QWidget* modal) {
+        onNextModal<QWidget>([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             title = box->windowTitle();
@@ -76,7 +63,7 @@ private slots:
         QCOMPARE(text, QStringLiteral("Czy zapisać zmiany?"));
         QCOMPARE(buttons, QStringList({"Anuluj", "Nie", "Tak"}));
 
-        onNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        onNextModal<QWidget>([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QCOMPARE(prompts.question(QStringLiteral("Czy zapisać zmiany?"), true), Prompts::Answer::Cancel);
     }
 
@@ -85,7 +72,7 @@ private slots:
         WidgetPrompts prompts;
         bool openAfterEscape = false;
         bool openAfterCloseBox = false;
-        onNextModal([&](QWidget* modal) {
+        onNextModal<QWidget>([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
@@ -109,7 +96,7 @@ private slots:
         QCOMPARE(answer, Prompts::Answer::Yes);
 
         // With a cancel answer the close box is that answer, as Escape is.
-        onNextModal([](QWidget* modal) {
+        onNextModal<QWidget>([](QWidget* modal) {
             QCloseEvent close;
             QSpontaneKeyEvent::setSpontaneous(&close);
             qApp->notify(modal, &close);
@@ -121,7 +108,7 @@ private slots:
         WidgetPrompts prompts;
         QString title;
         int buttons = 0;
-        onNextModal([&](QWidget* modal) {
+        onNextModal<QWidget>([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             title = box->windowTitle();
@@ -135,7 +122,7 @@ private slots:
 
     void inputBoxReturnsTypedTextOrCancel() {
         WidgetPrompts prompts;
-        onNextModal([](QWidget* modal) {
+        onNextModal<QWidget>([](QWidget* modal) {
             auto* dialog = qobject_cast<QInputDialog*>(modal);
             QVERIFY(dialog);
             QCOMPARE(dialog->labelText(), QStringLiteral("Nazwa:"));
@@ -148,7 +135,7 @@ private slots:
         QVERIFY(prompts.askText(QStringLiteral("Dodaj wiersz"), QStringLiteral("Nazwa:"), value));
         QCOMPARE(value, QStringLiteral("Bank"));
 
-        onNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        onNextModal<QWidget>([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
         QVERIFY(!prompts.askText(QStringLiteral("Dodaj wiersz"), QStringLiteral("Nazwa:"), value));
         QCOMPARE(value, QStringLiteral("Bank"));
     }
@@ -161,7 +148,7 @@ private slots:
     void faultInAnEventHandlerIsShownAndTheProgramGoesOn() {
         Thrower thrower;
         QString shown;
-        onNextModal([&](QWidget* modal) {
+        onNextModal<QWidget>([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             shown = box->text();

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QColor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringList>
@@ -24,8 +25,19 @@
 // window and find its items and elements by caption.
 namespace NotebookTestSupport {
 
+// The selection colours of the focused part and of the others, written out as the user sees them
+// rather than taken from the code under test.
+inline const QColor kSkyBlue(166, 202, 240);
+inline const QColor kSilver(192, 192, 192);
+
+inline bool showActive(TForm_1VLM& form);
+inline bool loadXml(TForm_1VLM& form, const QString& xml);
+
 // The main window with a notebook opened from a file, as a user opens one: `bytes` are written as
 // notatnik.vlm in `dir` and opened. Its own scripted prompts answer every question.
+//
+// Made without a file, it starts with a new notebook; Load() then puts one into it without a location
+// and Show() brings it up, in the order the test needs (a model tester or options set first, say).
 struct LoadedWindow {
     LoadedWindow(const QString& dir, const QByteArray& bytes)
         : form(prompts), path(dir + QStringLiteral("/notatnik.vlm")) {
@@ -33,6 +45,13 @@ struct LoadedWindow {
             form.Files().OpenLocation(path, QString());
         }
     }
+    LoadedWindow() : form(prompts) {}
+    // Questions go to `answering` (the real dialogs, say) instead of the own scripted prompts.
+    explicit LoadedWindow(Prompts& answering) : form(answering) {}
+    // Shown and active, so that focus and keys behave as for a user.
+    bool Show() { return showActive(form); }
+    // The notebook's XML in the window's document, the tree rebuilt, as opening a notebook does.
+    bool Load(const QString& xml) { return loadXml(form, xml); }
     // Types into the notes editor as a user would; the edit is not in the document yet.
     void TypeNotes(const QString& text) {
         AdvMemo1(form)->selectAll();

@@ -3,25 +3,8 @@
 #include <QApplication>
 #include <QProcess>
 #include <QString>
-#include <QTimer>
-#include <QWidget>
 
-#include <functional>
-
-// Runs `act` on the next shown modal dialog of type T, so a test can drive a dialog that a command
-// shows with exec(); the caller's exec() returns once `act` has closed it.
-template <typename T> void onNextModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
+#include "ModalDialogs.h"
 
 // The text of a PDF file as poppler's pdftotext reads it back, laid out as on the page; pages are
 // separated by form feeds. Empty when the file cannot be read.

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+#include "ModalDialogs.h"
 #include "NotebookTestSupport.h"
 #include "RecordEditor.h"
 #include "ScriptedPrompts.h"
@@ -40,9 +41,6 @@ const QString kDragNotebook = QStringLiteral(
     "<Dir Name=\"B\"/>"
     "<Key Name=\"rk\"/>"
     "</Root>");
-
-const QColor kSkyBlue(166, 202, 240);
-const QColor kSilver(192, 192, 192);
 
 // Captions prefixed "D:" make folders, "K:" records.
 QString notebookWith(const QStringList& children) {
@@ -189,12 +187,11 @@ private slots:
     void sortOrder() {
         QFETCH(QStringList, children);
         QFETCH(QStringList, shown);
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        auto tester = testModel(form);
-        QVERIFY(loadXml(form, notebookWith(children)));
-        QCOMPARE(shownChildren(form, item(form, QStringLiteral("Moje wpisy"))), shown);
-        QVERIFY(TreeView1(form)->isExpanded(item(form, QStringLiteral("Moje wpisy"))));
+        LoadedWindow w;
+        auto tester = testModel(w.form);
+        QVERIFY(w.Load(notebookWith(children)));
+        QCOMPARE(shownChildren(w.form, item(w.form, QStringLiteral("Moje wpisy"))), shown);
+        QVERIFY(TreeView1(w.form)->isExpanded(item(w.form, QStringLiteral("Moje wpisy"))));
     }
 
     // Each step's changes (separated by ';') are made through the model, then the tree is sorted:
@@ -241,18 +238,17 @@ private slots:
         }
         xml += QStringLiteral("</Dir><Dir Name=\"Inny\"><Key Name=\"Ąa\"/><Key Name=\"c\"/><Key Name=\"BB\"/>"
                               "<Dir Name=\"Dz\"/></Dir></Root>");
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, xml));
-        auto tester = testModel(form);
-        NotebookTreeModel* m = model(form);
-        QTreeView* view = TreeView1(form);
-        const QPersistentModelIndex level = item(form, QStringLiteral("R/T"));
-        const QPersistentModelIndex other = item(form, QStringLiteral("R/Inny"));
+        LoadedWindow w;
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(xml));
+        auto tester = testModel(w.form);
+        NotebookTreeModel* m = model(w.form);
+        QTreeView* view = TreeView1(w.form);
+        const QPersistentModelIndex level = item(w.form, QStringLiteral("R/T"));
+        const QPersistentModelIndex other = item(w.form, QStringLiteral("R/Inny"));
         view->expand(level);
         view->expand(other);
-        view->expand(item(form, QStringLiteral("R/T/Pod")));
+        view->expand(item(w.form, QStringLiteral("R/T/Pod")));
         const auto find = [&](const QModelIndex& parent, const QString& caption) {
             for (int row = 0; row < m->rowCount(parent); ++row) {
                 if (m->Caption(m->index(row, 0, parent)) == caption) {
@@ -265,7 +261,7 @@ private slots:
         for (const QString& step : steps) {
             // The current item: the middle row of the level, so that sorting moves rows around it.
             if (m->rowCount(level) > 0) {
-                form.Tree().SelectItem(m->index(m->rowCount(level) / 2, 0, level));
+                w.form.Tree().SelectItem(m->index(m->rowCount(level) / 2, 0, level));
             }
             for (const QString& change : step.split(u';')) {
                 const QString verb = change.section(u' ', 0, 0);
@@ -307,7 +303,7 @@ private slots:
             QVERIFY2(modelLevel(m, other) == expectedOther, qPrintable(step));
             QVERIFY2(viewLevel(view, other) == expectedOther, qPrintable(step));
             QCOMPARE(m->Element(view->currentIndex()), current);
-            QCOMPARE(form.Session().CurrentNode, current);
+            QCOMPARE(w.form.Session().CurrentNode, current);
             QCOMPARE(view->selectionModel()->selectedRows(), QModelIndexList{view->currentIndex()});
             std::vector<pugi::xml_node> openAfter;
             for (int row = 0; row < m->rowCount(level); ++row) {
@@ -322,9 +318,9 @@ private slots:
         }
         // What the steps left is also what a fresh sort of the saved notebook shows, but for the order of
         // captions equal for the comparison (which a fresh sort takes from the document).
-        const QStringList shown = shownChildren(form, level);
-        QVERIFY(loadXml(form, QString::fromUtf8(form.XMLDoc1().SaveToBytes(pugi::encoding_utf8))));
-        QStringList fresh = shownChildren(form, item(form, QStringLiteral("R/T")));
+        const QStringList shown = shownChildren(w.form, level);
+        QVERIFY(w.Load(QString::fromUtf8(w.form.XMLDoc1().SaveToBytes(pugi::encoding_utf8))));
+        QStringList fresh = shownChildren(w.form, item(w.form, QStringLiteral("R/T")));
         QStringList lowered = shown;
         for (QString& c : lowered) {
             c = c.toLower();
@@ -336,28 +332,28 @@ private slots:
     }
 
     void deeperLevelsSortedAndWalkedInTreeOrder() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        auto tester = testModel(form);
-        QVERIFY(loadXml(form,
+        LoadedWindow w;
+        auto tester = testModel(w.form);
+        QVERIFY(loadXml(w.form,
                         QStringLiteral("<Root Name=\"R\"><Key Name=\"k\"/><Dir Name=\"Zz\"><Key Name=\"b\"/>"
                                        "<Dir Name=\"y\"/><Key Name=\"A\"/></Dir><Dir Name=\"aa\"/></Root>")));
-        const QModelIndex root = item(form, QStringLiteral("R"));
+        const QModelIndex root = item(w.form, QStringLiteral("R"));
         // Only the root level is open; the deeper level is sorted when it is first looked at.
-        QVERIFY(!TreeView1(form)->isExpanded(item(form, QStringLiteral("R/Zz"))));
-        QCOMPARE(shownChildren(form, item(form, QStringLiteral("R/Zz"))), QStringList({"y", "A", "b"}));
+        QVERIFY(!TreeView1(w.form)->isExpanded(item(w.form, QStringLiteral("R/Zz"))));
+        QCOMPARE(shownChildren(w.form, item(w.form, QStringLiteral("R/Zz"))), QStringList({"y", "A", "b"}));
         QStringList forward;
-        for (QModelIndex at = root; at.isValid(); at = form.Tree().NextItem(at, true)) {
-            forward << model(form)->Caption(at);
+        for (QModelIndex at = root; at.isValid(); at = w.form.Tree().NextItem(at, true)) {
+            forward << model(w.form)->Caption(at);
         }
         QCOMPARE(forward, QStringList({"R", "aa", "Zz", "y", "A", "b", "k"}));
         QStringList backward;
-        for (QModelIndex at = item(form, QStringLiteral("R/k")); at.isValid();
-             at = form.Tree().NextItem(at, false)) {
-            backward.prepend(model(form)->Caption(at));
+        for (QModelIndex at = item(w.form, QStringLiteral("R/k")); at.isValid();
+             at = w.form.Tree().NextItem(at, false)) {
+            backward.prepend(model(w.form)->Caption(at));
         }
         QCOMPARE(backward, forward);
-        QCOMPARE(form.Tree().ItemPath(item(form, QStringLiteral("R/Zz/A"))), QStringLiteral("R >> Zz >> A"));
+        QCOMPARE(w.form.Tree().ItemPath(item(w.form, QStringLiteral("R/Zz/A"))),
+                 QStringLiteral("R >> Zz >> A"));
     }
 
     void largeNotebookMakesOnlyTheItemsShown() {
@@ -370,119 +366,115 @@ private slots:
             xml += QStringLiteral("</Dir>");
         }
         xml += QStringLiteral("</Root>");
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, xml));
+        LoadedWindow w;
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(xml));
         QTest::qWait(50); // let the view lay out and paint the open root
         // At most the root and its twenty folders; no item for any of the 2000 records yet.
-        QVERIFY(model(form)->ItemCount() <= 21);
-        QCOMPARE(shownChildren(form, item(form, QStringLiteral("R"))).size(), 20);
-        QCOMPARE(model(form)->ItemCount(), 21);
-        auto tester = testModel(form); // walks, and so makes, every item
-        QCOMPARE(model(form)->ItemCount(), 2021);
+        QVERIFY(model(w.form)->ItemCount() <= 21);
+        QCOMPARE(shownChildren(w.form, item(w.form, QStringLiteral("R"))).size(), 20);
+        QCOMPARE(model(w.form)->ItemCount(), 21);
+        auto tester = testModel(w.form); // walks, and so makes, every item
+        QCOMPARE(model(w.form)->ItemCount(), 2021);
     }
 
     void newFolderIsNamedInPlaceAndResorted() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        auto tester = testModel(form);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, notebookWith({"D:Alfa", "D:Mapy", "K:rekord"})));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Mapy")));
-        QVERIFY(action(form, "aNowyKatalog")->isEnabled());
-        action(form, "aNowyKatalog")->trigger();
+        LoadedWindow w;
+        auto tester = testModel(w.form);
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(notebookWith({"D:Alfa", "D:Mapy", "K:rekord"})));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Mapy")));
+        QVERIFY(action(w.form, "aNowyKatalog")->isEnabled());
+        action(w.form, "aNowyKatalog")->trigger();
 
-        const pugi::xml_node mapy = element(form, QStringLiteral("Moje wpisy/Mapy"));
+        const pugi::xml_node mapy = element(w.form, QStringLiteral("Moje wpisy/Mapy"));
         const pugi::xml_node made = mapy.last_child();
         QCOMPARE(QString::fromUtf8(made.name()), QStringLiteral("Dir"));
         QCOMPARE(NotebookDocument::AttributeText(made, "Name"), QStringLiteral("Nowy katalog"));
         QVERIFY(!made.first_child());
-        QCOMPARE(form.Session().CurrentNode, made);
-        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
-        QVERIFY(form.Session().Modified());
+        QCOMPARE(w.form.Session().CurrentNode, made);
+        QCOMPARE(statusPanel(w.form, 0)->text(), QStringLiteral("*"));
+        QVERIFY(w.form.Session().Modified());
 
         // Now a folder under the root, typed over in place.
-        QVERIFY(select(form, QStringLiteral("Moje wpisy")));
-        form.Session().SetModified(false);
-        action(form, "aNowyKatalog")->trigger();
-        const QModelIndex root = item(form, QStringLiteral("Moje wpisy"));
-        QCOMPARE(shownChildren(form, root), QStringList({"Alfa", "Mapy", "Nowy katalog", "rekord"}));
-        QWidget* editor = captionEditor(form);
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy")));
+        w.form.Session().SetModified(false);
+        action(w.form, "aNowyKatalog")->trigger();
+        const QModelIndex root = item(w.form, QStringLiteral("Moje wpisy"));
+        QCOMPARE(shownChildren(w.form, root), QStringList({"Alfa", "Mapy", "Nowy katalog", "rekord"}));
+        QWidget* editor = captionEditor(w.form);
         QVERIFY(qobject_cast<QLineEdit*>(editor));
         QTRY_COMPARE(QApplication::focusWidget(), editor);
         QTest::keyClicks(editor, QStringLiteral("Banki"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!captionEditor(form)); // the view commits a line edit on its next round
+        QTRY_VERIFY(!captionEditor(w.form)); // the view commits a line edit on its next round
 
-        const pugi::xml_node banki = form.XMLDoc1().RootElement().last_child();
+        const pugi::xml_node banki = w.form.XMLDoc1().RootElement().last_child();
         QCOMPARE(NotebookDocument::AttributeText(banki, "Name"), QStringLiteral("Banki"));
-        QVERIFY(form.Session().Modified());
+        QVERIFY(w.form.Session().Modified());
         // Re-sorted only when the sort timer fires, about 100 ms later.
-        QVERIFY(form.Tree().timerSortowanie->isActive());
-        QCOMPARE(shownChildren(form, root), QStringList({"Alfa", "Mapy", "Banki", "rekord"}));
-        QTRY_COMPARE(shownChildren(form, root), QStringList({"Alfa", "Banki", "Mapy", "rekord"}));
-        QCOMPARE(form.Session().CurrentNode, banki);
-        QCOMPARE(model(form)->Caption(TreeView1(form)->currentIndex()), QStringLiteral("Banki"));
+        QVERIFY(w.form.Tree().timerSortowanie->isActive());
+        QCOMPARE(shownChildren(w.form, root), QStringList({"Alfa", "Mapy", "Banki", "rekord"}));
+        QTRY_COMPARE(shownChildren(w.form, root), QStringList({"Alfa", "Banki", "Mapy", "rekord"}));
+        QCOMPARE(w.form.Session().CurrentNode, banki);
+        QCOMPARE(model(w.form)->Caption(TreeView1(w.form)->currentIndex()), QStringLiteral("Banki"));
     }
 
     void renameAcceptsEmptyCancelsOnEscapeAndFinishesBeforeSaving() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        auto tester = testModel(form);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, notebookWith({"D:Alfa", "K:rekord"})));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Alfa")));
-        const pugi::xml_node alfa = form.Session().CurrentNode;
+        LoadedWindow w;
+        auto tester = testModel(w.form);
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(notebookWith({"D:Alfa", "K:rekord"})));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Alfa")));
+        const pugi::xml_node alfa = w.form.Session().CurrentNode;
 
-        action(form, "aZmienNazwe")->trigger();
-        QWidget* editor = captionEditor(form);
+        action(w.form, "aZmienNazwe")->trigger();
+        QWidget* editor = captionEditor(w.form);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
         QTest::keyClicks(editor, QStringLiteral("Zmienione"));
         QTest::keyClick(editor, Qt::Key_Escape);
-        QVERIFY(!captionEditor(form));
+        QVERIFY(!captionEditor(w.form));
         QCOMPARE(NotebookDocument::AttributeText(alfa, "Name"), QStringLiteral("Alfa"));
-        QVERIFY(!form.Session().Modified());
-        QVERIFY(!form.Tree().timerSortowanie->isActive());
+        QVERIFY(!w.form.Session().Modified());
+        QVERIFY(!w.form.Tree().timerSortowanie->isActive());
 
         // An empty caption is a caption like any other.
-        action(form, "aZmienNazwe")->trigger();
-        editor = captionEditor(form);
+        action(w.form, "aZmienNazwe")->trigger();
+        editor = captionEditor(w.form);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
         QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!captionEditor(form));
+        QTRY_VERIFY(!captionEditor(w.form));
         QVERIFY(alfa.attribute("Name"));
         QCOMPARE(NotebookDocument::AttributeText(alfa, "Name", QStringLiteral("brak")), QString());
-        QVERIFY(form.Session().Modified());
+        QVERIFY(w.form.Session().Modified());
 
         // A half-typed caption is accepted by FinishTreeEdit (run before saving).
-        form.Session().SetModified(false);
-        action(form, "aZmienNazwe")->trigger();
-        editor = captionEditor(form);
+        w.form.Session().SetModified(false);
+        action(w.form, "aZmienNazwe")->trigger();
+        editor = captionEditor(w.form);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
         typeText(editor, QStringLiteral("Pół"));
-        form.Tree().FinishTreeEdit();
-        QVERIFY(!captionEditor(form));
+        w.form.Tree().FinishTreeEdit();
+        QVERIFY(!captionEditor(w.form));
         QCOMPARE(NotebookDocument::AttributeText(alfa, "Name"), QStringLiteral("Pół"));
-        QVERIFY(form.Session().Modified());
-        QCOMPARE(form.Session().CurrentNode, alfa);
+        QVERIFY(w.form.Session().Modified());
+        QCOMPARE(w.form.Session().CurrentNode, alfa);
     }
 
     void newRecordTakesItsTemplateRows() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        auto tester = testModel(form);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, notebookWith({"D:Banki"})));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        action(form, "aDodajWpis")->trigger();
-        form.Tree().FinishTreeEdit();
+        LoadedWindow w;
+        auto tester = testModel(w.form);
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(notebookWith({"D:Banki"})));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
+        action(w.form, "aDodajWpis")->trigger();
+        w.form.Tree().FinishTreeEdit();
 
-        const pugi::xml_node record = element(form, QStringLiteral("Moje wpisy/Banki")).last_child();
+        const pugi::xml_node record = element(w.form, QStringLiteral("Moje wpisy/Banki")).last_child();
         QCOMPARE(QString::fromUtf8(record.name()), QStringLiteral("Key"));
         QCOMPARE(NotebookDocument::AttributeText(record, "Name"), QStringLiteral("Nowy wpis"));
         QStringList rows;
@@ -494,39 +486,39 @@ private slots:
         }
         QCOMPARE(rows, QStringList({"Row|Nazwa|30|", "Row|Login / hasło|60|", "Row|Opis|180|"}));
         // Selected and shown in the grid.
-        QCOMPARE(form.Session().CurrentNode, record);
-        QCOMPARE(EditorArea(form)->currentWidget(), SG1(form));
-        QCOMPARE(SG1(form)->rowCount(), 3);
-        QCOMPARE(SG1(form)->item(1, 0)->text(), QStringLiteral("Login / hasło"));
-        QCOMPARE(SG1(form)->rowHeight(2), 180);
-        QVERIFY(!form.Editor().GridModified());
+        QCOMPARE(w.form.Session().CurrentNode, record);
+        QCOMPARE(EditorArea(w.form)->currentWidget(), SG1(w.form));
+        QCOMPARE(SG1(w.form)->rowCount(), 3);
+        QCOMPARE(SG1(w.form)->item(1, 0)->text(), QStringLiteral("Login / hasło"));
+        QCOMPARE(SG1(w.form)->rowHeight(2), 180);
+        QVERIFY(!w.form.Editor().GridModified());
         // A record takes nothing under it.
-        QVERIFY(!action(form, "aNowyKatalog")->isEnabled());
-        form.Tree().AddChildItem(QStringLiteral("Dir"), QStringLiteral("Nowy katalog"), QString());
+        QVERIFY(!action(w.form, "aNowyKatalog")->isEnabled());
+        w.form.Tree().AddChildItem(QStringLiteral("Dir"), QStringLiteral("Nowy katalog"), QString());
         QVERIFY(!record.child("Dir"));
 
         // From the drop-down of the toolbar button, by template name.
-        QVERIFY(select(form, QStringLiteral("Moje wpisy")));
-        popmenuDodajWpis(form)->popup(QPoint(0, 0));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy")));
+        popmenuDodajWpis(w.form)->popup(QPoint(0, 0));
         QAction* standard = nullptr;
-        for (QAction* action : popmenuDodajWpis(form)->actions()) {
+        for (QAction* action : popmenuDodajWpis(w.form)->actions()) {
             if (action->text() == QStringLiteral("Standard")) {
                 standard = action;
             }
         }
         QVERIFY(standard);
         QVERIFY(standard->font().bold());
-        popmenuDodajWpis(form)->hide();
+        popmenuDodajWpis(w.form)->hide();
         standard->trigger();
-        form.Tree().FinishTreeEdit();
-        QCOMPARE(element(form, QStringLiteral("Moje wpisy/Nowy wpis")).select_nodes("Row").size(),
+        w.form.Tree().FinishTreeEdit();
+        QCOMPARE(element(w.form, QStringLiteral("Moje wpisy/Nowy wpis")).select_nodes("Row").size(),
                  std::size_t(3));
 
         // A template the store does not hold: one empty row of the default height.
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        form.Tree().pmDodajWpisWgSzablonuClick(QStringLiteral("Karta nieznana"));
-        form.Tree().FinishTreeEdit();
-        const pugi::xml_node odd = element(form, QStringLiteral("Moje wpisy/Banki")).last_child();
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
+        w.form.Tree().pmDodajWpisWgSzablonuClick(QStringLiteral("Karta nieznana"));
+        w.form.Tree().FinishTreeEdit();
+        const pugi::xml_node odd = element(w.form, QStringLiteral("Moje wpisy/Banki")).last_child();
         QCOMPARE(odd.select_nodes("Row").size(), std::size_t(1));
         QCOMPARE(NotebookDocument::AttributeText(odd.first_child(), "Height"), QStringLiteral("30"));
         QCOMPARE(NotebookDocument::AttributeText(odd.first_child(), "Name"), QString());
@@ -562,38 +554,37 @@ private slots:
         QFETCH(QString, dragged);
         QFETCH(QString, target);
         QFETCH(bool, accepted);
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        auto tester = testModel(form);
-        QVERIFY(loadXml(form, kDragNotebook));
-        QVERIFY(select(form, dragged));
-        const pugi::xml_node draggedElement = form.Session().CurrentNode;
-        const pugi::xml_node targetElement = element(form, target);
-        const QByteArray before = form.XMLDoc1().SaveToBytes();
+        LoadedWindow w;
+        auto tester = testModel(w.form);
+        QVERIFY(w.Load(kDragNotebook));
+        QVERIFY(select(w.form, dragged));
+        const pugi::xml_node draggedElement = w.form.Session().CurrentNode;
+        const pugi::xml_node targetElement = element(w.form, target);
+        const QByteArray before = w.form.XMLDoc1().SaveToBytes();
 
-        QCOMPARE(dragSelectedOnto(form, item(form, target), true), accepted);
+        QCOMPARE(dragSelectedOnto(w.form, item(w.form, target), true), accepted);
         if (!accepted) {
-            QCOMPARE(form.XMLDoc1().SaveToBytes(), before);
-            QVERIFY(!form.Session().Modified());
-            QCOMPARE(TreeView1(form)->currentIndex(), item(form, dragged));
+            QCOMPARE(w.form.XMLDoc1().SaveToBytes(), before);
+            QVERIFY(!w.form.Session().Modified());
+            QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, dragged));
             return;
         }
         // The element is the new parent's last child; the item is under the new parent, still selected.
         QCOMPARE(draggedElement.parent(), targetElement);
         QCOMPARE(targetElement.last_child(), draggedElement);
         const QString caption = NotebookDocument::AttributeText(draggedElement, "Name");
-        const QModelIndex moved = item(form, target + u'/' + caption);
+        const QModelIndex moved = item(w.form, target + u'/' + caption);
         QVERIFY(moved.isValid());
-        QCOMPARE(TreeView1(form)->currentIndex(), moved);
-        QCOMPARE(form.Session().CurrentNode, draggedElement);
-        QVERIFY(TreeView1(form)->isExpanded(item(form, target)));
-        QVERIFY(form.Session().Modified());
-        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
-        const QStringList shown = shownChildren(form, item(form, target));
+        QCOMPARE(TreeView1(w.form)->currentIndex(), moved);
+        QCOMPARE(w.form.Session().CurrentNode, draggedElement);
+        QVERIFY(TreeView1(w.form)->isExpanded(item(w.form, target)));
+        QVERIFY(w.form.Session().Modified());
+        QCOMPARE(statusPanel(w.form, 0)->text(), QStringLiteral("*"));
+        const QStringList shown = shownChildren(w.form, item(w.form, target));
         QStringList sorted = shown;
         std::sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) {
             const auto kind = [&](const QString& c) {
-                return model(form)->Kind(item(form, target + u'/' + c));
+                return model(w.form)->Kind(item(w.form, target + u'/' + c));
             };
             // The very comparison the tree's sort calls, on the captions it lower-cases.
             return NotebookTreeModel::SortsBefore(kind(a), a.toLower(), kind(b), b.toLower());
@@ -602,234 +593,215 @@ private slots:
     }
 
     void dropOntoOwnParentMovesOnlyInTheDocument() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        auto tester = testModel(form);
-        QVERIFY(loadXml(form, kDragNotebook));
-        const pugi::xml_node root = form.XMLDoc1().RootElement();
+        LoadedWindow w;
+        auto tester = testModel(w.form);
+        QVERIFY(w.Load(kDragNotebook));
+        const pugi::xml_node root = w.form.XMLDoc1().RootElement();
         QCOMPARE(documentChildren(root), QStringList({"A", "B", "rk"}));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/A")));
-        QVERIFY(dragSelectedOnto(form, item(form, QStringLiteral("Moje wpisy")), true));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A")));
+        QVERIFY(dragSelectedOnto(w.form, item(w.form, QStringLiteral("Moje wpisy")), true));
         QCOMPARE(documentChildren(root), QStringList({"B", "rk", "A"}));
-        QCOMPARE(shownChildren(form, item(form, QStringLiteral("Moje wpisy"))),
+        QCOMPARE(shownChildren(w.form, item(w.form, QStringLiteral("Moje wpisy"))),
                  QStringList({"A", "B", "rk"}));
         // The folder went with its whole content, notes included.
         QCOMPARE(NotebookDocument::ElementText(root.last_child()), QStringLiteral("Notatki A"));
         QCOMPARE(documentChildren(root.last_child()), QStringList({"A1", "ak"}));
-        QVERIFY(form.Session().Modified());
+        QVERIFY(w.form.Session().Modified());
     }
 
     void dragsFromElsewhereAndReadOnlyAreRefused() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        auto tester = testModel(form);
-        QVERIFY(loadXml(form, kDragNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/A/ak")));
-        const QModelIndex target = item(form, QStringLiteral("Moje wpisy/B"));
+        LoadedWindow w;
+        auto tester = testModel(w.form);
+        QVERIFY(w.Load(kDragNotebook));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A/ak")));
+        const QModelIndex target = item(w.form, QStringLiteral("Moje wpisy/B"));
 
         QMimeData text;
         text.setText(QStringLiteral("ak"));
-        QVERIFY(!dragSelectedOnto(form, target, false, &text));
+        QVERIFY(!dragSelectedOnto(w.form, target, false, &text));
         // Tree data from another copy of the program (another process) carries another token.
         QMimeData foreign;
         foreign.setData(QLatin1StringView(NotebookTreeModel::MimeType), "1:deadbeef");
-        QVERIFY(!dragSelectedOnto(form, target, false, &foreign));
+        QVERIFY(!dragSelectedOnto(w.form, target, false, &foreign));
 
-        action(form, "aTylkoDoOdczytu")->trigger();
-        QVERIFY(action(form, "aTylkoDoOdczytu")->isChecked());
-        QVERIFY(!TreeView1(form)->dragEnabled());
-        QVERIFY(!(model(form)->flags(target) & Qt::ItemIsEditable));
-        QVERIFY(!dragSelectedOnto(form, target, true));
-        QCOMPARE(element(form, QStringLiteral("Moje wpisy/A/ak")).parent(),
-                 element(form, QStringLiteral("Moje wpisy/A")));
-        action(form, "aZmienNazwe")->trigger();
-        QVERIFY(!captionEditor(form));
-        QVERIFY(AdvMemo1(form)->isReadOnly());
+        action(w.form, "aTylkoDoOdczytu")->trigger();
+        QVERIFY(action(w.form, "aTylkoDoOdczytu")->isChecked());
+        QVERIFY(!TreeView1(w.form)->dragEnabled());
+        QVERIFY(!(model(w.form)->flags(target) & Qt::ItemIsEditable));
+        QVERIFY(!dragSelectedOnto(w.form, target, true));
+        QCOMPARE(element(w.form, QStringLiteral("Moje wpisy/A/ak")).parent(),
+                 element(w.form, QStringLiteral("Moje wpisy/A")));
+        action(w.form, "aZmienNazwe")->trigger();
+        QVERIFY(!captionEditor(w.form));
+        QVERIFY(AdvMemo1(w.form)->isReadOnly());
 
-        action(form, "aTylkoDoOdczytu")->trigger();
-        QVERIFY(dragSelectedOnto(form, target, false));
-        action(form, "aZmienNazwe")->trigger();
-        QVERIFY(captionEditor(form));
+        action(w.form, "aTylkoDoOdczytu")->trigger();
+        QVERIFY(dragSelectedOnto(w.form, target, false));
+        action(w.form, "aZmienNazwe")->trigger();
+        QVERIFY(captionEditor(w.form));
     }
 
     void readOnlyInTheSettingsHoldsFromTheStart() {
         // The switch as the settings file keeps it, read when the window is made.
         const QString settings = SettingsStore::DefaultSettingsFolder() + QStringLiteral("Vellumar.ini");
         QVERIFY(QDir().mkpath(SettingsStore::DefaultSettingsFolder()));
+        QVERIFY(writeFile(settings, "[Inne]\nTylkoDoOdczytu=1\n"));
         {
-            QFile file(settings);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QVERIFY(file.write("[Inne]\nTylkoDoOdczytu=1\n") > 0);
-        }
-        {
-            ScriptedPrompts prompts;
-            TForm_1VLM form(prompts);
-            QVERIFY(action(form, "aTylkoDoOdczytu")->isChecked());
-            QVERIFY(AdvMemo1(form)->isReadOnly());
-            QVERIFY(loadXml(form, kDragNotebook));
-            QVERIFY(select(form, QStringLiteral("Moje wpisy/A/ak")));
-            const QModelIndex target = item(form, QStringLiteral("Moje wpisy/B"));
-            QVERIFY(!TreeView1(form)->dragEnabled());
-            QVERIFY(
-                !(model(form)->flags(item(form, QStringLiteral("Moje wpisy/A/ak"))) & Qt::ItemIsEditable));
-            QVERIFY(!dragSelectedOnto(form, target, true));
-            QCOMPARE(element(form, QStringLiteral("Moje wpisy/A/ak")).parent(),
-                     element(form, QStringLiteral("Moje wpisy/A")));
-            action(form, "aZmienNazwe")->trigger();
-            QVERIFY(!captionEditor(form));
-            QVERIFY(select(form, QStringLiteral("Moje wpisy/A")));
-            QVERIFY(AdvMemo1(form)->isReadOnly());
-            QVERIFY(!form.Session().Modified());
+            LoadedWindow w;
+            QVERIFY(action(w.form, "aTylkoDoOdczytu")->isChecked());
+            QVERIFY(AdvMemo1(w.form)->isReadOnly());
+            QVERIFY(w.Load(kDragNotebook));
+            QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A/ak")));
+            const QModelIndex target = item(w.form, QStringLiteral("Moje wpisy/B"));
+            QVERIFY(!TreeView1(w.form)->dragEnabled());
+            QVERIFY(!(model(w.form)->flags(item(w.form, QStringLiteral("Moje wpisy/A/ak"))) &
+                      Qt::ItemIsEditable));
+            QVERIFY(!dragSelectedOnto(w.form, target, true));
+            QCOMPARE(element(w.form, QStringLiteral("Moje wpisy/A/ak")).parent(),
+                     element(w.form, QStringLiteral("Moje wpisy/A")));
+            action(w.form, "aZmienNazwe")->trigger();
+            QVERIFY(!captionEditor(w.form));
+            QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A")));
+            QVERIFY(AdvMemo1(w.form)->isReadOnly());
+            QVERIFY(!w.form.Session().Modified());
         }
         QVERIFY(QFile::remove(settings));
     }
 
     void deletingAFolderRemovesItsSubtreeAndSelectsTheParent() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        auto tester = testModel(form);
-        QVERIFY(loadXml(form, kDragNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/A")));
-        QVERIFY(action(form, "aUsun")->isEnabled());
-        const QByteArray before = form.XMLDoc1().SaveToBytes();
+        LoadedWindow w;
+        auto tester = testModel(w.form);
+        QVERIFY(w.Load(kDragNotebook));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A")));
+        QVERIFY(action(w.form, "aUsun")->isEnabled());
+        const QByteArray before = w.form.XMLDoc1().SaveToBytes();
 
-        prompts.answers.enqueue(Prompts::Answer::No);
-        action(form, "aUsun")->trigger();
-        QCOMPARE(prompts.questions, QStringList({"Na pewno usunąć wybrany wpis"}));
-        QCOMPARE(prompts.questionCaptions, QStringList({"Usuń wpis"}));
-        QCOMPARE(form.XMLDoc1().SaveToBytes(), before);
-        QVERIFY(!form.Session().Modified());
+        w.prompts.answers.enqueue(Prompts::Answer::No);
+        action(w.form, "aUsun")->trigger();
+        QCOMPARE(w.prompts.questions, QStringList({"Na pewno usunąć wybrany wpis"}));
+        QCOMPARE(w.prompts.questionCaptions, QStringList({"Usuń wpis"}));
+        QCOMPARE(w.form.XMLDoc1().SaveToBytes(), before);
+        QVERIFY(!w.form.Session().Modified());
 
-        prompts.answers.enqueue(Prompts::Answer::Yes);
-        action(form, "aUsun")->trigger();
-        const pugi::xml_node root = form.XMLDoc1().RootElement();
+        w.prompts.answers.enqueue(Prompts::Answer::Yes);
+        action(w.form, "aUsun")->trigger();
+        const pugi::xml_node root = w.form.XMLDoc1().RootElement();
         QCOMPARE(documentChildren(root), QStringList({"B", "rk"}));
         QVERIFY(!root.find_node([](pugi::xml_node n) {
             return NotebookDocument::AttributeText(n, "Name") == QLatin1StringView("a1k");
         }));
-        QCOMPARE(shownChildren(form, item(form, QStringLiteral("Moje wpisy"))), QStringList({"B", "rk"}));
-        QCOMPARE(TreeView1(form)->currentIndex(), item(form, QStringLiteral("Moje wpisy")));
-        QCOMPARE(form.Session().CurrentNode, root);
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("Notatki główne"));
-        QVERIFY(form.Session().Modified());
-        QVERIFY(!action(form, "aUsun")->isEnabled());
-        QCOMPARE(model(form)->ItemCount(), 3);
+        QCOMPARE(shownChildren(w.form, item(w.form, QStringLiteral("Moje wpisy"))), QStringList({"B", "rk"}));
+        QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy")));
+        QCOMPARE(w.form.Session().CurrentNode, root);
+        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("Notatki główne"));
+        QVERIFY(w.form.Session().Modified());
+        QVERIFY(!action(w.form, "aUsun")->isEnabled());
+        QCOMPARE(model(w.form)->ItemCount(), 3);
     }
 
     void deletingAnItemWithUnsavedEditsDoesNotFail() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        auto tester = testModel(form);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kDragNotebook));
+        LoadedWindow w;
+        auto tester = testModel(w.form);
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(kDragNotebook));
 
         // A record with a cell still being edited.
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/A/ak")));
-        SG1(form)->setFocus();
-        QTest::keyClick(SG1(form), Qt::Key_Return);
-        QVERIFY(form.Editor().CellEditing());
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A/ak")));
+        SG1(w.form)->setFocus();
+        QTest::keyClick(SG1(w.form), Qt::Key_Return);
+        QVERIFY(w.form.Editor().CellEditing());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("niezapisane"));
-        prompts.answers.enqueue(Prompts::Answer::Yes);
-        action(form, "aUsun")->trigger();
-        QVERIFY(!form.Editor().CellEditing());
-        const pugi::xml_node a = element(form, QStringLiteral("Moje wpisy/A"));
+        w.prompts.answers.enqueue(Prompts::Answer::Yes);
+        action(w.form, "aUsun")->trigger();
+        QVERIFY(!w.form.Editor().CellEditing());
+        const pugi::xml_node a = element(w.form, QStringLiteral("Moje wpisy/A"));
         QCOMPARE(documentChildren(a), QStringList({"A1"}));
-        QCOMPARE(form.Session().CurrentNode, a);
-        QCOMPARE(EditorArea(form)->currentWidget(), AdvMemo1(form));
+        QCOMPARE(w.form.Session().CurrentNode, a);
+        QCOMPARE(EditorArea(w.form)->currentWidget(), AdvMemo1(w.form));
         QCOMPARE(NotebookDocument::ElementText(a), QStringLiteral("Notatki A"));
 
         // A folder whose notes were typed and not yet committed.
-        AdvMemo1(form)->setFocus();
-        QTest::keyClicks(AdvMemo1(form), QStringLiteral(" i dopisek"));
-        QVERIFY(AdvMemo1(form)->document()->isModified());
-        prompts.answers.enqueue(Prompts::Answer::Yes);
-        action(form, "aUsun")->trigger();
-        const pugi::xml_node root = form.XMLDoc1().RootElement();
+        AdvMemo1(w.form)->setFocus();
+        QTest::keyClicks(AdvMemo1(w.form), QStringLiteral(" i dopisek"));
+        QVERIFY(AdvMemo1(w.form)->document()->isModified());
+        w.prompts.answers.enqueue(Prompts::Answer::Yes);
+        action(w.form, "aUsun")->trigger();
+        const pugi::xml_node root = w.form.XMLDoc1().RootElement();
         QCOMPARE(documentChildren(root), QStringList({"B", "rk"}));
-        QCOMPARE(form.Session().CurrentNode, root);
+        QCOMPARE(w.form.Session().CurrentNode, root);
         QCOMPARE(NotebookDocument::ElementText(root), QStringLiteral("Notatki główne"));
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("Notatki główne"));
+        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("Notatki główne"));
         // Nothing left pending that could reach the root by mistake.
-        form.Editor().CommitRecordEditor();
+        w.form.Editor().CommitRecordEditor();
         QCOMPARE(NotebookDocument::ElementText(root), QStringLiteral("Notatki główne"));
     }
 
     void theRootStaysOpen() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kDragNotebook));
-        const QModelIndex root = item(form, QStringLiteral("Moje wpisy"));
-        TreeView1(form)->collapse(root);
-        QVERIFY(TreeView1(form)->isExpanded(root));
-        TreeView1(form)->setFocus();
-        QTest::keyClick(TreeView1(form), Qt::Key_Left);
-        QVERIFY(TreeView1(form)->isExpanded(root));
-        const QModelIndex a = item(form, QStringLiteral("Moje wpisy/A"));
-        TreeView1(form)->expand(a);
-        TreeView1(form)->collapse(a);
-        QVERIFY(!TreeView1(form)->isExpanded(a));
-        QVERIFY(!form.Session().Modified());
+        LoadedWindow w;
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(kDragNotebook));
+        const QModelIndex root = item(w.form, QStringLiteral("Moje wpisy"));
+        TreeView1(w.form)->collapse(root);
+        QVERIFY(TreeView1(w.form)->isExpanded(root));
+        TreeView1(w.form)->setFocus();
+        QTest::keyClick(TreeView1(w.form), Qt::Key_Left);
+        QVERIFY(TreeView1(w.form)->isExpanded(root));
+        const QModelIndex a = item(w.form, QStringLiteral("Moje wpisy/A"));
+        TreeView1(w.form)->expand(a);
+        TreeView1(w.form)->collapse(a);
+        QVERIFY(!TreeView1(w.form)->isExpanded(a));
+        QVERIFY(!w.form.Session().Modified());
     }
 
     void selectionFollowsTheFocus() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kDragNotebook));
-        clickItem(form, item(form, QStringLiteral("Moje wpisy/B")));
-        QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
-        QTRY_VERIFY(TreeView1(form)->hasFocus());
-        QCOMPARE(TreeView1(form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
-        QCOMPARE(TreeView1(form)->palette().color(QPalette::Active, QPalette::HighlightedText),
+        LoadedWindow w;
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(kDragNotebook));
+        clickItem(w.form, item(w.form, QStringLiteral("Moje wpisy/B")));
+        QCOMPARE(w.form.Session().CurrentNode, element(w.form, QStringLiteral("Moje wpisy/B")));
+        QTRY_VERIFY(TreeView1(w.form)->hasFocus());
+        QCOMPARE(TreeView1(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        QCOMPARE(TreeView1(w.form)->palette().color(QPalette::Active, QPalette::HighlightedText),
                  QColor(Qt::black));
-        AdvMemo1(form)->setFocus();
-        QTRY_VERIFY(AdvMemo1(form)->hasFocus());
-        QCOMPARE(TreeView1(form)->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
-        QCOMPARE(AdvMemo1(form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        AdvMemo1(w.form)->setFocus();
+        QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
+        QCOMPARE(TreeView1(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
+        QCOMPARE(AdvMemo1(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
         // The selection stays shown without the focus, and a control-click does not clear it.
-        const QModelIndex b = item(form, QStringLiteral("Moje wpisy/B"));
-        QVERIFY(TreeView1(form)->selectionModel()->isSelected(b));
-        QTest::mouseClick(TreeView1(form)->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          TreeView1(form)->visualRect(b).center());
-        QVERIFY(TreeView1(form)->selectionModel()->isSelected(b));
-        QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/B")));
+        const QModelIndex b = item(w.form, QStringLiteral("Moje wpisy/B"));
+        QVERIFY(TreeView1(w.form)->selectionModel()->isSelected(b));
+        QTest::mouseClick(TreeView1(w.form)->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          TreeView1(w.form)->visualRect(b).center());
+        QVERIFY(TreeView1(w.form)->selectionModel()->isSelected(b));
+        QCOMPARE(w.form.Session().CurrentNode, element(w.form, QStringLiteral("Moje wpisy/B")));
         // A right click selects the item under the pointer before the tree's menu opens.
-        const QModelIndex rk = item(form, QStringLiteral("Moje wpisy/rk"));
-        QTest::mouseClick(TreeView1(form)->viewport(), Qt::RightButton, {},
-                          TreeView1(form)->visualRect(rk).center());
-        QCOMPARE(TreeView1(form)->currentIndex(), rk);
-        QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/rk")));
-        QCOMPARE(EditorArea(form)->currentWidget(), SG1(form));
-        popmenuDrzewko(form)->hide();
+        const QModelIndex rk = item(w.form, QStringLiteral("Moje wpisy/rk"));
+        QTest::mouseClick(TreeView1(w.form)->viewport(), Qt::RightButton, {},
+                          TreeView1(w.form)->visualRect(rk).center());
+        QCOMPARE(TreeView1(w.form)->currentIndex(), rk);
+        QCOMPARE(w.form.Session().CurrentNode, element(w.form, QStringLiteral("Moje wpisy/rk")));
+        QCOMPARE(EditorArea(w.form)->currentWidget(), SG1(w.form));
+        popmenuDrzewko(w.form)->hide();
     }
 
     void deleteQuestionInTheRealMessageBox() {
         WidgetPrompts prompts;
-        TForm_1VLM form(prompts);
-        prompts.setOwner(&form);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kDragNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/rk")));
+        LoadedWindow w(prompts);
+        prompts.setOwner(&w.form);
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(kDragNotebook));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/rk")));
         QString shownText;
         bool iconIsQuestion = false;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                return;
-            }
-            poll.stop();
+        onNextModal<QMessageBox>([&](QMessageBox* box) {
             shownText = box->windowTitle() + u'|' + box->text();
             iconIsQuestion = box->icon() == QMessageBox::Question;
             box->button(QMessageBox::Yes)->click();
         });
-        poll.start();
-        action(form, "aUsun")->trigger();
+        action(w.form, "aUsun")->trigger();
         QCOMPARE(shownText, QStringLiteral("Usuń wpis|Na pewno usunąć wybrany wpis"));
         QVERIFY(iconIsQuestion);
-        QCOMPARE(documentChildren(form.XMLDoc1().RootElement()), QStringList({"A", "B"}));
+        QCOMPARE(documentChildren(w.form.XMLDoc1().RootElement()), QStringList({"A", "B"}));
     }
 };
 

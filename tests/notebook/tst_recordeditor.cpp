@@ -21,6 +21,7 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include "ModalDialogs.h"
 #include "NotebookTestSupport.h"
 #include "RecordContent.h"
 #include "RecordEditor.h"
@@ -45,9 +46,6 @@ const QString kNotebook = QStringLiteral(
     "<Key Name=\"Dziwny\">tekst<Row Name=\"X\" Height=\"abc\">v</Row><Inny/><Row>w</Row></Key>"
     "<Key Name=\"Pusty\"/>"
     "</Dir></Root>");
-
-const QColor kSkyBlue(166, 202, 240);
-const QColor kSilver(192, 192, 192);
 
 QStringList rowsOf(pugi::xml_node record) {
     QStringList rows;
@@ -84,6 +82,18 @@ QWidget* editValue(TForm_1VLM& form, int row) {
     return form.Editor().CellEditor();
 }
 
+// The window shown with the notebook above loaded and the item at `path` selected; false when any of
+// the three fails.
+bool showAt(LoadedWindow& w, const QString& path) {
+    return w.Show() && w.Load(kNotebook) && select(w.form, path);
+}
+
+// The grid given the focus, waiting until the command state lets `command` run.
+bool focusGridFor(TForm_1VLM& form, const char* command) {
+    SG1(form)->setFocus();
+    return QTest::qWaitFor([&] { return action(form, command)->isEnabled(); });
+}
+
 QPoint rowLine(const QTableWidget* grid, int row) {
     return {40, grid->rowViewportPosition(row) + grid->rowHeight(row) - 1};
 }
@@ -95,45 +105,41 @@ class TestRecordEditor : public QObject {
 
 private slots:
     void recordShownAndEditedValueWrittenBack() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QCOMPARE(EditorArea(form)->currentWidget(), SG1(form));
-        QCOMPARE(gridRows(SG1(form)), QStringList({"Nazwa|Bank|30", "Login / hasło|jan|45"}));
-        QCOMPARE(SG1(form)->currentRow(), 0);
-        QCOMPARE(SG1(form)->currentColumn(), 1);
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QCOMPARE(EditorArea(w.form)->currentWidget(), SG1(w.form));
+        QCOMPARE(gridRows(SG1(w.form)), QStringList({"Nazwa|Bank|30", "Login / hasło|jan|45"}));
+        QCOMPARE(SG1(w.form)->currentRow(), 0);
+        QCOMPARE(SG1(w.form)->currentColumn(), 1);
 
-        QWidget* editor = editValue(form, 1);
+        QWidget* editor = editValue(w.form, 1);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
-        QVERIFY(form.Editor().timerEditSG1->isActive());
+        QVERIFY(w.form.Editor().timerEditSG1->isActive());
         QTest::keyClicks(editor, QStringLiteral("ewa")); // the whole old value was selected
-        QVERIFY(form.Session().Modified());
-        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
+        QVERIFY(w.form.Session().Modified());
+        QCOMPARE(statusPanel(w.form, 0)->text(), QStringLiteral("*"));
         // Typed, not yet written.
-        const pugi::xml_node record = form.Session().CurrentNode;
+        const pugi::xml_node record = w.form.Session().CurrentNode;
         QCOMPARE(NotebookDocument::ElementText(record.last_child()), QStringLiteral("jan"));
         // Saving commits what the open cell editor holds, and leaves it open.
-        form.Editor().CommitRecordEditor();
+        w.form.Editor().CommitRecordEditor();
         QCOMPARE(NotebookDocument::ElementText(record.last_child()), QStringLiteral("ewa"));
-        QVERIFY(form.Editor().CellEditing());
+        QVERIFY(w.form.Editor().CellEditing());
         QTest::keyClicks(editor, QStringLiteral("!"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QVERIFY(!form.Editor().CellEditing());
-        QVERIFY(!form.Editor().timerEditSG1->isActive());
+        QVERIFY(!w.form.Editor().CellEditing());
+        QVERIFY(!w.form.Editor().timerEditSG1->isActive());
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Login / hasło,Height=45]ewa!"}));
-        QVERIFY(!form.Editor().GridModified());
+        QVERIFY(!w.form.Editor().GridModified());
     }
 
     // A huge caption, row name or value is shown cut to what a screen can hold, and stays whole in the
     // document and for editing.
     void hugeTextsShownCutKeptWhole() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
+        LoadedWindow w;
+        QVERIFY(w.Show());
         QString huge;
         while (huge.size() < 3 * RecordContent::ShownTextLimit) {
             huge += QStringLiteral("Zażółć \U0001F600 gęślą ");
@@ -142,9 +148,9 @@ private slots:
             QStringLiteral("<Root Name=\"Moje wpisy\"><Key Name=\"%1\"><Row Name=\"%1\">%1</Row>"
                            "</Key></Root>")
                 .arg(huge);
-        QVERIFY(loadXml(form, xml));
-        NotebookTreeModel* model = form.Tree().Model();
-        const pugi::xml_node record = form.XMLDoc1().RootElement().first_child();
+        QVERIFY(w.Load(xml));
+        NotebookTreeModel* model = w.form.Tree().Model();
+        const pugi::xml_node record = w.form.XMLDoc1().RootElement().first_child();
         const QModelIndex item = model->IndexOfElement(record);
         QCOMPARE(item.data(Qt::EditRole).toString(), huge);
         const QString shown = item.data(Qt::DisplayRole).toString();
@@ -153,16 +159,16 @@ private slots:
         QVERIFY(huge.startsWith(shown.chopped(1)));
         QVERIFY(!shown.at(shown.size() - 2).isHighSurrogate()); // no pair cut in two
 
-        form.Tree().SelectItem(item);
-        QCOMPARE(EditorArea(form)->currentWidget(), SG1(form));
-        auto* delegate = qobject_cast<RecordGridDelegate*>(SG1(form)->itemDelegate());
+        w.form.Tree().SelectItem(item);
+        QCOMPARE(EditorArea(w.form)->currentWidget(), SG1(w.form));
+        auto* delegate = qobject_cast<RecordGridDelegate*>(SG1(w.form)->itemDelegate());
         QVERIFY(delegate);
         for (int column = 0; column < 2; ++column) {
-            const QString cell = delegate->displayText(SG1(form)->item(0, column)->text(), QLocale());
+            const QString cell = delegate->displayText(SG1(w.form)->item(0, column)->text(), QLocale());
             QVERIFY(cell.size() <= RecordContent::ShownTextLimit + 1);
             QVERIFY(huge.startsWith(cell.chopped(1)));
         }
-        QWidget* editor = editValue(form, 0);
+        QWidget* editor = editValue(w.form, 0);
         QVERIFY(editor);
         QCOMPARE(qobject_cast<QPlainTextEdit*>(editor)->toPlainText(), huge);
         QCOMPARE(NotebookDocument::AttributeText(record, "Name"), huge);
@@ -170,40 +176,34 @@ private slots:
     }
 
     void unusualChildrenAndAttributes() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Pusty")));
-        QCOMPARE(gridRows(SG1(form)), QStringList({"||30"}));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Dziwny")));
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Pusty")));
+        QCOMPARE(gridRows(SG1(w.form)), QStringList({"||30"}));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki/Dziwny")));
         // A text child and a foreign element take empty rows; a bad Height reads 30, a missing Name as empty.
-        QCOMPARE(gridRows(SG1(form)), QStringList({"||30", "X|v|30", "||30", "|w|30"}));
-        QWidget* editor = editValue(form, 1);
+        QCOMPARE(gridRows(SG1(w.form)), QStringList({"||30", "X|v|30", "||30", "|w|30"}));
+        QWidget* editor = editValue(w.form, 1);
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("nowe"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(rowsOf(form.Session().CurrentNode),
+        QCOMPARE(rowsOf(w.form.Session().CurrentNode),
                  QStringList({"Row[Name=,Height=30]", "Row[Name=X,Height=30]nowe", "Row[Name=,Height=30]",
                               "Row[Name=,Height=30]w"}));
     }
 
     void lineBreaksRoundTrip() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Linie")));
-        const pugi::xml_node record = form.Session().CurrentNode;
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Linie")));
+        const pugi::xml_node record = w.form.Session().CurrentNode;
         QCOMPARE(NotebookDocument::ElementText(record.first_child()), QStringLiteral("a\nb"));
-        QCOMPARE(SG1(form)->item(0, 1)->text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(SG1(w.form)->item(0, 1)->text(), QStringLiteral("a\r\nb"));
 
-        QWidget* editor = editValue(form, 0);
+        QWidget* editor = editValue(w.form, 0);
         QVERIFY(editor);
         QCOMPARE(static_cast<QPlainTextEdit*>(editor)->blockCount(), 2);
         QTest::keyClick(editor, Qt::Key_Escape);
         // Another row's edit writes the whole record back, this value with CR LF.
-        editor = editValue(form, 1);
+        editor = editValue(w.form, 1);
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("x"));
         QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
@@ -212,11 +212,11 @@ private slots:
         QCOMPARE(NotebookDocument::ElementText(record.first_child()), QStringLiteral("a\r\nb"));
         QCOMPARE(NotebookDocument::ElementText(record.last_child()), QStringLiteral("x\r\ny"));
 
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Linie")));
-        QCOMPARE(SG1(form)->item(0, 1)->text(), QStringLiteral("a\r\nb"));
-        QCOMPARE(SG1(form)->item(1, 1)->text(), QStringLiteral("x\r\ny"));
-        editor = editValue(form, 0);
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki/Linie")));
+        QCOMPARE(SG1(w.form)->item(0, 1)->text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(SG1(w.form)->item(1, 1)->text(), QStringLiteral("x\r\ny"));
+        editor = editValue(w.form, 0);
         QVERIFY(editor);
         QCOMPARE(static_cast<QPlainTextEdit*>(editor)->blockCount(), 2);
         QCOMPARE(static_cast<QPlainTextEdit*>(editor)->toPlainText(), QStringLiteral("a\nb"));
@@ -232,207 +232,183 @@ private slots:
     void rowResize() {
         QFETCH(int, dragTo);
         QFETCH(int, height);
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QTableWidget* grid = SG1(form);
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QTableWidget* grid = SG1(w.form);
         const QPoint from = rowLine(grid, 0);
         mouseDrag(grid->viewport(), from, QPoint(from.x(), from.y() + dragTo - 30));
         QCOMPARE(grid->rowHeight(0), height);
-        QVERIFY(form.Session().Modified());
-        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
-        const pugi::xml_node record = form.Session().CurrentNode;
+        QVERIFY(w.form.Session().Modified());
+        QCOMPARE(statusPanel(w.form, 0)->text(), QStringLiteral("*"));
+        const pugi::xml_node record = w.form.Session().CurrentNode;
         QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Height"), QStringLiteral("30"));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
         QCOMPARE(NotebookDocument::AttributeText(record.first_child(), "Height"), QString::number(height));
         QCOMPARE(NotebookDocument::AttributeText(record.last_child(), "Height"), QStringLiteral("45"));
     }
 
     void nameColumnResizesAndValuesStretch() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QTableWidget* grid = SG1(form);
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QTableWidget* grid = SG1(w.form);
         QCOMPARE(grid->columnWidth(0), 100);
         QTRY_COMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
         mouseDrag(grid->viewport(), QPoint(100, 10), QPoint(150, 10));
         QCOMPARE(grid->columnWidth(0), 150);
         QTRY_COMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
-        QVERIFY(!form.Session().Modified());
+        QVERIFY(!w.form.Session().Modified());
     }
 
     void deletingTheFirstOfThreeRows() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
-        SG1(form)->setFocus();
-        QTRY_VERIFY(action(form, "aSG1UsunWiersz")->isEnabled());
-        const pugi::xml_node record = form.Session().CurrentNode;
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        QVERIFY(focusGridFor(w.form, "aSG1UsunWiersz"));
+        const pugi::xml_node record = w.form.Session().CurrentNode;
 
-        prompts.answers.enqueue(Prompts::Answer::No);
-        action(form, "aSG1UsunWiersz")->trigger();
-        QCOMPARE(prompts.questions, QStringList({"Na pewno usunąć wiersz 'A'?"}));
-        QCOMPARE(prompts.questionCaptions, QStringList({"Usuń wiersz"}));
-        QCOMPARE(gridRows(SG1(form)), QStringList({"A|a|30", "B|b|60", "C|c|90"}));
-        QVERIFY(!form.Session().Modified());
+        w.prompts.answers.enqueue(Prompts::Answer::No);
+        action(w.form, "aSG1UsunWiersz")->trigger();
+        QCOMPARE(w.prompts.questions, QStringList({"Na pewno usunąć wiersz 'A'?"}));
+        QCOMPARE(w.prompts.questionCaptions, QStringList({"Usuń wiersz"}));
+        QCOMPARE(gridRows(SG1(w.form)), QStringList({"A|a|30", "B|b|60", "C|c|90"}));
+        QVERIFY(!w.form.Session().Modified());
 
-        prompts.answers.enqueue(Prompts::Answer::Yes);
-        action(form, "aSG1UsunWiersz")->trigger();
+        w.prompts.answers.enqueue(Prompts::Answer::Yes);
+        action(w.form, "aSG1UsunWiersz")->trigger();
         // Texts moved up, heights stayed with their positions: the last height went.
-        QCOMPARE(gridRows(SG1(form)), QStringList({"B|b|30", "C|c|60"}));
+        QCOMPARE(gridRows(SG1(w.form)), QStringList({"B|b|30", "C|c|60"}));
         QCOMPARE(rowsOf(record), QStringList({"Row[Name=B,Height=30]b", "Row[Name=C,Height=60]c"}));
-        QVERIFY(form.Session().Modified());
+        QVERIFY(w.form.Session().Modified());
     }
 
     void rowCommandsFollowFocusAndRowCount() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Jeden")));
-        TreeView1(form)->setFocus();
-        QTRY_VERIFY(TreeView1(form)->hasFocus());
-        QVERIFY(!action(form, "aSG1DodajWiersz")->isEnabled());
-        QVERIFY(!action(form, "aSG1ZmienWiersz")->isEnabled());
-        QVERIFY(!action(form, "aSG1UsunWiersz")->isEnabled());
-        SG1(form)->setFocus();
-        QTRY_VERIFY(SG1(form)->hasFocus());
-        QVERIFY(action(form, "aSG1DodajWiersz")->isEnabled());
-        QVERIFY(action(form, "aSG1ZmienWiersz")->isEnabled());
-        QVERIFY(!action(form, "aSG1UsunWiersz")->isEnabled());
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Jeden")));
+        TreeView1(w.form)->setFocus();
+        QTRY_VERIFY(TreeView1(w.form)->hasFocus());
+        QVERIFY(!action(w.form, "aSG1DodajWiersz")->isEnabled());
+        QVERIFY(!action(w.form, "aSG1ZmienWiersz")->isEnabled());
+        QVERIFY(!action(w.form, "aSG1UsunWiersz")->isEnabled());
+        SG1(w.form)->setFocus();
+        QTRY_VERIFY(SG1(w.form)->hasFocus());
+        QVERIFY(action(w.form, "aSG1DodajWiersz")->isEnabled());
+        QVERIFY(action(w.form, "aSG1ZmienWiersz")->isEnabled());
+        QVERIFY(!action(w.form, "aSG1UsunWiersz")->isEnabled());
         // The grid focused and no cell edited: the Minibox may show the value; editing with no
         // selection in the cell editor takes that away (kept in step by the edit timer).
-        QVERIFY(action(form, "aMinibox")->isEnabled());
-        QWidget* editor = editValue(form, 0);
+        QVERIFY(action(w.form, "aMinibox")->isEnabled());
+        QWidget* editor = editValue(w.form, 0);
         QVERIFY(editor);
-        QTRY_VERIFY(action(form, "aMinibox")->isEnabled()); // the value is selected
+        QTRY_VERIFY(action(w.form, "aMinibox")->isEnabled()); // the value is selected
         QTest::keyClick(editor, Qt::Key_End);
-        QTRY_VERIFY(!action(form, "aMinibox")->isEnabled());
+        QTRY_VERIFY(!action(w.form, "aMinibox")->isEnabled());
         QTest::keyClick(editor, Qt::Key_Escape);
         // On a single row the delete would only empty it.
-        SG1(form)->DeleteGridRow(0);
-        QCOMPARE(gridRows(SG1(form)), QStringList({"||30"}));
+        SG1(w.form)->DeleteGridRow(0);
+        QCOMPARE(gridRows(SG1(w.form)), QStringList({"||30"}));
     }
 
     void addedRowIsWrittenBySelectionChange() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        const pugi::xml_node record = form.Session().CurrentNode;
-        SG1(form)->setFocus();
-        QTRY_VERIFY(action(form, "aSG1DodajWiersz")->isEnabled());
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
+        const pugi::xml_node record = w.form.Session().CurrentNode;
+        QVERIFY(focusGridFor(w.form, "aSG1DodajWiersz"));
 
-        prompts.texts.enqueue(QString()); // cancelled
-        action(form, "aSG1DodajWiersz")->trigger();
-        QCOMPARE(SG1(form)->rowCount(), 2);
-        QVERIFY(!form.Session().Modified());
+        w.prompts.texts.enqueue(QString()); // cancelled
+        action(w.form, "aSG1DodajWiersz")->trigger();
+        QCOMPARE(SG1(w.form)->rowCount(), 2);
+        QVERIFY(!w.form.Session().Modified());
 
-        prompts.texts.enqueue(QStringLiteral("Konto nr"));
-        action(form, "aSG1DodajWiersz")->trigger();
-        QCOMPARE(prompts.textPrompts, QStringList({"Nowy wiersz|Nazwa:", "Nowy wiersz|Nazwa:"}));
-        QCOMPARE(SG1(form)->rowCount(), 3);
-        QCOMPARE(SG1(form)->currentRow(), 2);
-        QVERIFY(form.Editor().CellEditing());
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Editor().CellEditor()));
-        QVERIFY(form.Session().Modified());
+        w.prompts.texts.enqueue(QStringLiteral("Konto nr"));
+        action(w.form, "aSG1DodajWiersz")->trigger();
+        QCOMPARE(w.prompts.textPrompts, QStringList({"Nowy wiersz|Nazwa:", "Nowy wiersz|Nazwa:"}));
+        QCOMPARE(SG1(w.form)->rowCount(), 3);
+        QCOMPARE(SG1(w.form)->currentRow(), 2);
+        QVERIFY(w.form.Editor().CellEditing());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.form.Editor().CellEditor()));
+        QVERIFY(w.form.Session().Modified());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
         QCOMPARE(record.select_nodes("Row").size(), std::size_t(2));
 
-        clickItem(form, item(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
-        QCOMPARE(form.Session().CurrentNode, element(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        clickItem(w.form, item(w.form, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        QCOMPARE(w.form.Session().CurrentNode, element(w.form, QStringLiteral("Moje wpisy/Banki/Trzy")));
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Login / hasło,Height=45]jan",
                               "Row[Name=Konto nr,Height=30]12345"}));
     }
 
     void renamingARow() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        const pugi::xml_node record = form.Session().CurrentNode;
-        SG1(form)->setFocus();
-        QTRY_VERIFY(action(form, "aSG1ZmienWiersz")->isEnabled());
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
+        const pugi::xml_node record = w.form.Session().CurrentNode;
+        QVERIFY(focusGridFor(w.form, "aSG1ZmienWiersz"));
 
         // A right click on a name picks the row the menu's commands act on.
-        QTableWidget* grid = SG1(form);
+        QTableWidget* grid = SG1(w.form);
         QTest::mouseClick(grid->viewport(), Qt::RightButton, {},
                           grid->visualRect(grid->model()->index(1, 0)).center());
         QCOMPARE(grid->currentRow(), 1);
-        popmenuSG1(form)->hide();
+        popmenuSG1(w.form)->hide();
 
-        prompts.texts.enqueue(QString("")); // an empty answer changes nothing
-        action(form, "aSG1ZmienWiersz")->trigger();
+        w.prompts.texts.enqueue(QString("")); // an empty answer changes nothing
+        action(w.form, "aSG1ZmienWiersz")->trigger();
         QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("Login / hasło"));
-        QVERIFY(!form.Session().Modified());
+        QVERIFY(!w.form.Session().Modified());
 
-        prompts.texts.enqueue(QStringLiteral("Użytkownik"));
-        action(form, "aSG1ZmienWiersz")->trigger();
-        QCOMPARE(prompts.textPrompts.last(), QStringLiteral("Zmiana nazwy wiersza|Nazwa:"));
+        w.prompts.texts.enqueue(QStringLiteral("Użytkownik"));
+        action(w.form, "aSG1ZmienWiersz")->trigger();
+        QCOMPARE(w.prompts.textPrompts.last(), QStringLiteral("Zmiana nazwy wiersza|Nazwa:"));
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Użytkownik,Height=45]jan"}));
-        QVERIFY(form.Session().Modified());
+        QVERIFY(w.form.Session().Modified());
 
         // Cancel answers with the default: the old name is written back and the notebook marked.
-        form.Session().SetModified(false);
-        prompts.texts.enqueue(QString());
-        action(form, "aSG1ZmienWiersz")->trigger();
+        w.form.Session().SetModified(false);
+        w.prompts.texts.enqueue(QString());
+        action(w.form, "aSG1ZmienWiersz")->trigger();
         QCOMPARE(NotebookDocument::AttributeText(record.last_child(), "Name"), QStringLiteral("Użytkownik"));
-        QVERIFY(form.Session().Modified());
+        QVERIFY(w.form.Session().Modified());
     }
 
     void notesCommittedWhenTheEditorLosesTheFocus() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        const pugi::xml_node folder = form.Session().CurrentNode;
-        QCOMPARE(EditorArea(form)->currentWidget(), AdvMemo1(form));
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("Stare notatki"));
-        QVERIFY(!AdvMemo1(form)->document()->isModified());
-        QVERIFY(!form.Session().Modified());
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki")));
+        const pugi::xml_node folder = w.form.Session().CurrentNode;
+        QCOMPARE(EditorArea(w.form)->currentWidget(), AdvMemo1(w.form));
+        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("Stare notatki"));
+        QVERIFY(!AdvMemo1(w.form)->document()->isModified());
+        QVERIFY(!w.form.Session().Modified());
 
-        AdvMemo1(form)->setFocus();
-        QTRY_VERIFY(AdvMemo1(form)->hasFocus());
-        QCOMPARE(AdvMemo1(form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
-        QTest::keyClick(AdvMemo1(form), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(AdvMemo1(form), Qt::Key_Return);
-        typeText(AdvMemo1(form), QStringLiteral("nowa linia\u00a0z twardą spacją"));
-        QVERIFY(form.Session().Modified());
-        QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
+        AdvMemo1(w.form)->setFocus();
+        QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
+        QCOMPARE(AdvMemo1(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        QTest::keyClick(AdvMemo1(w.form), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(AdvMemo1(w.form), Qt::Key_Return);
+        typeText(AdvMemo1(w.form), QStringLiteral("nowa linia\u00a0z twardą spacją"));
+        QVERIFY(w.form.Session().Modified());
+        QCOMPARE(statusPanel(w.form, 0)->text(), QStringLiteral("*"));
         QCOMPARE(NotebookDocument::ElementText(folder), QStringLiteral("Stare notatki"));
 
-        TreeView1(form)->setFocus();
-        QTRY_VERIFY(TreeView1(form)->hasFocus());
+        TreeView1(w.form)->setFocus();
+        QTRY_VERIFY(TreeView1(w.form)->hasFocus());
         QCOMPARE(NotebookDocument::ElementText(folder),
                  QStringLiteral("Stare notatki\r\nnowa linia\u00a0z twardą spacją\r\n"));
-        QCOMPARE(AdvMemo1(form)->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
-        QCOMPARE(form.Session().CurrentNode, folder);
+        QCOMPARE(AdvMemo1(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
+        QCOMPARE(w.form.Session().CurrentNode, folder);
         // Undo in the notes, with the focus elsewhere, marks the notebook and reaches the folder later.
-        form.Session().SetModified(false);
-        QVERIFY(action(form, "aCofnij")->isEnabled());
-        action(form, "aCofnij")->trigger();
-        QVERIFY(form.Session().Modified());
+        w.form.Session().SetModified(false);
+        QVERIFY(action(w.form, "aCofnij")->isEnabled());
+        action(w.form, "aCofnij")->trigger();
+        QVERIFY(w.form.Session().Modified());
         // The typed line goes; the line break typed before it stays.
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("Stare notatki\n"));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy")));
+        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("Stare notatki\n"));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy")));
         // Each of the two lines, the empty one too, ends in CR LF.
         QCOMPARE(NotebookDocument::ElementText(folder), QStringLiteral("Stare notatki\r\n\r\n"));
         NotebookDocument::SetElementText(folder, QStringLiteral("Stare notatki\r\nnowa linia\r\n"));
         // Loaded again, the notes show the same lines: the final line break adds no empty line.
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        QCOMPARE(AdvMemo1(form)->blockCount(), 2);
-        QVERIFY(!AdvMemo1(form)->document()->isModified());
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
+        QCOMPARE(AdvMemo1(w.form)->blockCount(), 2);
+        QVERIFY(!AdvMemo1(w.form)->document()->isModified());
     }
 
     void ctrlTabLeavesTheNotes_data() {
@@ -446,94 +422,87 @@ private slots:
     void ctrlTabLeavesTheNotes() {
         QFETCH(int, modifiers);
         QFETCH(bool, leaves);
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        AdvMemo1(form)->setFocus();
-        QTRY_VERIFY(AdvMemo1(form)->hasFocus());
-        QTest::keyClick(AdvMemo1(form), Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(AdvMemo1(form)->hasFocus(), !leaves);
+        LoadedWindow w;
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(kNotebook));
+        AdvMemo1(w.form)->setFocus();
+        QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
+        QTest::keyClick(AdvMemo1(w.form), Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(AdvMemo1(w.form)->hasFocus(), !leaves);
         if (leaves) {
             QVERIFY(QApplication::focusWidget() != nullptr);
-            QVERIFY(!AdvMemo1(form)->toPlainText().contains(u'\t'));
+            QVERIFY(!AdvMemo1(w.form)->toPlainText().contains(u'\t'));
         }
         if (modifiers == Qt::NoModifier) {
-            QVERIFY(AdvMemo1(form)->toPlainText().contains(u'\t'));
+            QVERIFY(AdvMemo1(w.form)->toPlainText().contains(u'\t'));
         }
     }
 
     void rowMoveAndGridUndoAreEdits() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
-        const pugi::xml_node record = form.Session().CurrentNode;
-        QTableWidget* grid = SG1(form);
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        const pugi::xml_node record = w.form.Session().CurrentNode;
+        QTableWidget* grid = SG1(w.form);
 
         // The last row dragged by its name to the top takes its height along.
         const QPoint from(40, grid->rowViewportPosition(2) + 40);
         mouseDrag(grid->viewport(), from, QPoint(40, 10));
         QCOMPARE(gridRows(grid), QStringList({"C|c|90", "A|a|30", "B|b|60"}));
         QCOMPARE(grid->currentRow(), 0);
-        QVERIFY(form.Session().Modified());
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        QVERIFY(w.form.Session().Modified());
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=C,Height=90]c", "Row[Name=A,Height=30]a", "Row[Name=B,Height=60]b"}));
 
         // An undone value reaches the record too.
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Trzy")));
-        QVERIFY(!action(form, "aCofnij")->isEnabled());
-        QWidget* editor = editValue(form, 1);
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki/Trzy")));
+        QVERIFY(!action(w.form, "aCofnij")->isEnabled());
+        QWidget* editor = editValue(w.form, 1);
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("zmiana"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(NotebookDocument::ElementText(record.child("Row").next_sibling()), QStringLiteral("zmiana"));
-        QVERIFY(action(form, "aCofnij")->isEnabled());
-        form.Session().SetModified(false);
-        TreeView1(form)->setFocus(); // undo serves the visible editor wherever the focus is
-        QTRY_VERIFY(TreeView1(form)->hasFocus());
-        action(form, "aCofnij")->trigger();
+        QVERIFY(action(w.form, "aCofnij")->isEnabled());
+        w.form.Session().SetModified(false);
+        TreeView1(w.form)->setFocus(); // undo serves the visible editor wherever the focus is
+        QTRY_VERIFY(TreeView1(w.form)->hasFocus());
+        action(w.form, "aCofnij")->trigger();
         QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("a"));
-        QVERIFY(form.Session().Modified());
-        QVERIFY(!action(form, "aCofnij")->isEnabled());
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
+        QVERIFY(w.form.Session().Modified());
+        QVERIFY(!action(w.form, "aCofnij")->isEnabled());
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
         QCOMPARE(NotebookDocument::ElementText(record.child("Row").next_sibling()), QStringLiteral("a"));
     }
 
     void clipboardCommandsServeTheVisibleEditor() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        AdvMemo1(form)->setFocus();
-        QTRY_VERIFY(AdvMemo1(form)->hasFocus());
-        action(form, "aZaznaczWszystko")->trigger();
-        QVERIFY(action(form, "aKopiuj")->isEnabled());
-        action(form, "aKopiuj")->trigger();
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki")));
+        AdvMemo1(w.form)->setFocus();
+        QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
+        action(w.form, "aZaznaczWszystko")->trigger();
+        QVERIFY(action(w.form, "aKopiuj")->isEnabled());
+        action(w.form, "aKopiuj")->trigger();
         const QMimeData* copied = QApplication::clipboard()->mimeData();
         QVERIFY(copied);
         QCOMPARE(copied->formats(), QStringList({"text/plain"}));
         QCOMPARE(copied->text(), QStringLiteral("Stare notatki"));
 
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QWidget* editor = editValue(form, 0);
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QWidget* editor = editValue(w.form, 0);
         QVERIFY(editor);
         auto* cell = static_cast<QPlainTextEdit*>(editor);
         QTest::keyClick(editor, Qt::Key_End);
-        action(form, "aZaznaczWszystko")->trigger();
+        action(w.form, "aZaznaczWszystko")->trigger();
         QCOMPARE(cell->textCursor().selectedText(), QStringLiteral("Bank"));
-        QTRY_VERIFY(action(form, "aWytnij")->isEnabled());
-        action(form, "aWytnij")->trigger();
+        QTRY_VERIFY(action(w.form, "aWytnij")->isEnabled());
+        action(w.form, "aWytnij")->trigger();
         QCOMPARE(cell->toPlainText(), QString());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Bank"));
-        QVERIFY(action(form, "aWklej")->isEnabled());
-        action(form, "aWklej")->trigger();
-        action(form, "aWklej")->trigger();
+        QVERIFY(action(w.form, "aWklej")->isEnabled());
+        action(w.form, "aWklej")->trigger();
+        action(w.form, "aWklej")->trigger();
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(NotebookDocument::ElementText(form.Session().CurrentNode.first_child()),
+        QCOMPARE(NotebookDocument::ElementText(w.form.Session().CurrentNode.first_child()),
                  QStringLiteral("BankBank"));
     }
 
@@ -542,21 +511,20 @@ private slots:
     void controlCharactersNeverShow() {
         const QString dirty = QStringLiteral("a\u000cb\u001bc") + QChar(0xFFFE) + QStringLiteral("d");
         const QString clean = QStringLiteral("abcd");
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
+        LoadedWindow w;
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(kNotebook));
 
         // The notes: pasted over the whole text, then dropped and composed at its end.
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        const pugi::xml_node folder = form.Session().CurrentNode;
-        QPlainTextEdit* memo = AdvMemo1(form);
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
+        const pugi::xml_node folder = w.form.Session().CurrentNode;
+        QPlainTextEdit* memo = AdvMemo1(w.form);
         memo->setFocus();
         QTRY_VERIFY(memo->hasFocus());
         QApplication::clipboard()->setText(dirty);
-        action(form, "aZaznaczWszystko")->trigger();
-        QVERIFY(action(form, "aWklej")->isEnabled());
-        action(form, "aWklej")->trigger();
+        action(w.form, "aZaznaczWszystko")->trigger();
+        QVERIFY(action(w.form, "aWklej")->isEnabled());
+        action(w.form, "aWklej")->trigger();
         QCOMPARE(memo->toPlainText(), clean);
         QMimeData dropped;
         dropped.setText(dirty);
@@ -573,33 +541,32 @@ private slots:
         composed.setCommitString(dirty);
         QApplication::sendEvent(memo, &composed);
         QCOMPARE(memo->toPlainText(), clean + clean + clean);
-        QVERIFY(select(form, QStringLiteral("Moje wpisy")));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy")));
         QCOMPARE(NotebookDocument::ElementText(folder), clean + clean + clean + QStringLiteral("\r\n"));
 
         // A value pasted into a cell, and a row renamed.
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        const pugi::xml_node record = form.Session().CurrentNode;
-        auto* cell = static_cast<QPlainTextEdit*>(editValue(form, 0));
+        QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        const pugi::xml_node record = w.form.Session().CurrentNode;
+        auto* cell = static_cast<QPlainTextEdit*>(editValue(w.form, 0));
         QVERIFY(cell);
-        action(form, "aZaznaczWszystko")->trigger();
-        action(form, "aWklej")->trigger();
+        action(w.form, "aZaznaczWszystko")->trigger();
+        action(w.form, "aWklej")->trigger();
         QCOMPARE(cell->toPlainText(), clean);
         QTest::keyClick(cell, Qt::Key_Return);
-        QCOMPARE(SG1(form)->item(0, 1)->text(), clean);
+        QCOMPARE(SG1(w.form)->item(0, 1)->text(), clean);
         QCOMPARE(NotebookDocument::ElementText(record.first_child()), clean);
-        SG1(form)->setFocus();
-        QTRY_VERIFY(action(form, "aSG1ZmienWiersz")->isEnabled());
-        prompts.texts.enqueue(dirty);
-        action(form, "aSG1ZmienWiersz")->trigger();
-        QCOMPARE(SG1(form)->currentRow(), 0);
-        QCOMPARE(SG1(form)->item(0, 0)->text(), clean);
+        QVERIFY(focusGridFor(w.form, "aSG1ZmienWiersz"));
+        w.prompts.texts.enqueue(dirty);
+        action(w.form, "aSG1ZmienWiersz")->trigger();
+        QCOMPARE(SG1(w.form)->currentRow(), 0);
+        QCOMPARE(SG1(w.form)->item(0, 0)->text(), clean);
         QCOMPARE(NotebookDocument::AttributeText(record.child("Row"), "Name"), clean);
 
         // A caption typed over with a paste.
-        QTreeView* tree = TreeView1(form);
+        QTreeView* tree = TreeView1(w.form);
         tree->setFocus();
         QTRY_VERIFY(tree->hasFocus());
-        action(form, "aZmienNazwe")->trigger();
+        action(w.form, "aZmienNazwe")->trigger();
         QLineEdit* captionEditor = nullptr;
         QTRY_VERIFY((captionEditor = tree->findChild<QLineEdit*>()) && captionEditor->isVisible());
         captionEditor->selectAll();
@@ -611,72 +578,56 @@ private slots:
 
     // A file copied in a file manager pastes into the notes as its path, not as a file:// address.
     void copiedFilePastesAsItsPath() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki")));
-        AdvMemo1(form)->setFocus();
-        QTRY_VERIFY(AdvMemo1(form)->hasFocus());
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki")));
+        AdvMemo1(w.form)->setFocus();
+        QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
         auto* copied = new QMimeData;
         copied->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/konta ąę.vlm"))});
         QApplication::clipboard()->setMimeData(copied);
-        action(form, "aZaznaczWszystko")->trigger();
-        QVERIFY(action(form, "aWklej")->isEnabled());
-        action(form, "aWklej")->trigger();
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("/tmp/konta ąę.vlm"));
+        action(w.form, "aZaznaczWszystko")->trigger();
+        QVERIFY(action(w.form, "aWklej")->isEnabled());
+        action(w.form, "aWklej")->trigger();
+        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("/tmp/konta ąę.vlm"));
     }
 
     void gridSelectionColours() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+        LoadedWindow w;
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
         const auto stops = [&] {
-            const QGradient* g = SG1(form)->palette().brush(QPalette::Active, QPalette::Highlight).gradient();
+            const QGradient* g =
+                SG1(w.form)->palette().brush(QPalette::Active, QPalette::Highlight).gradient();
             return g ? QList<QColor>{g->stops().first().second, g->stops().last().second} : QList<QColor>{};
         };
         QCOMPARE(stops(), QList<QColor>({QColor(234, 234, 234), kSilver}));
-        SG1(form)->setFocus();
-        QTRY_VERIFY(SG1(form)->hasFocus());
+        SG1(w.form)->setFocus();
+        QTRY_VERIFY(SG1(w.form)->hasFocus());
         QCOMPARE(stops(), QList<QColor>({QColor(220, 234, 250), kSkyBlue}));
         // The cell editor is part of the grid.
-        QVERIFY(editValue(form, 0));
+        QVERIFY(editValue(w.form, 0));
         QCOMPARE(stops(), QList<QColor>({QColor(220, 234, 250), kSkyBlue}));
-        TreeView1(form)->setFocus();
-        QTRY_VERIFY(TreeView1(form)->hasFocus());
+        TreeView1(w.form)->setFocus();
+        QTRY_VERIFY(TreeView1(w.form)->hasFocus());
         QCOMPARE(stops(), QList<QColor>({QColor(234, 234, 234), kSilver}));
     }
 
     void newRowNameInTheRealInputBox() {
         WidgetPrompts prompts;
-        TForm_1VLM form(prompts);
-        prompts.setOwner(&form);
-        QVERIFY(showActive(form));
-        QVERIFY(loadXml(form, kNotebook));
-        QVERIFY(select(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-        SG1(form)->setFocus();
-        QTRY_VERIFY(action(form, "aSG1DodajWiersz")->isEnabled());
+        LoadedWindow w(prompts);
+        prompts.setOwner(&w.form);
+        QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
+        QVERIFY(focusGridFor(w.form, "aSG1DodajWiersz"));
         QString caption;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (!box) {
-                return;
-            }
-            poll.stop();
+        onNextModal<QInputDialog>([&caption](QInputDialog* box) {
             caption = box->windowTitle() + u'|' + box->labelText();
             box->setTextValue(QStringLiteral("PIN"));
             box->accept();
         });
-        poll.start();
-        action(form, "aSG1DodajWiersz")->trigger();
+        action(w.form, "aSG1DodajWiersz")->trigger();
         QCOMPARE(caption, QStringLiteral("Nowy wiersz|Nazwa:"));
-        QCOMPARE(SG1(form)->rowCount(), 3);
-        QCOMPARE(SG1(form)->item(2, 0)->text(), QStringLiteral("PIN"));
-        QVERIFY(form.Editor().CellEditing());
+        QCOMPARE(SG1(w.form)->rowCount(), 3);
+        QCOMPARE(SG1(w.form)->item(2, 0)->text(), QStringLiteral("PIN"));
+        QVERIFY(w.form.Editor().CellEditing());
     }
 };
 

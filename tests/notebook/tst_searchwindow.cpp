@@ -40,6 +40,12 @@ QTextCursor selectIn(QPlainTextEdit* edit, int start, int end) {
     return cursor;
 }
 
+// The notebook above loaded, then the window shown and the item at `path` selected; false when any of
+// the three fails.
+bool loadAndShowAt(LoadedWindow& w, const QString& path) {
+    return w.Load(kNotebook) && w.Show() && select(w.form, path);
+}
+
 struct MiniboxRun {
     bool shown = false;
     QString text;
@@ -118,74 +124,65 @@ void TestSearchWindow::searchBoxAndCommands() {
 }
 
 void TestSearchWindow::typingF3AndShiftF3ThroughTheWindow() {
-    ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
-    QVERIFY(loadXml(form, kNotebook));
-    QVERIFY(showActive(form));
-    QVERIFY(select(form, QStringLiteral("Moje wpisy")));
-    QCOMPARE(EditorArea(form)->currentWidget(), AdvMemo1(form));
+    LoadedWindow w;
+    QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy")));
+    QCOMPARE(EditorArea(w.form)->currentWidget(), AdvMemo1(w.form));
 
-    QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
-    QTRY_VERIFY(AdvEdit1(form)->hasFocus());
-    QTest::keyClicks(AdvEdit1(form), QStringLiteral("ban"));
-    QCOMPARE(AdvMemo1(form)->textCursor().selectedText(), QStringLiteral("Ban"));
-    QCOMPARE(AdvMemo1(form)->textCursor().selectionStart(), 0);
+    QTest::keyClick(&w.form, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(AdvEdit1(w.form)->hasFocus());
+    QTest::keyClicks(AdvEdit1(w.form), QStringLiteral("ban"));
+    QCOMPARE(AdvMemo1(w.form)->textCursor().selectedText(), QStringLiteral("Ban"));
+    QCOMPARE(AdvMemo1(w.form)->textCursor().selectionStart(), 0);
 
-    QTest::keyClick(AdvEdit1(form), Qt::Key_F3);
-    QCOMPARE(AdvMemo1(form)->textCursor().selectionStart(), 22);
+    QTest::keyClick(AdvEdit1(w.form), Qt::Key_F3);
+    QCOMPARE(AdvMemo1(w.form)->textCursor().selectionStart(), 22);
 
     // An edit of the root's notes not yet written into the document, then F3 into the next folder:
     // the selection change writes it.
-    QTextCursor end(AdvMemo1(form)->document());
+    QTextCursor end(AdvMemo1(w.form)->document());
     end.movePosition(QTextCursor::End);
-    AdvMemo1(form)->setTextCursor(end);
-    AdvMemo1(form)->setFocus();
-    typeText(AdvMemo1(form), QStringLiteral(" dopisek"));
-    QTest::keyClick(AdvMemo1(form), Qt::Key_F3);
-    QCOMPARE(TreeView1(form)->currentIndex(), item(form, QStringLiteral("Moje wpisy/Bb")));
-    QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("mój bank\nMiasto ŁÓDŹ"));
-    QCOMPARE(AdvMemo1(form)->textCursor().selectedText(), QStringLiteral("ban"));
-    QVERIFY(NotebookDocument::ElementText(element(form, QStringLiteral("Moje wpisy")))
+    AdvMemo1(w.form)->setTextCursor(end);
+    AdvMemo1(w.form)->setFocus();
+    typeText(AdvMemo1(w.form), QStringLiteral(" dopisek"));
+    QTest::keyClick(AdvMemo1(w.form), Qt::Key_F3);
+    QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy/Bb")));
+    QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("mój bank\nMiasto ŁÓDŹ"));
+    QCOMPARE(AdvMemo1(w.form)->textCursor().selectedText(), QStringLiteral("ban"));
+    QVERIFY(NotebookDocument::ElementText(element(w.form, QStringLiteral("Moje wpisy")))
                 .contains(QStringLiteral(" dopisek")));
 
     // Shift+F3 from here: nothing before in Bb; Aa holds no "ban"; the root does, and is selected with
     // no text selected.
-    QTest::keyClick(AdvMemo1(form), Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(TreeView1(form)->currentIndex(), item(form, QStringLiteral("Moje wpisy")));
-    QVERIFY(!AdvMemo1(form)->textCursor().hasSelection());
-    QCOMPARE(prompts.beeps, 0);
+    QTest::keyClick(AdvMemo1(w.form), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy")));
+    QVERIFY(!AdvMemo1(w.form)->textCursor().hasSelection());
+    QCOMPARE(w.prompts.beeps, 0);
 
     // Beyond basic Latin, typed into the box.
-    AdvEdit1(form)->clear();
-    typeText(AdvEdit1(form), QStringLiteral("łódź"));
-    QCOMPARE(TreeView1(form)->currentIndex(), item(form, QStringLiteral("Moje wpisy/Bb")));
-    QCOMPARE(AdvMemo1(form)->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
+    AdvEdit1(w.form)->clear();
+    typeText(AdvEdit1(w.form), QStringLiteral("łódź"));
+    QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy/Bb")));
+    QCOMPARE(AdvMemo1(w.form)->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
 }
 
 void TestSearchWindow::nothingFoundBeepsOnceAndChangesNothing() {
-    ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
-    QVERIFY(loadXml(form, kNotebook));
-    QVERIFY(showActive(form));
-    QVERIFY(select(form, QStringLiteral("Moje wpisy/Aa")));
-    const QModelIndex before = TreeView1(form)->currentIndex();
-    AdvEdit1(form)->setText(QStringLiteral("wierszu")); // only in a record's row
-    QCOMPARE(prompts.beeps, 1);
-    QCOMPARE(TreeView1(form)->currentIndex(), before);
-    QVERIFY(!form.Session().Modified());
-    QVERIFY(prompts.notices.isEmpty());
+    LoadedWindow w;
+    QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy/Aa")));
+    const QModelIndex before = TreeView1(w.form)->currentIndex();
+    AdvEdit1(w.form)->setText(QStringLiteral("wierszu")); // only in a record's row
+    QCOMPARE(w.prompts.beeps, 1);
+    QCOMPARE(TreeView1(w.form)->currentIndex(), before);
+    QVERIFY(!w.form.Session().Modified());
+    QVERIFY(w.prompts.notices.isEmpty());
 }
 
 void TestSearchWindow::enterLeavesTheBox() {
-    ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
-    QVERIFY(loadXml(form, kNotebook));
-    QVERIFY(showActive(form));
-    QVERIFY(select(form, QStringLiteral("Moje wpisy/Aa")));
-    action(form, "aSzukaj")->trigger();
-    QTRY_VERIFY(AdvEdit1(form)->hasFocus());
-    QTest::keyClick(AdvEdit1(form), Qt::Key_Return);
-    QTRY_VERIFY(AdvMemo1(form)->hasFocus());
+    LoadedWindow w;
+    QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy/Aa")));
+    action(w.form, "aSzukaj")->trigger();
+    QTRY_VERIFY(AdvEdit1(w.form)->hasFocus());
+    QTest::keyClick(AdvEdit1(w.form), Qt::Key_Return);
+    QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
 }
 
 void TestSearchWindow::miniboxOptions_data() {
@@ -217,18 +214,15 @@ void TestSearchWindow::miniboxOptions() {
     QFETCH(bool, trayAfter);
 
     TForm_1VLM::TrayAvailableCheck() = [trayAvailable] { return trayAvailable; };
-    ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
-    form.State().Options.MinimalizujDoTraya = toTray;
-    form.State().Options.PrzywrocPoMiniboxie = restore;
-    QVERIFY(loadXml(form, kNotebook));
-    QVERIFY(showActive(form));
-    QVERIFY(select(form, QStringLiteral("Moje wpisy/Bb")));
-    selectIn(AdvMemo1(form), 0, AdvMemo1(form)->toPlainText().size());
-    form.UpdateCommandState();
-    QVERIFY(action(form, "aMinibox")->isEnabled());
+    LoadedWindow w;
+    w.form.State().Options.MinimalizujDoTraya = toTray;
+    w.form.State().Options.PrzywrocPoMiniboxie = restore;
+    QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy/Bb")));
+    selectIn(AdvMemo1(w.form), 0, AdvMemo1(w.form)->toPlainText().size());
+    w.form.UpdateCommandState();
+    QVERIFY(action(w.form, "aMinibox")->isEnabled());
 
-    const MiniboxRun run = runMinibox(form);
+    const MiniboxRun run = runMinibox(w.form);
     QVERIFY(run.shown);
     QCOMPARE(run.text, QStringLiteral("mój bank\nMiasto ŁÓDŹ"));
     QVERIFY(run.parentless);
@@ -237,11 +231,11 @@ void TestSearchWindow::miniboxOptions() {
     QCOMPARE(run.trayShown, trayWhileShown);
 
     QCoreApplication::processEvents();
-    QCOMPARE(form.isVisible() && !form.isMinimized(), shownAfter);
-    QCOMPARE(form.isHidden(), hiddenAfter);
-    QCOMPARE(TrayIcon1(form)->isVisible(), trayAfter);
+    QCOMPARE(w.form.isVisible() && !w.form.isMinimized(), shownAfter);
+    QCOMPARE(w.form.isHidden(), hiddenAfter);
+    QCOMPARE(TrayIcon1(w.form)->isVisible(), trayAfter);
     if (!shownAfter && !hiddenAfter) {
-        QVERIFY(form.isMinimized());
+        QVERIFY(w.form.isMinimized());
     }
 }
 
@@ -263,48 +257,42 @@ void TestSearchWindow::miniboxSources() {
     QFETCH(bool, shown);
     QFETCH(QString, text);
 
-    ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
-    form.State().Options.MinimalizujDoTraya = true;
-    form.State().Options.PrzywrocPoMiniboxie = true;
-    QVERIFY(loadXml(form, kNotebook));
-    QVERIFY(showActive(form));
-    QVERIFY(select(form, item));
+    LoadedWindow w;
+    w.form.State().Options.MinimalizujDoTraya = true;
+    w.form.State().Options.PrzywrocPoMiniboxie = true;
+    QVERIFY(loadAndShowAt(w, item));
     if (gridRow >= 0) {
-        SG1(form)->setFocus();
-        SG1(form)->setCurrentCell(gridRow, 1);
+        SG1(w.form)->setFocus();
+        SG1(w.form)->setCurrentCell(gridRow, 1);
     } else {
-        AdvMemo1(form)->setPlainText(QStringLiteral("\n  \n"));
-        selectIn(AdvMemo1(form), 0, 3);
+        AdvMemo1(w.form)->setPlainText(QStringLiteral("\n  \n"));
+        selectIn(AdvMemo1(w.form), 0, 3);
     }
-    const MiniboxRun run = runMinibox(form);
+    const MiniboxRun run = runMinibox(w.form);
     QCOMPARE(run.shown, shown);
     QCOMPARE(run.text, text);
     // Shown or not, the window comes back afterwards (both options on).
     QCoreApplication::processEvents();
-    QVERIFY(form.isVisible());
-    QVERIFY(!form.isMinimized());
-    QVERIFY(!TrayIcon1(form)->isVisible());
+    QVERIFY(w.form.isVisible());
+    QVERIFY(!w.form.isMinimized());
+    QVERIFY(!TrayIcon1(w.form)->isVisible());
 }
 
 void TestSearchWindow::miniboxFromTheCellEditor() {
-    ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
-    form.State().Options.MinimalizujDoTraya = false;
-    form.State().Options.PrzywrocPoMiniboxie = false;
-    QVERIFY(loadXml(form, kNotebook));
-    QVERIFY(showActive(form));
-    QVERIFY(select(form, QStringLiteral("Moje wpisy/Konto")));
-    QTableWidget* grid = SG1(form);
+    LoadedWindow w;
+    w.form.State().Options.MinimalizujDoTraya = false;
+    w.form.State().Options.PrzywrocPoMiniboxie = false;
+    QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy/Konto")));
+    QTableWidget* grid = SG1(w.form);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(0, 1)).center());
     QTest::keyClick(grid, Qt::Key_Return);
-    QPlainTextEdit* cellEditor = form.Editor().CellEditor();
+    QPlainTextEdit* cellEditor = w.form.Editor().CellEditor();
     QVERIFY(cellEditor);
     selectIn(cellEditor, 7, 14); // "wierszu"
     // The command state follows the cell editor's selection on the editing timer.
-    QTRY_VERIFY(action(form, "aMinibox")->isEnabled());
-    const MiniboxRun run = runMinibox(form);
+    QTRY_VERIFY(action(w.form, "aMinibox")->isEnabled());
+    const MiniboxRun run = runMinibox(w.form);
     QVERIFY(run.shown);
     QCOMPARE(run.text, QStringLiteral("wierszu"));
 }

@@ -18,12 +18,14 @@
 #include "Inistrings.h"
 #include "KeyTemplates.h"
 #include "MainWindowParts.h"
+#include "ModalDialogs.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
 #include "TemplateStore.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Unit1.h"
 #include "Unit_szablonykluczy.h"
 
@@ -44,15 +46,8 @@ QString storeFile() {
     return SettingsStore::DefaultSettingsFolder() + u"VellumarTemp.ini"_s;
 }
 
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool writeStore(const QByteArray& text) {
-    QDir().mkpath(SettingsStore::DefaultSettingsFolder());
-    QFile file(storeFile());
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    return QDir().mkpath(SettingsStore::DefaultSettingsFolder()) && writeFile(storeFile(), text);
 }
 
 QStringList templateList(const TForm_SzablonyKluczy* d) {
@@ -108,26 +103,10 @@ void selectRow(TForm_SzablonyKluczy* d, int row) {
 // ends; returns whether the dialog was seen.
 bool runDialog(TForm_1VLM& form, std::function<void(TForm_SzablonyKluczy*)> act) {
     bool seen = false;
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, &seen] {
-        auto* dialog = qobject_cast<TForm_SzablonyKluczy*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
+    onNextActiveDialog<TForm_SzablonyKluczy>([act, &seen](TForm_SzablonyKluczy* dialog) {
         seen = true;
-        // Focus and the panels' look follow the active window.
-        if (!QTest::qWaitForWindowActive(dialog)) {
-            qWarning("the templates dialog did not become active");
-        }
         act(dialog);
-        if (dialog->isVisible()) {
-            dialog->reject();
-        }
     });
-    timer->start();
     action(form, "aSzablony")->trigger();
     return seen;
 }
@@ -156,7 +135,7 @@ private slots:
         TForm_SzablonyKluczy* dialog = form.TemplatesDialog();
         QCOMPARE(form.TemplatesDialog(), dialog);
         QCOMPARE(dialog->BaseRowHeight(), 30);
-        QCOMPARE(readBytes(storeFile()), kStandardText);
+        QCOMPARE(readFile(storeFile()), kStandardText);
 
         const bool seen = runDialog(form, [&](TForm_SzablonyKluczy* d) {
             QCOMPARE(d->windowTitle(), u"Szablony kluczy"_s);
@@ -179,7 +158,7 @@ private slots:
         });
         QVERIFY(seen);
         // Confirming after no edits writes the same templates again.
-        QCOMPARE(readBytes(storeFile()), kStandardText);
+        QCOMPARE(readFile(storeFile()), kStandardText);
         QCOMPARE(menuItems(form), QStringList({"Standard"}));
         QCOMPARE(popmenuDodajWpis(form)->defaultAction(), popmenuDodajWpis(form)->actions().constFirst());
         QVERIFY(popmenuDodajWpis(form)->actions().constFirst()->font().bold());
@@ -200,7 +179,7 @@ private slots:
             TForm_1VLM form(prompts);
             form.TemplatesDialog();
             QCOMPARE(storedTemplates(), QStringList({"Konta", "Poczta", "Standard"}));
-            QVERIFY(readBytes(storeFile()).endsWith(kStandardText));
+            QVERIFY(readFile(storeFile()).endsWith(kStandardText));
             QCOMPARE(menuItems(form), QStringList({"Konta", "Poczta", "Standard"}));
             QCOMPARE(popmenuDodajWpis(form)->defaultAction()->text(), u"Standard"_s);
 
@@ -277,7 +256,7 @@ private slots:
             QVERIFY(!d->isVisible());
         }));
         QVERIFY(prompts.texts.isEmpty());
-        QCOMPARE(readBytes(storeFile()), text);
+        QCOMPARE(readFile(storeFile()), text);
         QCOMPARE(menuItems(form), QStringList({"Standard", "B"}));
 
         // The next showing starts again from the store.
@@ -581,7 +560,7 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         form.TemplatesDialog();
-        const QByteArray before = readBytes(storeFile());
+        const QByteArray before = readFile(storeFile());
         prompts.texts << u"Bank"_s;
         QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
             press(d->ToolBar1, d->aSzablonDodaj);
@@ -591,7 +570,7 @@ private slots:
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
             QVERIFY(d->isVisible());
             // The stored file was not touched by the failed write.
-            QCOMPARE(readBytes(storeFile() + u".bak"_s), before);
+            QCOMPARE(readFile(storeFile() + u".bak"_s), before);
             QCOMPARE(prompts.notices.size(), 1);
             QVERIFY2(prompts.notices.constFirst().startsWith(u"Błąd zapisu pliku szablonów:\n"_s +
                                                              storeFile() + u": "_s),

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "TemplateStore.h"
+#include "TestFiles.h"
 
 class TestTemplateStore : public QObject {
     Q_OBJECT
@@ -13,12 +14,10 @@ private slots:
     void rowNamesLeaveOutWhatXmlCannotHold() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("VellumarTemp.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(
+        QVERIFY(writeFile(
+            path,
             "[Karta]\r\nRowCount=3\r\nRow1Name=PIN\x0C kod\r\nRow1Height=30\r\nRow2Name=\x1B[1mNumer\r\n"
-            "Row2Height=45\r\nRow3Name=Data\tważności \xEF\xBF\xBE\r\n");
-        file.close();
+            "Row2Height=45\r\nRow3Name=Data\tważności \xEF\xBF\xBE\r\n"));
         const TemplateStore store(path, 30);
         const QList<TemplateRow> rows = store.Rows(QStringLiteral("Karta"));
         QCOMPARE(rows, (QList<TemplateRow>{{QStringLiteral("PIN kod"), 30},
