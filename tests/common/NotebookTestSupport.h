@@ -39,6 +39,18 @@ inline bool loadXml(TForm_1VLM& form, const QString& xml);
 // Made without a file, it starts with a new notebook; Load() then puts one into it without a location
 // and Show() brings it up, in the order the test needs (a model tester or options set first, say).
 struct LoadedWindow {
+    // The same with the file named `name` in `dir`; `password`, unless null, answers the password dialog
+    // that opening a protected notebook brings.
+    LoadedWindow(const QString& dir, const QByteArray& bytes, const QString& name,
+                 const QString& password = QString())
+        : form(prompts), path(dir + u'/' + name) {
+        if (!password.isNull()) {
+            prompts.passwords << password;
+        }
+        if (writeFile(path, bytes)) {
+            form.Files().OpenLocation(path, QString());
+        }
+    }
     LoadedWindow(const QString& dir, const QByteArray& bytes)
         : form(prompts), path(dir + QStringLiteral("/notatnik.vlm")) {
         if (writeFile(path, bytes)) {

@@ -33,10 +33,12 @@
 #include "NotebookFormat.h"
 #include "NotebookGenerator.h"
 #include "NotebookSession.h"
+#include "NotebookTestSupport.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "Tmpfs.h"
 #include "Unit1.h"
 #include "WholeFile.h"
@@ -50,16 +52,6 @@ const QString kOpenError = QStringLiteral("Błąd otwarcia pliku:\n");
 const QString kSaveError = QStringLiteral("Błąd zapisu pliku:\n");
 const QString kPassword = QStringLiteral("zażółć 🔑");
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A big notebook: some tens of megabytes, UTF-8 so the file and the document are about the same size.
 const QByteArray& bigNotebook() {
     static const QByteArray bytes = [] {
@@ -69,6 +61,12 @@ const QByteArray& bigNotebook() {
         return GenerateNotebookBytes(options);
     }();
     return bytes;
+}
+
+// A small notebook: the root and one folder.
+QByteArray smallNotebook(const char* rootName) {
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><Root Name=\"") + rootName +
+           QByteArrayLiteral("\"><Dir Name=\"A\"/></Root>");
 }
 
 QByteArray plainBytes(const NotebookDocument& doc) {
@@ -194,14 +192,19 @@ struct Seen {
 };
 
 // While the work is held: waits (turning the loop) until the window has ticked and repainted and the
-// dialog, when `expectDialog`, is up; then tries what a user could and releases the work.
-void watchHeld(TForm_1VLM& window, ScriptedPrompts& scripted, HeldWork& work, Seen& seenHere, int& tickCount,
+// dialog, when `expectDialog`, is up; then tries what a user could and releases the work. A tick is a
+// turn of the GUI thread's loop, counted by a 5 ms timer that runs from now on.
+void watchHeld(TForm_1VLM& window, ScriptedPrompts& scripted, HeldWork& work, Seen& seenHere,
                bool expectDialog, const std::function<void()>& meanwhile) {
     TForm_1VLM* form = &window;
     ScriptedPrompts* prompts = &scripted;
     HeldWork* held = &work;
     Seen* seen = &seenHere;
-    int* ticks = &tickCount;
+    auto ticks = std::make_shared<int>(0);
+    auto ticker = std::make_shared<QTimer>();
+    ticker->setInterval(5);
+    QObject::connect(ticker.get(), &QTimer::timeout, [ticks] { ++*ticks; });
+    ticker->start();
     auto clock = std::make_shared<QElapsedTimer>();
     auto ticksAtReach = std::make_shared<int>(-1);
     auto paints = std::make_shared<EventCounter>(QList<QEvent::Type>{QEvent::Paint});
@@ -250,11 +253,29 @@ void watchHeld(TForm_1VLM& window, ScriptedPrompts& scripted, HeldWork& work, Se
             meanwhile();
         }
         seen->beepsAfter = prompts->beeps;
+        ticker->stop();
         held->release();
         // The watcher holds itself; let it go once it has returned.
         QTimer::singleShot(0, qApp, [poll] { *poll = nullptr; });
     };
     QTimer::singleShot(0, form, *poll);
+}
+
+// What every operation held halfway shows: the window ticked and repainted, the modal progress dialog
+// with its title and label and the busy cursor were up, the key did not reach the notes, the window did
+// not close, and each of aOtworz, aZapisz, aNowy and the operation tried meanwhile was refused with a beep.
+void checkHeld(const Seen& seen, const QString& title, const QString& label) {
+    QVERIFY(seen.reached);
+    QVERIFY2(seen.ticksWhileHeld >= 20, qPrintable(QString::number(seen.ticksWhileHeld)));
+    QVERIFY(seen.formPaints > 0);
+    QVERIFY(seen.dialogVisible);
+    QVERIFY(seen.dialogModal);
+    QCOMPARE(seen.dialogTitle, title);
+    QCOMPARE(seen.dialogLabel, label);
+    QCOMPARE(seen.cursor, int(Qt::WaitCursor));
+    QVERIFY(!seen.keyReachedNotes);
+    QVERIFY(!seen.closed);
+    QCOMPARE(seen.beepsAfter - seen.beepsBefore, 4);
 }
 
 } // namespace
@@ -301,34 +322,21 @@ private slots:
         if (form != u"plain") {
             prompts.passwords.enqueue(kPassword);
         }
-        int ticks = 0;
-        QTimer ticker;
-        ticker.setInterval(5);
-        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start();
-
         HeldWork held{Phase(heldAt)};
         Seen seen;
-        watchHeld(window, prompts, held, seen, ticks, true, [&] {
+        watchHeld(window, prompts, held, seen, true, [&] {
             window.Files().OpenLocation(other, QString());
             seen.secondOpenRefused = window.Session().Location().isEmpty() && prompts.notices.isEmpty();
         });
         window.Files().OpenLocation(file, QString());
 
-        QVERIFY(seen.reached);
-        QVERIFY2(seen.ticksWhileHeld >= 20, qPrintable(QString::number(seen.ticksWhileHeld)));
-        QVERIFY(seen.formPaints > 0);
-        QVERIFY(seen.dialogVisible);
-        QVERIFY(seen.dialogModal);
-        QCOMPARE(seen.dialogTitle, QStringLiteral("Otwieranie notatnika"));
-        QCOMPARE(seen.dialogLabel, file + u'\n' + FileProgress::PhaseText(Phase(heldAt)));
-        QCOMPARE(seen.cursor, int(Qt::WaitCursor));
-        QVERIFY(!seen.keyReachedNotes);
+        checkHeld(seen, QStringLiteral("Otwieranie notatnika"),
+                  file + u'\n' + FileProgress::PhaseText(Phase(heldAt)));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QCOMPARE(seen.openDialogs, 0);
-        QVERIFY(!seen.closed);
         QVERIFY(seen.secondOpenRefused);
-        // aOtworz, aZapisz, aNowy and the second open each refused with a beep.
-        QCOMPARE(seen.beepsAfter - seen.beepsBefore, 4);
 
         // Done: the dialog and the cursor are gone, and the notebook is the one the synchronous reader gives.
         QProgressDialog* dialog = window.findChild<QProgressDialog*>(QStringLiteral("FileProgress"));
@@ -375,14 +383,9 @@ private slots:
         prompts.window = &window;
         prompts.passwords.enqueue(kPassword);
         HeldWork held(Phase::Reading);
-        int ticks = 0;
         Seen seen;
-        QTimer ticker;
-        ticker.setInterval(5);
-        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start();
         // Held while reading, so the dialog is up before the question comes.
-        watchHeld(window, prompts, held, seen, ticks, true, {});
+        watchHeld(window, prompts, held, seen, true, {});
         window.Files().OpenLocation(file, QString());
         QVERIFY(seen.dialogVisible);
         QCOMPARE(prompts.thread, qApp->thread());
@@ -427,30 +430,20 @@ private slots:
             ProtectStream(expected, target, password, true, {});
         }
 
-        int ticks = 0;
-        QTimer ticker;
-        ticker.setInterval(5);
-        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start();
         HeldWork held{Phase(heldAt)};
         Seen seen;
         bool targetUntouched = false;
-        watchHeld(window, prompts, held, seen, ticks, true, [&] {
+        watchHeld(window, prompts, held, seen, true, [&] {
             window.Files().SaveToLocation(path(QStringLiteral("second.vlm")), QString());
             targetUntouched = readFile(target) == before;
         });
         QVERIFY(window.Files().SaveToLocation(target, password));
 
-        QVERIFY(seen.reached);
-        QVERIFY(seen.ticksWhileHeld >= 20);
-        QVERIFY(seen.formPaints > 0);
-        QVERIFY(seen.dialogVisible && seen.dialogModal);
-        QCOMPARE(seen.dialogTitle, QStringLiteral("Zapisywanie notatnika"));
-        QCOMPARE(seen.dialogLabel, target + u'\n' + FileProgress::PhaseText(Phase(heldAt)));
-        QCOMPARE(seen.cursor, int(Qt::WaitCursor));
-        QVERIFY(!seen.keyReachedNotes);
-        QVERIFY(!seen.closed);
-        QCOMPARE(seen.beepsAfter - seen.beepsBefore, 4);
+        checkHeld(seen, QStringLiteral("Zapisywanie notatnika"),
+                  target + u'\n' + FileProgress::PhaseText(Phase(heldAt)));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY(targetUntouched);
         QVERIFY(!QFile::exists(path(QStringLiteral("second.vlm"))));
 
@@ -468,8 +461,7 @@ private slots:
     // A small notebook: the busy cursor at once, but no progress dialog.
     void fastOperationShowsNoDialog() {
         const QString file = path(QStringLiteral("small.vlm"));
-        QVERIFY(writeFile(file, QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                                                  "<Root Name=\"Mały\"><Dir Name=\"A\"/></Root>")));
+        QVERIFY(writeFile(file, smallNotebook("Mały")));
         ScriptedPrompts prompts;
         TForm_1VLM window(prompts);
         window.State().Options.SzyfrowaniePlikow = false;
@@ -539,13 +531,11 @@ private slots:
     }
     void errorsSayTheSame() {
         QFETCH(QString, kind);
-        const QString good = path(QStringLiteral("good.vlm"));
-        QVERIFY(writeFile(good, QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                                                  "<Root Name=\"Dobry\"><Dir Name=\"A\"/></Root>")));
-        ScriptedPrompts prompts;
-        TForm_1VLM window(prompts);
+        NotebookTestSupport::LoadedWindow loaded(m_dir.path(), smallNotebook("Dobry"));
+        TForm_1VLM& window = loaded.form;
+        ScriptedPrompts& prompts = loaded.prompts;
+        const QString& good = loaded.path;
         window.State().Options.SzyfrowaniePlikow = false;
-        window.Files().OpenLocation(good, QString());
         QCOMPARE(window.Session().Location(), good);
         const QByteArray document = plainBytes(window.XMLDoc1());
 

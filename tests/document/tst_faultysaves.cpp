@@ -16,31 +16,23 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include "TestFiles.h"
+#include "Tmpfs.h"
 
 namespace {
 
 enum class Fault { FileSizeLimit, FullFileSystem, ReadOnlyFolder, OverSymlink, OverDirectory };
 
 struct Kind {
-    const char* name;
-    int oldSize; // the child's size argument for the file that is there
-    int newSize; // and for the one being saved
+    const char* name = "";
+    int oldSize = 0; // the child's size argument for the file that is there
+    int newSize = 0; // and for the one being saved
 };
 // Sizes that make the new file well over 60 KB, so a limit or a small file system cuts it.
 const Kind kKinds[] = {{"notebook", 2, 400}, {"settings", 3, 3000}, {"templates", 2, 600}};
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QStringList entriesOf(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -54,7 +46,7 @@ struct ChildResult {
 };
 
 // Runs save_child; `limit` > 0 sets a file-size limit, `asNobody` drops root's rights first.
-ChildResult runChild(const QString& kind, const QString& file, int size, rlim_t limit = 0,
+ChildResult runChild(const char* kind, const QString& file, int size, rlim_t limit = 0,
                      bool asNobody = false) {
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -68,39 +60,15 @@ ChildResult runChild(const QString& kind, const QString& file, int size, rlim_t 
             (void)!::setuid(65534);
         }
     });
-    child.start(QStringLiteral(SAVE_CHILD), {kind, file, QString::number(size)});
+    child.start(QStringLiteral(SAVE_CHILD), {QString::fromLatin1(kind), file, QString::number(size)});
     child.waitForFinished(120000);
     return {child.exitStatus(), child.exitCode(), QString::fromUtf8(child.readAll())};
 }
 
-// Mounts a small tmpfs on a folder while it lives.
-class Tmpfs {
-public:
-    Tmpfs(const QString& dir, qint64 bytes) : m_dir(QFile::encodeName(dir)) {
-        const QByteArray options = "size=" + QByteArray::number(bytes);
-        if (::mount("tmpfs", m_dir.constData(), "tmpfs", 0, options.constData()) == 0) {
-            m_mounted = true;
-        } else {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-        }
-    }
-    ~Tmpfs() {
-        if (m_mounted) {
-            ::umount2(m_dir.constData(), MNT_DETACH);
-        }
-    }
-    bool mounted() const { return m_mounted; }
-    const QString& error() const { return m_error; }
-
-private:
-    QByteArray m_dir;
-    bool m_mounted = false;
-    QString m_error;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Kind)
 
 class TestFaultySaves : public QObject {
     Q_OBJECT
@@ -109,7 +77,7 @@ class TestFaultySaves : public QObject {
     QString m_folder;
 
     // The bytes a clean save of this size writes, from a run of its own.
-    QByteArray cleanSave(const QString& kind, int size, const QString& name) {
+    QByteArray cleanSave(const char* kind, int size, const QString& name) {
         const QString file = m_scratch.filePath(QStringLiteral("ref-") + name);
         QFile::remove(file);
         const ChildResult run = runChild(kind, file, size);
@@ -117,7 +85,12 @@ class TestFaultySaves : public QObject {
             qWarning("clean save failed: %s", qPrintable(run.output));
             return {};
         }
-        return readAll(file);
+        return readFile(file);
+    }
+
+    // The file that is there before the save and the one the save writes, each from a clean save.
+    std::pair<QByteArray, QByteArray> cleanSaves(const Kind& kind, const QString& name) {
+        return {cleanSave(kind.name, kind.oldSize, name), cleanSave(kind.name, kind.newSize, name)};
     }
 
 private slots:
@@ -141,9 +114,7 @@ private slots:
     }
 
     void faults_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("oldSize");
-        QTest::addColumn<int>("newSize");
+        QTest::addColumn<Kind>("kind");
         QTest::addColumn<Fault>("fault");
         const std::pair<Fault, const char*> faults[] = {{Fault::FileSizeLimit, "file-size limit"},
                                                         {Fault::FullFileSystem, "full file system"},
@@ -152,26 +123,22 @@ private slots:
                                                         {Fault::OverDirectory, "over a directory"}};
         for (const Kind& kind : kKinds) {
             for (const auto& [fault, name] : faults) {
-                QTest::addRow("%s, %s", kind.name, name)
-                    << QString::fromLatin1(kind.name) << kind.oldSize << kind.newSize << fault;
+                QTest::addRow("%s, %s", kind.name, name) << kind << fault;
             }
         }
     }
     void faults() {
-        QFETCH(QString, kind);
-        QFETCH(int, oldSize);
-        QFETCH(int, newSize);
+        QFETCH(Kind, kind);
         QFETCH(Fault, fault);
         const QString name = QStringLiteral("plik.dat");
-        const QByteArray oldBytes = cleanSave(kind, oldSize, name);
-        const QByteArray newBytes = cleanSave(kind, newSize, name);
+        const auto [oldBytes, newBytes] = cleanSaves(kind, name);
         QVERIFY(!oldBytes.isEmpty());
         QVERIFY(newBytes.size() > 60000);
 
         std::optional<Tmpfs> tmpfs;
         if (fault == Fault::FullFileSystem) {
             // Room for the old file and a little more, not for the new one beside it.
-            tmpfs.emplace(m_folder, oldBytes.size() + 64 * 1024);
+            tmpfs.emplace(m_folder, "size=" + QByteArray::number(oldBytes.size() + 64 * 1024));
             if (!tmpfs->mounted()) {
                 QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1); needs CAP_SYS_ADMIN")
                                      .arg(tmpfs->error())));
@@ -187,7 +154,7 @@ private slots:
         if (fault == Fault::OverDirectory) {
             QVERIFY(QDir(m_folder).mkpath(name + QStringLiteral("/w-srodku")));
         } else {
-            QVERIFY(writeAll(realFile, oldBytes));
+            QVERIFY(writeFile(realFile, oldBytes));
             QFile::setPermissions(realFile,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
         }
@@ -203,12 +170,12 @@ private slots:
             asNobody = true; // root writes into any folder
         }
 
-        const ChildResult run = runChild(kind, target, newSize, limit, asNobody);
+        const ChildResult run = runChild(kind.name, target, kind.newSize, limit, asNobody);
         QCOMPARE(run.status, QProcess::NormalExit); // never ended by a signal (SIGXFSZ)
         if (fault == Fault::OverSymlink) {
             QCOMPARE(run.exitCode, 0);
             QVERIFY(QFileInfo(target).isSymLink()); // the link stays, its file gets the new bytes
-            QCOMPARE(readAll(realFile), newBytes);
+            QCOMPARE(readFile(realFile), newBytes);
             QCOMPARE(entriesOf(QDir(m_folder).filePath(QStringLiteral("prawdziwy"))), QStringList{name});
         } else {
             QCOMPARE(run.exitCode, 1);
@@ -225,7 +192,7 @@ private slots:
                 QVERIFY(QFileInfo(target).isDir());
                 QCOMPARE(entriesOf(target), QStringList{QStringLiteral("w-srodku")});
             } else {
-                QCOMPARE(readAll(target), oldBytes);
+                QCOMPARE(readFile(target), oldBytes);
             }
         }
         QCOMPARE(entriesOf(m_folder), entriesBefore); // no temporary file left behind
@@ -233,41 +200,37 @@ private slots:
 
     // SIGKILL at random moments of a save, many times over: the file is the old one or the new one, whole.
     void killedHalfway_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("oldSize");
-        QTest::addColumn<int>("newSize");
+        QTest::addColumn<Kind>("kind");
         for (const Kind& kind : kKinds) {
-            QTest::addRow("%s", kind.name) << QString::fromLatin1(kind.name) << kind.oldSize << kind.newSize;
+            QTest::addRow("%s", kind.name) << kind;
         }
     }
     void killedHalfway() {
-        QFETCH(QString, kind);
-        QFETCH(int, oldSize);
-        QFETCH(int, newSize);
+        QFETCH(Kind, kind);
         const QString name = QStringLiteral("plik.dat");
-        const QByteArray oldBytes = cleanSave(kind, oldSize, name);
-        const QByteArray newBytes = cleanSave(kind, newSize, name);
+        const auto [oldBytes, newBytes] = cleanSaves(kind, name);
         QVERIFY(!oldBytes.isEmpty() && !newBytes.isEmpty());
         const QString target = QDir(m_folder).filePath(name);
 
         // How long a whole save takes here, so the kills spread over all of it.
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(writeAll(target, oldBytes));
-        QCOMPARE(runChild(kind, target, newSize).exitCode, 0);
+        QVERIFY(writeFile(target, oldBytes));
+        QCOMPARE(runChild(kind.name, target, kind.newSize).exitCode, 0);
         const qint64 saveMs = std::max<qint64>(clock.elapsed(), 5);
 
         QRandomGenerator random(20261216);
         int old = 0, complete = 0, leftBehind = 0;
         for (int round = 0; round < 20; ++round) {
-            QVERIFY(writeAll(target, oldBytes));
+            QVERIFY(writeFile(target, oldBytes));
             QProcess child;
-            child.start(QStringLiteral(SAVE_CHILD), {kind, target, QString::number(newSize)});
+            child.start(QStringLiteral(SAVE_CHILD),
+                        {QString::fromLatin1(kind.name), target, QString::number(kind.newSize)});
             QVERIFY(child.waitForStarted());
             QThread::usleep(random.bounded(quint32(saveMs * 1000 * 12 / 10)));
             ::kill(pid_t(child.processId()), SIGKILL);
             child.waitForFinished();
-            const QByteArray now = readAll(target);
+            const QByteArray now = readFile(target);
             QVERIFY2(
                 now == oldBytes || now == newBytes,
                 qPrintable(
@@ -282,7 +245,7 @@ private slots:
                 QCOMPARE(entries.size(), 1);
                 QVERIFY2(entries.first().startsWith(name + u'.'), qPrintable(entries.first()));
                 const QString left = QDir(m_folder).filePath(entries.first());
-                QCOMPARE(readAll(left), newBytes);
+                QCOMPARE(readFile(left), newBytes);
                 ++leftBehind;
                 QVERIFY(QFile::remove(left));
             }
@@ -290,7 +253,7 @@ private slots:
         }
         qInfo("%s: killed 20 times, old file kept %d times, new file complete %d times, complete temporary "
               "file left %d times",
-              qPrintable(kind), old, complete, leftBehind);
+              kind.name, old, complete, leftBehind);
     }
 
     // Whether a file fits is decided from its size and the memory left, before anything is read.

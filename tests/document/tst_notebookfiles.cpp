@@ -30,9 +30,11 @@
 #include "NotebookFiles.h"
 #include "NotebookFormat.h"
 #include "NotebookSession.h"
+#include "NotebookTestSupport.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
 #include "RecordEditor.h"
+#include "SaveAsAnswers.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -43,6 +45,7 @@
 #include "WidgetPrompts.h"
 
 using namespace NotebookFormat;
+using NotebookTestSupport::LoadedWindow;
 
 namespace {
 
@@ -576,15 +579,13 @@ private slots:
                                      .arg(tmpfs->error())));
             }
         }
-        const QString original = folder + QStringLiteral("/notatnik.vlm");
         const QByteArray originalBytes =
             plainNotebook(QStringLiteral("Oryginał"), QStringLiteral("stara treść"));
-        QVERIFY(writeFile(original, originalBytes));
-
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        LoadedWindow w(folder, originalBytes);
+        TForm_1VLM& form = w.form;
+        ScriptedPrompts& prompts = w.prompts;
+        const QString& original = w.path;
         form.State().Options.SzyfrowaniePlikow = false; // plain saves, no password question
-        form.Files().OpenLocation(original, QString());
         QCOMPARE(form.Session().Location(), original);
         // Far bigger than the tmpfs and the size limit.
         const QString big = QString(400000, u'ż');
@@ -669,7 +670,7 @@ private slots:
         QTest::addColumn<bool>("written"); // a file was written
         QTest::newRow("No") << int(Prompts::Answer::No) << "" << true << false;
         QTest::newRow("Cancel") << int(Prompts::Answer::Cancel) << "" << false << false;
-        QTest::newRow("Yes, saved") << int(Prompts::Answer::Yes) << "save" << true << true;
+        QTest::newRow("Yes, saved") << int(Prompts::Answer::Yes) << "save as" << true << true;
         QTest::newRow("Yes, Save as cancelled") << int(Prompts::Answer::Yes) << "cancel" << false << false;
         QTest::newRow("Yes, password dialog cancelled")
             << int(Prompts::Answer::Yes) << "no password" << false << false;
@@ -687,20 +688,10 @@ private slots:
         QVERIFY(form.Session().Modified());
         const QString target = path(QStringLiteral("pytanie-%1.vlm").arg(QTest::currentDataTag()));
         QFile::remove(target);
-        if (how == QLatin1StringView("save")) {
-            prompts.saveFiles << target;
-            prompts.passwords << kEmptyOk;
-        } else if (how == QLatin1StringView("no password")) {
-            prompts.saveFiles << target;
-            prompts.passwords << QString(); // Anuluj
-        } else if (how == QLatin1StringView("http")) {
+        QVERIFY(scriptSaveAs(prompts, how, target, path(QStringLiteral("zwykly-plik"))));
+        if (how == QLatin1StringView("http")) {
             form.Session().SetSourceKind(QStringLiteral("HTTP"));
             form.Session().SetLocation(QStringLiteral("http://example.invalid/pobrany.vlm"));
-        } else if (how == QLatin1StringView("fail")) {
-            const QString aFile = path(QStringLiteral("zwykly-plik"));
-            QVERIFY(writeFile(aFile, "x"));
-            prompts.saveFiles << aFile + QStringLiteral("/nowy.vlm");
-            prompts.passwords << kEmptyOk;
         }
         prompts.answers << Prompts::Answer(answer);
         form.Editor().CommitRecordEditor(); // saving commits the edit first; the snapshot then holds it too

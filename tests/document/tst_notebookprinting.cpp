@@ -38,6 +38,7 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "Tmpfs.h"
+#include "UrlCatcher.h"
 #include "WidgetPrompts.h"
 
 namespace {
@@ -146,14 +147,11 @@ struct PrintPart {
     NotebookPrinting printing{doc, session, prompts, options, nullptr};
 };
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
+// The print part printing to a PDF file with the given page size, in a folder of its own.
+struct PdfPrintPart : PrintPart {
+    explicit PdfPrintPart(const QPageSize& size) { setUpPdf(printing.Printer(), pdf, size); }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
 };
 
 } // namespace
@@ -345,16 +343,11 @@ private slots:
 
     // Cancelling the print dialog builds nothing and prints nothing.
     void printDialogCancelled() {
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
-        PrintPart part;
-        ScriptedPrompts& prompts = part.prompts;
-        NotebookPrinting& printing = part.printing;
-        setUpPdf(printing.Printer(), pdf, QPageSize(QPageSize::A4));
+        PdfPrintPart part(QPageSize(QPageSize::A4));
         onNextModal<QPrintDialog>([](QPrintDialog* d) { d->reject(); });
         bool built = false;
-        QSignalSpy about(&printing, &NotebookPrinting::aboutToPrint);
-        QVERIFY(!printing.Print(
+        QSignalSpy about(&part.printing, &NotebookPrinting::aboutToPrint);
+        QVERIFY(!part.printing.Print(
             [&built] {
                 built = true;
                 return NotebookPrinting::PrintJob{QStringLiteral("x"), QStringLiteral("t")};
@@ -362,18 +355,13 @@ private slots:
             QStringLiteral("t")));
         QCOMPARE(about.size(), 0);
         QVERIFY(!built);
-        QVERIFY(!QFile::exists(pdf));
-        QVERIFY(prompts.notices.isEmpty());
+        QVERIFY(!QFile::exists(part.pdf));
+        QVERIFY(part.prompts.notices.isEmpty());
     }
 
     // OK in the print dialog prints to the printer chosen there, here a PDF file.
     void printDialogConfirmed() {
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
-        PrintPart part;
-        ScriptedPrompts& prompts = part.prompts;
-        NotebookPrinting& printing = part.printing;
-        setUpPdf(printing.Printer(), pdf, QPageSize(QPageSize::A4));
+        PdfPrintPart part(QPageSize(QPageSize::A4));
         QString shownFile;
         onNextModal<QPrintDialog>([&shownFile](QPrintDialog* d) {
             if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("filename"))) {
@@ -381,34 +369,29 @@ private slots:
             }
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
-        QSignalSpy about(&printing, &NotebookPrinting::aboutToPrint);
-        QVERIFY(printing.Print(
+        QSignalSpy about(&part.printing, &NotebookPrinting::aboutToPrint);
+        QVERIFY(part.printing.Print(
             [&part] {
                 return NotebookPrinting::PrintJob{NotebookExport::ItemText(part.doc.RootElement()),
                                                   QStringLiteral("Moje wpisy")};
             },
             QStringLiteral("Moje wpisy")));
         QCOMPARE(about.size(), 1);
-        QCOMPARE(printing.Printer().docName(), QStringLiteral("Moje wpisy"));
-        QCOMPARE(shownFile, pdf);
-        const QList<QStringList> pages = pdfPages(pdf);
+        QCOMPARE(part.printing.Printer().docName(), QStringLiteral("Moje wpisy"));
+        QCOMPARE(shownFile, part.pdf);
+        const QList<QStringList> pages = pdfPages(part.pdf);
         QCOMPARE(pages.size(), 1);
         QString footer;
         QCOMPARE(textLinesOf(pages.constFirst(), &footer),
                  QStringList({QString(60, u'-'), QStringLiteral("Moje wpisy"), QString(60, u'-')}));
         QCOMPARE(footer, QStringLiteral("Strona 1"));
-        QVERIFY(prompts.notices.isEmpty());
+        QVERIFY(part.prompts.notices.isEmpty());
     }
 
     // "Podgląd..." in the print dialog shows the pages instead of printing them.
     void previewFromThePrintDialog() {
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
-        PrintPart part;
-        ScriptedPrompts& prompts = part.prompts;
-        NotebookPrinting& printing = part.printing;
-        setUpPdf(printing.Printer(), pdf, QPageSize(QPageSize::A5));
-        const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(printing.Printer());
+        PdfPrintPart part(QPageSize(QPageSize::A5));
+        const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(part.printing.Printer());
         QStringList lines;
         for (int i = 0; i < 2 * layout.linesPerPage + 1; ++i) {
             lines << QStringLiteral("wiersz %1").arg(i);
@@ -426,15 +409,15 @@ private slots:
             QCOMPARE(button->text(), QStringLiteral("Podgląd..."));
             button->click();
         });
-        QVERIFY(printing.Print(
+        QVERIFY(part.printing.Print(
             [&lines] {
                 return NotebookPrinting::PrintJob{lines.join(u'\n'), QStringLiteral("t")};
             },
             QStringLiteral("t")));
         QCOMPARE(previewTitle, QStringLiteral("Podgląd wydruku"));
         QCOMPARE(previewPages, 3);
-        QVERIFY(!QFile::exists(pdf)); // seen, not printed
-        QVERIFY(prompts.notices.isEmpty());
+        QVERIFY(!QFile::exists(part.pdf)); // seen, not printed
+        QVERIFY(part.prompts.notices.isEmpty());
     }
 
     // With no printer at all the dialog offers a PDF file named after the title, and it is written.
@@ -443,9 +426,7 @@ private slots:
             QSKIP("this machine has printers");
         }
         PrintPart part;
-        ScriptedPrompts& prompts = part.prompts;
-        NotebookPrinting& printing = part.printing;
-        QCOMPARE(printing.Printer().outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(part.printing.Printer().outputFormat(), QPrinter::PdfFormat);
         const QString expected = QDir::home().filePath(QStringLiteral("Moje wpisy_Banki.pdf"));
         QFile::remove(expected);
         QString shownFile;
@@ -453,7 +434,7 @@ private slots:
             shownFile = d->findChild<QLineEdit*>(QStringLiteral("filename"))->text();
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
-        QVERIFY(printing.Print(
+        QVERIFY(part.printing.Print(
             [] {
                 return NotebookPrinting::PrintJob{QStringLiteral("notatki"), QStringLiteral("Banki")};
             },
@@ -462,7 +443,7 @@ private slots:
         const QList<QStringList> pages = pdfPages(expected);
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.constFirst().constFirst().trimmed(), QStringLiteral("notatki"));
-        QVERIFY(prompts.notices.isEmpty());
+        QVERIFY(part.prompts.notices.isEmpty());
         QFile::remove(expected);
     }
 
@@ -471,15 +452,13 @@ private slots:
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         PrintPart part;
-        ScriptedPrompts& prompts = part.prompts;
-        NotebookPrinting& printing = part.printing;
-        QVERIFY(!printing.Export(part.doc, true));
+        QVERIFY(!part.printing.Export(part.doc, true));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QVERIFY(catcher.urls.isEmpty());
-        QCOMPARE(prompts.saveDialogs, 1);
-        QCOMPARE(prompts.lastFilter, QStringLiteral("Pliki TXT|*.txt|Wszystkie pliki|*.*"));
-        QCOMPARE(prompts.lastSaveSuffix, QStringLiteral("txt"));
-        QVERIFY(prompts.notices.isEmpty());
+        QCOMPARE(part.prompts.saveDialogs, 1);
+        QCOMPARE(part.prompts.lastFilter, QStringLiteral("Pliki TXT|*.txt|Wszystkie pliki|*.*"));
+        QCOMPARE(part.prompts.lastSaveSuffix, QStringLiteral("txt"));
+        QVERIFY(part.prompts.notices.isEmpty());
     }
 
     // The chosen file gets the export bytes; the desktop opens it only when the option asks for it.
@@ -495,19 +474,17 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("eksport.txt"));
         PrintPart part;
-        ScriptedPrompts& prompts = part.prompts;
-        NotebookPrinting& printing = part.printing;
-        prompts.saveFiles << path << QString();
+        part.prompts.saveFiles << path << QString();
         NotebookDocument& doc = part.doc;
         NotebookDocument::SetElementText(doc.RootElement(), QStringLiteral("raz\ndwa"));
-        QVERIFY(printing.Export(doc, openAfter));
+        QVERIFY(part.printing.Export(doc, openAfter));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(readFile(path), NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc)));
         QCOMPARE(catcher.urls, openAfter ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
-        QVERIFY(prompts.notices.isEmpty());
+        QVERIFY(part.prompts.notices.isEmpty());
         // The next export proposes the same file.
-        QVERIFY(!printing.Export(doc, openAfter));
-        QCOMPARE(prompts.lastSaveProposal, path);
+        QVERIFY(!part.printing.Export(doc, openAfter));
+        QCOMPARE(part.prompts.lastSaveProposal, path);
     }
 
     // A write that fails shows the system's reason, keeps the old file and opens nothing.
@@ -524,13 +501,11 @@ private slots:
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         PrintPart part;
-        ScriptedPrompts& prompts = part.prompts;
-        NotebookPrinting& printing = part.printing;
-        prompts.saveFiles << path;
-        QVERIFY(!printing.Export(part.doc, true));
+        part.prompts.saveFiles << path;
+        QVERIFY(!part.printing.Export(part.doc, true));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QCOMPARE(prompts.notices, QStringList({QStringLiteral("Błąd zapisu pliku:\n") + path + u'\n' +
-                                               QString::fromLocal8Bit(std::strerror(EROFS))}));
+        QCOMPARE(part.prompts.notices, QStringList({QStringLiteral("Błąd zapisu pliku:\n") + path + u'\n' +
+                                                    QString::fromLocal8Bit(std::strerror(EROFS))}));
         QCOMPARE(readFile(path), QByteArray("stary"));
         QVERIFY(catcher.urls.isEmpty());
     }

@@ -30,6 +30,7 @@
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
+#include "UrlCatcher.h"
 
 using namespace NotebookTestSupport;
 
@@ -47,16 +48,6 @@ const char kNotebook[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>
 QString block(const QString& path, const QString& text = {}) {
     return kRule + u'\n' + path + u'\n' + kRule + u'\n' + text + u'\n';
 }
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "NotebookFormat.h"
 #include "NotebookSession.h"
 #include "NotebookTestSupport.h"
+#include "SaveAsAnswers.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
 #include "TestEnvironment.h"
@@ -65,6 +66,14 @@ bool openThroughTheMenu(TForm_1VLM& form, ScriptedPrompts& prompts, const QStrin
     prompts.openFiles << file;
     action(form, "aOtworz")->trigger();
     return form.Session().Location() == file && !form.Session().Modified();
+}
+
+// Shows the window, opens the file through the menu and clicks the record, so that its grid is shown.
+void openAtKonto(TForm_1VLM& form, ScriptedPrompts& prompts, const QString& file) {
+    QVERIFY(showActive(form));
+    QVERIFY(openThroughTheMenu(form, prompts, file));
+    clickItem(form, item(form, QStringLiteral("Moje wpisy/Banki/Konto")));
+    QTRY_COMPARE(EditorArea(form)->currentWidget(), SG1(form));
 }
 
 // Chooses the "Plik" menu's item with the mouse, the way a user does: the menu opens from the menu
@@ -121,10 +130,10 @@ private slots:
         {
             ScriptedPrompts prompts;
             TForm_1VLM form(prompts);
-            QVERIFY(showActive(form));
-            QVERIFY(openThroughTheMenu(form, prompts, file));
-            clickItem(form, item(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-            QTRY_COMPARE(EditorArea(form)->currentWidget(), SG1(form));
+            openAtKonto(form, prompts, file);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
             QTableWidget* grid = SG1(form);
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                               grid->visualRect(grid->model()->index(1, 1)).center());
@@ -157,10 +166,10 @@ private slots:
 
         ScriptedPrompts prompts;
         TForm_1VLM again(prompts);
-        QVERIFY(showActive(again));
-        QVERIFY(openThroughTheMenu(again, prompts, file));
-        clickItem(again, item(again, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QTRY_COMPARE(EditorArea(again)->currentWidget(), SG1(again));
+        openAtKonto(again, prompts, file);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QCOMPARE(SG1(again)->item(1, 1)->text(), QStringLiteral("żaneta"));
     }
 
@@ -207,18 +216,9 @@ private slots:
         QVERIFY(form.Session().Modified());
         const QString notes = AdvMemo1(form)->toPlainText();
 
-        if (how == QLatin1StringView("save as")) {
-            prompts.saveFiles << target;
-            prompts.passwords << kEmptyOk;
-        } else if (how == QLatin1StringView("no password")) {
-            prompts.saveFiles << target;
-            prompts.passwords << QString(); // Anuluj
-        } else if (how == QLatin1StringView("fail")) {
-            const QString aFile = path(QStringLiteral("zwykly-plik-%1").arg(tag));
-            QVERIFY(writeFile(aFile, "x"));
-            prompts.saveFiles << aFile + QStringLiteral("/nowy.vlm");
-            prompts.passwords << kEmptyOk;
-        } else if (answer == int(Prompts::Answer::Yes)) {
+        QVERIFY(scriptSaveAs(prompts, how, target, path(QStringLiteral("zwykly-plik-%1").arg(tag))));
+        if ((how == QLatin1StringView("in place") || how == QLatin1StringView("cancel")) &&
+            answer == int(Prompts::Answer::Yes)) {
             prompts.passwords << kEmptyOk; // saved in place: protection is proposed
         }
         prompts.answers << Prompts::Answer(answer);

@@ -13,6 +13,7 @@
 #include "NotebookFiles.h"
 #include "NotebookFormat.h"
 #include "NotebookSession.h"
+#include "NotebookTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "StrongFormat.h"
 #include "TestEnvironment.h"
@@ -20,6 +21,7 @@
 #include "Unit1.h"
 
 using namespace NotebookFormat;
+using NotebookTestSupport::LoadedWindow;
 
 namespace {
 
@@ -184,13 +186,11 @@ private slots:
         const QString bad =
             path(QStringLiteral("zly-%1.vlm").arg(QTest::currentDataTag()).replace(u' ', u'_'));
         QVERIFY(writeFile(bad, bytes));
-        const QString good = path(QStringLiteral("dobry.vlm"));
-        QVERIFY(writeFile(good, notebookFile(StoredForm::Strong, QStringLiteral("Mój"))));
-
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        prompts.passwords << kPassword;
-        form.Files().OpenLocation(good, QString());
+        LoadedWindow w(m_dir.path(), notebookFile(StoredForm::Strong, QStringLiteral("Mój")),
+                       QStringLiteral("dobry.vlm"), kPassword);
+        TForm_1VLM& form = w.form;
+        ScriptedPrompts& prompts = w.prompts;
+        const QString& good = w.path;
         QCOMPARE(form.Session().Location(), good);
         typeNotes(form, QStringLiteral("niezapisane"));
         QVERIFY(form.Session().Modified());
@@ -211,12 +211,10 @@ private slots:
 
     // A new notebook forgets the strong form and the password of the one before.
     void newNotebookForgetsTheStrongForm() {
-        const QString file = path(QStringLiteral("nowy-po-silnym.vlm"));
-        QVERIFY(writeFile(file, notebookFile(StoredForm::Strong, QStringLiteral("Sejf"))));
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        prompts.passwords << kPassword;
-        form.Files().OpenLocation(file, QString());
+        LoadedWindow w(m_dir.path(), notebookFile(StoredForm::Strong, QStringLiteral("Sejf")),
+                       QStringLiteral("nowy-po-silnym.vlm"), kPassword);
+        TForm_1VLM& form = w.form;
+        ScriptedPrompts& prompts = w.prompts;
         QVERIFY(form.Session().StrongForm());
         action(form, "aNowy")->trigger();
         QVERIFY(!form.Session().StrongForm());

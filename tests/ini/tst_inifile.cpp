@@ -87,6 +87,10 @@ private slots:
 
 private:
     QString path() const { return m_dir->filePath(u"Vellumar.ini"_s); }
+    // The file a case starts from: `content` written, or no file at all when it is empty.
+    bool startFrom(const QByteArray& content) const {
+        return content.isEmpty() || writeBytes(path(), content);
+    }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -148,9 +152,7 @@ void TstIniFile::readString() {
     QFETCH(QString, key);
     QFETCH(QString, expected);
     QFETCH(QByteArray, content);
-    if (!content.isEmpty()) {
-        QVERIFY(writeBytes(path(), content));
-    }
+    QVERIFY(startFrom(content));
     const IniFile ini(path());
     QCOMPARE(ini.ReadString(section, key, u"dflt"_s), expected);
 }
@@ -306,9 +308,7 @@ void TstIniFile::writeLayout() {
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
     QFETCH(QByteArray, before);
-    if (!before.isEmpty()) {
-        QVERIFY(writeBytes(path(), before));
-    }
+    QVERIFY(startFrom(before));
     IniFile ini(path());
     QVERIFY2(ini.WriteString(section, key, value), qPrintable(ini.errorString()));
     QCOMPARE(ini.errorString(), QString());

@@ -88,3 +88,40 @@ inline int UnusedPort() {
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
+
+// Starts the HTTP server and the FTP server (accepting the one login) of a transfer test; a failure to
+// start fails the test, so called from initTestCase it stops the whole program.
+inline void StartHttpAndFtp(LoopbackServer& http, LoopbackServer& ftp, const QString& user,
+                            const QString& password) {
+    QVERIFY2(http.Start(QStringLiteral("http")), "the HTTP test server did not start");
+    QVERIFY2(ftp.Start(QStringLiteral("ftp"), user, password), "the FTP test server did not start");
+}
+
+// The HTTP failures every download path reports: the server's own errors and a refused connection.
+// `url` is a path on the test server (see HttpFailureUrl) or a whole address; `errorPart` is what the
+// error message must contain.
+inline void AddHttpFailureRows() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("errorPart");
+    struct Failure {
+        const char* tag;
+        QString url;
+        QString errorPart;
+    };
+    const Failure failures[] = {
+        {"404", QStringLiteral("/nie-ma.vlm"), QStringLiteral("404")},
+        {"redirect not followed", QStringLiteral("/special/moved.vlm"), QStringLiteral("302")},
+        {"cut short", QStringLiteral("/special/short.vlm"), QString()},
+        {"connection refused", QStringLiteral("http://127.0.0.1:%1/n.vlm").arg(UnusedPort()), QString()},
+    };
+    for (const Failure& failure : failures) {
+        QTest::newRow(failure.tag) << failure.url << failure.errorPart;
+    }
+}
+
+// The address of a failure row on `http`. The redirect's target is there, so a redirect that were
+// followed would succeed.
+inline QString HttpFailureUrl(const LoopbackServer& http, const QString& url) {
+    http.PutFile(QStringLiteral("notatnik.vlm"), "target of the redirect");
+    return url.startsWith(u'/') ? http.Url(url) : url;
+}

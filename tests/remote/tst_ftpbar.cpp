@@ -4,34 +4,19 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-
-#include <functional>
 
 #include "FtpBar.h"
 #include "LoopbackServers.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "Unit_zdalnyplik.h"
+#include "WhenShown.h"
 
 namespace {
 
 const QString kUser = QStringLiteral("basia");
 const QString kPassword = QStringLiteral("kot#1");
-
-// Runs `script` while the dialog is on screen.
-void WhenShown(TForm_ZdalnyPlik& dialog, std::function<void()> script) {
-    auto* poll = new QTimer(&dialog);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, &dialog, script] {
-        if (dialog.isVisible()) {
-            poll->deleteLater();
-            poll->stop();
-            script();
-        }
-    });
-    poll->start(10);
-}
 
 } // namespace
 
@@ -76,15 +61,17 @@ private slots:
 
         // Hidden bar: the dialog starts with empty login fields.
         QString seenUser = QStringLiteral("?");
-        WhenShown(dialog, [&] {
-            seenUser = dialog.Edit1->text();
-            dialog.Edit1->setText(kUser);
-            dialog.Edit2->setText(kPassword);
-            QTest::mouseClick(dialog.Button1, Qt::LeftButton);
-        });
         QString location = QStringLiteral("ftp://") + m_ftp.HostPort() + QStringLiteral("/n.vlm");
         QByteArray buffer;
-        QVERIFY(bar->Download(location, buffer, {}));
+        {
+            WhenShown login(dialog, [&] {
+                seenUser = dialog.Edit1->text();
+                dialog.Edit1->setText(kUser);
+                dialog.Edit2->setText(kPassword);
+                QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+            });
+            QVERIFY(bar->Download(location, buffer, {}));
+        }
         QCOMPARE(buffer, QByteArray("notebook"));
         QVERIFY(seenUser.isEmpty());
         bar->ShowFtpBar(QStringLiteral("FTP"));
@@ -100,25 +87,26 @@ private slots:
 
         // Visible bar: the login comes filled in.
         QString user, password;
-        WhenShown(dialog, [&] {
+        const auto readLogin = [&] {
             user = dialog.Edit1->text();
             password = dialog.Edit2->text();
             dialog.close();
-        });
+        };
         QString again = location;
-        QVERIFY(!bar->Upload(again, buffer, {}));
+        {
+            WhenShown filledIn(dialog, readLogin);
+            QVERIFY(!bar->Upload(again, buffer, {}));
+        }
         QCOMPARE(user, kUser);
         QCOMPARE(password, kPassword);
 
         QTest::mouseClick(bar->btnFtpOdrzuc, Qt::LeftButton);
         QVERIFY(!bar->isVisible());
         QVERIFY(dialog.FtpHost().isEmpty() && dialog.FtpUser().isEmpty());
-        WhenShown(dialog, [&] {
-            user = dialog.Edit1->text();
-            password = dialog.Edit2->text();
-            dialog.close();
-        });
-        QVERIFY(!bar->Download(again, buffer, {}));
+        {
+            WhenShown forgotten(dialog, readLogin);
+            QVERIFY(!bar->Download(again, buffer, {}));
+        }
         QVERIFY(user.isEmpty() && password.isEmpty());
     }
 };

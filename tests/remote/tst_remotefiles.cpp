@@ -17,11 +17,15 @@
 #include "NotebookDocument.h"
 #include "NotebookFiles.h"
 #include "NotebookSession.h"
+#include "NotebookTestSupport.h"
 #include "RemoteTransfer.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
 #include "Unit_zdalnyplik.h"
+#include "WhenShown.h"
+
+using NotebookTestSupport::LoadedWindow;
 
 namespace {
 
@@ -39,28 +43,16 @@ QString RootName(TForm_1VLM& form) {
     return NotebookDocument::AttributeText(form.XMLDoc1().RootElement(), "Name");
 }
 
-// Runs `script` on the transfer dialog once it is shown; closes it after a while if the script did not.
-class OnDialog {
+// Runs `script` on the main window's transfer dialog once it is shown; closes it after a while if the
+// script did not.
+class OnDialog : public WhenShown {
 public:
     OnDialog(TForm_1VLM& form, std::function<void(TForm_ZdalnyPlik&)> script)
-        : m_dialog(*form.findChild<TForm_ZdalnyPlik*>()), m_script(std::move(script)) {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            if (m_dialog.isVisible()) {
-                m_poll.stop();
-                m_script(m_dialog);
-            }
-        });
-        m_poll.start(10);
-        m_watchdog.setSingleShot(true);
-        QObject::connect(&m_watchdog, &QTimer::timeout, [this] { m_dialog.close(); });
-        m_watchdog.start(30000);
-    }
+        : OnDialog(*form.findChild<TForm_ZdalnyPlik*>(), std::move(script)) {}
 
 private:
-    TForm_ZdalnyPlik& m_dialog;
-    std::function<void(TForm_ZdalnyPlik&)> m_script;
-    QTimer m_poll;
-    QTimer m_watchdog;
+    OnDialog(TForm_ZdalnyPlik& dialog, std::function<void(TForm_ZdalnyPlik&)> script)
+        : WhenShown(dialog, [&dialog, script] { script(dialog); }) {}
 };
 
 void FillLoginAndStart(TForm_ZdalnyPlik& d) {
@@ -77,13 +69,10 @@ class TestRemoteFiles : public QObject {
 private:
     LoopbackServer m_http;
     LoopbackServer m_ftp;
-    QString HttpUrl(const QString& path) const { return m_http.Url(path); }
-    QString FtpUrl(const QString& path) const { return m_ftp.Url(path); }
 
 private slots:
     void initTestCase() {
-        QVERIFY2(m_http.Start(QStringLiteral("http")), "the HTTP test server did not start");
-        QVERIFY2(m_ftp.Start(QStringLiteral("ftp"), kUser, kPassword), "the FTP test server did not start");
+        StartHttpAndFtp(m_http, m_ftp, kUser, kPassword);
         m_http.PutFile(QStringLiteral("konta.vlm"), PlainNotebook(QStringLiteral("Z HTTP")));
         m_ftp.PutFile(QStringLiteral("dom/konta.vlm"), PlainNotebook(QStringLiteral("Z FTP")));
     }
@@ -106,7 +95,7 @@ private slots:
         form.State().Options.ZapamietajPlikiHTTP = remember || ftp;
         form.State().Options.ZapamietajPlikiFTP = remember || !ftp;
         const QString url =
-            ftp ? FtpUrl(QStringLiteral("/dom/konta.vlm")) : HttpUrl(QStringLiteral("/konta.vlm"));
+            ftp ? m_ftp.Url(QStringLiteral("/dom/konta.vlm")) : m_http.Url(QStringLiteral("/konta.vlm"));
         QString proposed;
         OnDialog script(form, [&](TForm_ZdalnyPlik& d) {
             proposed = d.ComboBox1->currentText();
@@ -138,7 +127,7 @@ private slots:
     void uploadAfterFtpOpen() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
-        const QString opened = FtpUrl(QStringLiteral("/dom/konta.vlm"));
+        const QString opened = m_ftp.Url(QStringLiteral("/dom/konta.vlm"));
         {
             OnDialog script(form, FillLoginAndStart);
             form.Files().OpenLocation(opened, QString());
@@ -148,7 +137,7 @@ private slots:
         AdvMemo1(form)->insertPlainText(QStringLiteral("notatka do wysłania"));
         QVERIFY(form.Session().Modified());
 
-        const QString target = FtpUrl(QStringLiteral("/dom/kopia.vlm"));
+        const QString target = m_ftp.Url(QStringLiteral("/dom/kopia.vlm"));
         QString proposal, secondItem, user, password;
         OnDialog script(form, [&](TForm_ZdalnyPlik& d) {
             proposal = d.ComboBox1->currentText();
@@ -208,15 +197,11 @@ private slots:
     }
 
     void uploadProposalForALocalNotebook() {
-        ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
         QTemporaryDir dir;
-        const QString local = dir.path() + QStringLiteral("/lokalny.vlm");
-        QFile file(local);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(PlainNotebook(QStringLiteral("Lokalny")));
-        file.close();
-        form.Files().OpenLocation(local, QString());
+        LoadedWindow w(dir.path(), PlainNotebook(QStringLiteral("Lokalny")), QStringLiteral("lokalny.vlm"));
+        TForm_1VLM& form = w.form;
+        ScriptedPrompts& prompts = w.prompts;
+        const QString& local = w.path;
         QCOMPARE(RootName(form), QStringLiteral("Lokalny"));
         QString proposal;
         OnDialog script(form, [&](TForm_ZdalnyPlik& d) {
@@ -240,7 +225,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!prompts.notices.isEmpty(), 20000);
             d.close();
         });
-        form.Files().OpenLocation(HttpUrl(QStringLiteral("/special/short.vlm")), QString());
+        form.Files().OpenLocation(m_http.Url(QStringLiteral("/special/short.vlm")), QString());
         QCOMPARE(prompts.notices.size(), 1);
         QVERIFY(prompts.notices.first().startsWith(QStringLiteral("Błąd pobierania pliku z HTTP:\n")));
         QVERIFY(form.Session().Location().isEmpty());

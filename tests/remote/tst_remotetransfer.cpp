@@ -28,14 +28,9 @@ class TestRemoteTransfer : public QObject {
 private:
     LoopbackServer m_http;
     LoopbackServer m_ftp;
-    QString HttpUrl(const QString& path) const { return m_http.Url(path); }
-    QString FtpUrl(const QString& path) const { return m_ftp.Url(path); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(m_http.Start(QStringLiteral("http")), "the HTTP test server did not start");
-        QVERIFY2(m_ftp.Start(QStringLiteral("ftp"), kUser, kPassword), "the FTP test server did not start");
-    }
+    void initTestCase() { StartHttpAndFtp(m_http, m_ftp, kUser, kPassword); }
 
     void windowsFileExt_data() {
         QTest::addColumn<QString>("name");
@@ -205,7 +200,7 @@ private slots:
         m_http.PutFile(QStringLiteral("dir/konta.vlm"), body);
         QByteArray data;
         QString error;
-        QVERIFY2(RemoteTransfer::Download(HttpUrl(QStringLiteral("/dir/konta.vlm")), {}, {}, data, error),
+        QVERIFY2(RemoteTransfer::Download(m_http.Url(QStringLiteral("/dir/konta.vlm")), {}, {}, data, error),
                  qPrintable(error));
         QCOMPARE(data, body);
         QVERIFY(error.isEmpty());
@@ -215,7 +210,7 @@ private slots:
         QByteArray data;
         QString error;
         QVERIFY2(
-            RemoteTransfer::Download(HttpUrl(QStringLiteral("/special/headers.txt")), {}, {}, data, error),
+            RemoteTransfer::Download(m_http.Url(QStringLiteral("/special/headers.txt")), {}, {}, data, error),
             qPrintable(error));
         const QString headers = QString::fromLatin1(data);
         QVERIFY2(headers.contains(QStringLiteral("Accept: text/html, */*")), qPrintable(headers));
@@ -226,18 +221,9 @@ private slots:
     }
 
     void httpFailures_data() {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("errorPart");
-        QTest::newRow("404") << "/nie-ma.vlm"
-                             << "404";
-        QTest::newRow("redirect not followed") << "/special/moved.vlm"
-                                               << "302";
+        AddHttpFailureRows();
         QTest::newRow("empty body") << "/special/empty.vlm"
                                     << "pusty";
-        QTest::newRow("cut short") << "/special/short.vlm"
-                                   << "";
-        QTest::newRow("connection refused")
-            << QStringLiteral("http://127.0.0.1:%1/n.vlm").arg(UnusedPort()) << "";
         QTest::newRow("credentials in an HTTP address are refused") << "http://jan:sekret@127.0.0.1:1/n.vlm"
                                                                     << "";
         QTest::newRow("capital scheme") << "HTTP://127.0.0.1/n.vlm"
@@ -246,10 +232,7 @@ private slots:
     void httpFailures() {
         QFETCH(QString, url);
         QFETCH(QString, errorPart);
-        if (url.startsWith(u'/')) {
-            url = HttpUrl(url);
-        }
-        m_http.PutFile(QStringLiteral("notatnik.vlm"), "target of the redirect");
+        url = HttpFailureUrl(m_http, url);
         QByteArray data("untouched");
         QString error;
         QVERIFY(!RemoteTransfer::Download(url, {}, {}, data, error));
@@ -269,7 +252,7 @@ private slots:
         QSignalSpy finished(&transfer, &RemoteTransfer::finished);
         QSignalSpy status(&transfer, &RemoteTransfer::status);
         RemoteTransfer::Request request;
-        request.url = HttpUrl(QStringLiteral("/big.vlm"));
+        request.url = m_http.Url(QStringLiteral("/big.vlm"));
         QVERIFY(transfer.Start(request));
         QVERIFY(!transfer.Start(request)); // one at a time
         QVERIFY(finished.wait(20000));
@@ -289,7 +272,7 @@ private slots:
         QSignalSpy finished(&transfer, &RemoteTransfer::finished);
         QSignalSpy work(&transfer, &RemoteTransfer::work);
         RemoteTransfer::Request request;
-        request.url = HttpUrl(QStringLiteral("/special/slow.vlm"));
+        request.url = m_http.Url(QStringLiteral("/special/slow.vlm"));
         QVERIFY(transfer.Start(request));
         QTRY_VERIFY_WITH_TIMEOUT(!work.isEmpty(), 10000);
         QElapsedTimer clock;
@@ -312,20 +295,20 @@ private slots:
         const QString name = passive ? QStringLiteral("p") : QStringLiteral("a");
         m_ftp.PutFile(QStringLiteral("up/placeholder"), "folder"); // uploads create no folders
         QString error;
-        QVERIFY2(RemoteTransfer::Upload(FtpUrl(QStringLiteral("/up/") + name + QStringLiteral(".vlm")), kUser,
-                                        kPassword, body, error, passive),
+        QVERIFY2(RemoteTransfer::Upload(m_ftp.Url(QStringLiteral("/up/") + name + QStringLiteral(".vlm")),
+                                        kUser, kPassword, body, error, passive),
                  qPrintable(error));
         QCOMPARE(m_ftp.FileBytes(QStringLiteral("up/") + name + QStringLiteral(".vlm")), body);
 
         // Replaced, not appended.
         const QByteArray shorter = BinaryBody(1000);
-        QVERIFY2(RemoteTransfer::Upload(FtpUrl(QStringLiteral("/up/") + name + QStringLiteral(".vlm")), kUser,
-                                        kPassword, shorter, error, passive),
+        QVERIFY2(RemoteTransfer::Upload(m_ftp.Url(QStringLiteral("/up/") + name + QStringLiteral(".vlm")),
+                                        kUser, kPassword, shorter, error, passive),
                  qPrintable(error));
         QCOMPARE(m_ftp.FileBytes(QStringLiteral("up/") + name + QStringLiteral(".vlm")), shorter);
 
         QByteArray data;
-        QVERIFY2(RemoteTransfer::Download(FtpUrl(QStringLiteral("/up/") + name + QStringLiteral(".vlm")),
+        QVERIFY2(RemoteTransfer::Download(m_ftp.Url(QStringLiteral("/up/") + name + QStringLiteral(".vlm")),
                                           kUser, kPassword, data, error, passive),
                  qPrintable(error));
         QCOMPARE(data, shorter);
@@ -363,7 +346,7 @@ private slots:
         QFETCH(QString, errorPart);
         m_ftp.PutFile(QStringLiteral("w.vlm"), "notes");
         if (!url.startsWith(QLatin1StringView("ftp://"))) {
-            url = FtpUrl(url);
+            url = m_ftp.Url(url);
         }
         QByteArray data;
         QString error;

@@ -16,45 +16,12 @@
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "Unit_zdalnyplik.h"
+#include "WhenShown.h"
 
 namespace {
 
 const QString kUser = QStringLiteral("ola");
 const QString kPassword = QStringLiteral("Pa$$w0rd");
-
-// Runs `script` once the dialog is on screen, while its modal loop runs. Whatever the script leaves
-// undone, the dialog is closed after a while so a failing test cannot hang.
-class WhenShown {
-public:
-    WhenShown(TForm_ZdalnyPlik& dialog, std::function<void()> script)
-        : m_dialog(dialog), m_script(std::move(script)) {
-        m_poll.setInterval(10);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            if (m_dialog.isVisible()) {
-                m_poll.stop();
-                m_script();
-                ran = true;
-            }
-        });
-        m_poll.start();
-        m_watchdog.setSingleShot(true);
-        QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
-            if (m_dialog.isVisible()) {
-                timedOut = true;
-                m_dialog.close();
-            }
-        });
-        m_watchdog.start(30000);
-    }
-    bool ran = false;
-    bool timedOut = false;
-
-private:
-    TForm_ZdalnyPlik& m_dialog;
-    std::function<void()> m_script;
-    QTimer m_poll;
-    QTimer m_watchdog;
-};
 
 QByteArray Notebook(int size) {
     QByteArray body("\xFF\xFE<\0R\0o\0o\0t\0", 12);
@@ -77,8 +44,6 @@ private:
     QStringList m_recentFtp;
     std::unique_ptr<TForm_ZdalnyPlik> m_dialog;
 
-    QString HttpUrl(const QString& path) const { return m_http.Url(path); }
-    QString FtpUrl(const QString& path) const { return m_ftp.Url(path); }
     TForm_ZdalnyPlik& Dialog() { return *m_dialog; }
     void Close() {
         QTimer::singleShot(0, m_dialog.get(), [this] { m_dialog->close(); });
@@ -87,8 +52,7 @@ private:
 private slots:
     void initTestCase() {
         IsolateTestEnvironment();
-        QVERIFY2(m_http.Start(QStringLiteral("http")), "the HTTP test server did not start");
-        QVERIFY2(m_ftp.Start(QStringLiteral("ftp"), kUser, kPassword), "the FTP test server did not start");
+        StartHttpAndFtp(m_http, m_ftp, kUser, kPassword);
         m_dialog = std::make_unique<TForm_ZdalnyPlik>(m_prompts);
     }
     void init() { m_prompts.notices.clear(); }
@@ -119,9 +83,9 @@ private slots:
         const QByteArray body = Notebook(200000);
         m_http.PutFile(QStringLiteral("konta.vlm"), body);
         m_recentHttp =
-            QStringList{QStringLiteral("http://inny/a.vlm"), HttpUrl(QStringLiteral("/KONTA.vlm"))};
+            QStringList{QStringLiteral("http://inny/a.vlm"), m_http.Url(QStringLiteral("/KONTA.vlm"))};
         const QStringList before = m_recentHttp;
-        QString location = HttpUrl(QStringLiteral("/konta.vlm"));
+        QString location = m_http.Url(QStringLiteral("/konta.vlm"));
         QByteArray buffer;
         QStringList dropDown;
         QString caption;
@@ -136,12 +100,12 @@ private slots:
         QVERIFY(Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QVERIFY(!script.timedOut);
         QCOMPARE(buffer, body);
-        QCOMPARE(location, HttpUrl(QStringLiteral("/konta.vlm")));
+        QCOMPARE(location, m_http.Url(QStringLiteral("/konta.vlm")));
         QCOMPARE(caption, QStringLiteral("Pobieranie pliku z HTTP"));
         QVERIFY(!groupVisible);
         // The entry matching without regard to case moved up in the dialog's copy, spelling kept.
-        QCOMPARE(dropDown,
-                 (QStringList{HttpUrl(QStringLiteral("/KONTA.vlm")), QStringLiteral("http://inny/a.vlm")}));
+        QCOMPARE(dropDown, (QStringList{m_http.Url(QStringLiteral("/KONTA.vlm")),
+                                        QStringLiteral("http://inny/a.vlm")}));
         QCOMPARE(m_recentHttp, before);
         QVERIFY(m_prompts.notices.isEmpty());
         m_recentHttp.clear();
@@ -164,7 +128,7 @@ private slots:
             QTest::keyClick(Dialog().ComboBox1->lineEdit(), Qt::Key_Return);
             QTest::qWait(200);
             waited = waited && Dialog().isVisible();
-            Dialog().ComboBox1->setEditText(HttpUrl(QStringLiteral("/dir/k.vlm")));
+            Dialog().ComboBox1->setEditText(m_http.Url(QStringLiteral("/dir/k.vlm")));
             QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
         });
         QVERIFY(Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
@@ -172,7 +136,7 @@ private slots:
         QCOMPARE(buttonText, QStringLiteral("Pobierz"));
         QCOMPARE(labelText, QStringLiteral("Pobieranie:"));
         QCOMPARE(buffer, QByteArray("ABC"));
-        QCOMPARE(location, HttpUrl(QStringLiteral("/dir/k.vlm")));
+        QCOMPARE(location, m_http.Url(QStringLiteral("/dir/k.vlm")));
     }
 
     void addressBoxEnablesTheButton() {
@@ -194,26 +158,11 @@ private slots:
     }
 
     // Each failure: its box, the dialog still open with its inputs usable, nothing handed out.
-    void httpFailures_data() {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("errorPart");
-        QTest::newRow("404") << "/brak.vlm"
-                             << "404";
-        QTest::newRow("redirect") << "/special/moved.vlm"
-                                  << "302";
-        QTest::newRow("cut short") << "/special/short.vlm"
-                                   << "";
-        QTest::newRow("connection refused")
-            << QStringLiteral("http://127.0.0.1:%1/k.vlm").arg(UnusedPort()) << "";
-    }
+    void httpFailures_data() { AddHttpFailureRows(); }
     void httpFailures() {
         QFETCH(QString, url);
         QFETCH(QString, errorPart);
-        if (url.startsWith(u'/')) {
-            url = HttpUrl(url);
-        }
-        m_http.PutFile(QStringLiteral("notatnik.vlm"), "target of the redirect");
-        QString location = url;
+        QString location = HttpFailureUrl(m_http, url);
         QByteArray buffer;
         bool usable = false;
         WhenShown script(Dialog(), [&] {
@@ -233,7 +182,7 @@ private slots:
 
     // Nothing received: the dialog closes as after any finished transfer, but the download failed.
     void httpEmptyBodyGivesFalse() {
-        QString location = HttpUrl(QStringLiteral("/special/empty.vlm"));
+        QString location = m_http.Url(QStringLiteral("/special/empty.vlm"));
         QByteArray buffer;
         QVERIFY(!Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QVERIFY(buffer.isEmpty());
@@ -242,7 +191,7 @@ private slots:
     }
 
     void closingDuringATransferAbortsIt() {
-        QString location = HttpUrl(QStringLiteral("/special/slow.vlm"));
+        QString location = m_http.Url(QStringLiteral("/special/slow.vlm"));
         QByteArray buffer;
         bool disabledMeanwhile = false;
         WhenShown script(Dialog(), [&] {
@@ -273,7 +222,7 @@ private slots:
         const QByteArray body = Notebook(100000);
         m_ftp.PutFile(QStringLiteral("dir/sub/konta.vlm"), body);
         Dialog().ForgetFtpLogin();
-        QString location = FtpUrl(QStringLiteral("/dir/sub/konta.vlm"));
+        QString location = m_ftp.Url(QStringLiteral("/dir/sub/konta.vlm"));
         QByteArray buffer;
         QString log;
         QString caption;
@@ -306,7 +255,7 @@ private slots:
         QVERIFY2(!log.contains(QStringLiteral("zle")) && !log.contains(kPassword), qPrintable(log));
         QCOMPARE(Dialog().FtpHost(), m_ftp.HostPort());
         QCOMPARE(Dialog().FtpUser(), kUser);
-        QCOMPARE(location, FtpUrl(QStringLiteral("/dir/sub/konta.vlm")));
+        QCOMPARE(location, m_ftp.Url(QStringLiteral("/dir/sub/konta.vlm")));
     }
 
     // The login fields come from the last FTP transfer only when asked; "Pokaż" is off at every showing,
@@ -314,7 +263,7 @@ private slots:
     void loginFieldsAndBoxesBetweenShowings() {
         m_ftp.PutFile(QStringLiteral("k.vlm"), "x");
         Dialog().ForgetFtpLogin();
-        QString location = FtpUrl(QStringLiteral("/k.vlm"));
+        QString location = m_ftp.Url(QStringLiteral("/k.vlm"));
         QByteArray buffer;
         WhenShown first(Dialog(), [&] {
             Dialog().Edit1->setText(kUser);
@@ -343,19 +292,19 @@ private slots:
         Seen withLogin, withoutLogin, afterForget;
         {
             WhenShown s(Dialog(), look(withLogin));
-            QString l = FtpUrl(QStringLiteral("/k.vlm"));
+            QString l = m_ftp.Url(QStringLiteral("/k.vlm"));
             QVERIFY(!Dialog().UploadFromStream(l, buffer, true, m_recentFtp));
         }
         {
             WhenShown s(Dialog(), look(withoutLogin));
-            QString l = FtpUrl(QStringLiteral("/k.vlm"));
+            QString l = m_ftp.Url(QStringLiteral("/k.vlm"));
             QVERIFY(!Dialog().DownloadToStream(l, buffer, false, m_recentHttp));
         }
         Dialog().ForgetFtpLogin();
         QVERIFY(Dialog().FtpHost().isEmpty() && Dialog().FtpUser().isEmpty());
         {
             WhenShown s(Dialog(), look(afterForget));
-            QString l = FtpUrl(QStringLiteral("/k.vlm"));
+            QString l = m_ftp.Url(QStringLiteral("/k.vlm"));
             QVERIFY(!Dialog().DownloadToStream(l, buffer, true, m_recentHttp));
         }
         QCOMPARE(withLogin.user, kUser);
@@ -378,7 +327,7 @@ private slots:
             button = Dialog().Button1->text();
             label = Dialog().Label2->text();
             groupVisible = Dialog().GroupBox1->isVisible();
-            Dialog().ComboBox1->setEditText(FtpUrl(QStringLiteral("/wyslane.vlm")));
+            Dialog().ComboBox1->setEditText(m_ftp.Url(QStringLiteral("/wyslane.vlm")));
             Dialog().Edit1->setText(kUser);
             Dialog().Edit2->setText(kPassword);
             QTest::mouseClick(Dialog().Button1, Qt::LeftButton);
@@ -388,12 +337,12 @@ private slots:
         QCOMPARE(button, QStringLiteral("Wyślij"));
         QCOMPARE(label, QStringLiteral("Wysyłanie:"));
         QVERIFY(groupVisible);
-        QCOMPARE(location, FtpUrl(QStringLiteral("/wyslane.vlm")));
+        QCOMPARE(location, m_ftp.Url(QStringLiteral("/wyslane.vlm")));
         QCOMPARE(m_ftp.FileBytes(QStringLiteral("wyslane.vlm")), body);
     }
 
     void ftpUploadFailureHasItsOwnHeading() {
-        QString location = FtpUrl(QStringLiteral("/brak-folderu/x.vlm"));
+        QString location = m_ftp.Url(QStringLiteral("/brak-folderu/x.vlm"));
         WhenShown script(Dialog(), [&] {
             Dialog().Edit1->setText(kUser);
             Dialog().Edit2->setText(kPassword);
@@ -418,10 +367,10 @@ private slots:
         WhenShown script(Dialog(), [&] { QTest::mouseClick(Dialog().Button1, Qt::LeftButton); });
         QVERIFY(Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
         QCOMPARE(buffer, QByteArray("zzz"));
-        QCOMPARE(location, FtpUrl(QStringLiteral("/z.vlm")));
+        QCOMPARE(location, m_ftp.Url(QStringLiteral("/z.vlm")));
         QCOMPARE(Dialog().FtpUser(), kUser);
         QCOMPARE(Dialog().FtpHost(), m_ftp.HostPort());
-        QString next = FtpUrl(QStringLiteral("/z.vlm"));
+        QString next = m_ftp.Url(QStringLiteral("/z.vlm"));
         QString password;
         WhenShown again(Dialog(), [&] {
             password = Dialog().Edit2->text();
