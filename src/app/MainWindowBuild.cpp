@@ -10,7 +10,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,6 +26,7 @@
 #include "RecordEditor.h"
 #include "RecordGrid.h"
 #include "SearchBox.h"
+#include "TrayIcon.h"
 #include "Unit1.h"
 #include "Unit_oprogramie.h"
 #include "Unit_zdalnyplik.h"
@@ -314,22 +314,5 @@ void TForm_1VLM::CreateMenusAndBars() {
 }
 
 void TForm_1VLM::CreateTray() {
-    TrayIcon1 = new QSystemTrayIcon(AppIcons::TrayIcon(), this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setToolTip(QStringLiteral("Vellumar"));
-    popmenuTrayIcon = new QMenu(this);
-    popmenuTrayIcon->setObjectName(QStringLiteral("popmenuTrayIcon"));
-    pmPrzywroc = popmenuTrayIcon->addAction(QStringLiteral("Przywróć"));
-    pmPrzywroc->setObjectName(QStringLiteral("pmPrzywroc"));
-    QFont bold = pmPrzywroc->font();
-    bold.setBold(true); // the default item
-    pmPrzywroc->setFont(bold);
-    popmenuTrayIcon->addAction(aZakoncz);
-    TrayIcon1->setContextMenu(popmenuTrayIcon);
-    connect(pmPrzywroc, &QAction::triggered, this, &TForm_1VLM::PrzywrocZTraya);
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
-            PrzywrocZTraya();
-        }
-    });
+    TrayIcon1 = new TrayIcon(aZakoncz, this);
 }

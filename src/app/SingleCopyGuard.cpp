@@ -1,22 +1,20 @@
-// The single-copy guard: a copy of the program started while another runs asks whether to switch to
-// it. Every running copy listens, however it came to run (first, allowed after the question, or started
-// with the guard off), each at a socket of its own in one folder per user, so a later copy finds any of
-// them.
+// Every running copy listens at a socket of its own in the per-user folder; a later copy connects to
+// the first one that answers and, when told to switch, sends it "restore".
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
-#include "Unit1.h"
+#include "Prompts.h"
+#include "SingleCopyGuard.h"
 
 namespace {
 
@@ -48,7 +46,7 @@ std::unique_ptr<QLocalSocket> connectToRunningCopy(const QString& folder) {
 
 } // namespace
 
-QString TForm_1VLM::SingleCopyFolder() {
+QString SingleCopyGuard::DefaultFolder() {
     // Per user: the runtime folder belongs to the user alone; the uid guards a shared fallback folder.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty()) {
@@ -71,13 +69,15 @@ QString TForm_1VLM::SingleCopyFolder() {
     return folder;
 }
 
-void TForm_1VLM::CheckSingleCopy() {
-    const QString folder = SingleCopyFolder();
-    if (folder.isEmpty()) {
-        return; // no safe place to meet other copies: this copy neither finds them nor is found
+SingleCopyGuard::SingleCopyGuard(Prompts& prompts, QString folder, QObject* parent)
+    : QObject(parent), m_prompts(prompts), m_folder(std::move(folder)) {}
+
+bool SingleCopyGuard::CheckSingleCopy(bool blockCopies) {
+    if (m_folder.isEmpty()) {
+        return false; // no safe place to meet other copies: this copy neither finds them nor is found
     }
-    if (m_state.Options.BlokujKopieProgramu) {
-        if (std::unique_ptr<QLocalSocket> other = connectToRunningCopy(folder)) {
+    if (blockCopies) {
+        if (std::unique_ptr<QLocalSocket> other = connectToRunningCopy(m_folder)) {
             if (m_prompts.question(QStringLiteral("Ten program jest już uruchomiony. Przełączyć?"), false,
                                    QStringLiteral("Vellumar")) == Prompts::Answer::Yes) {
                 other->write("restore\n");
@@ -87,38 +87,37 @@ void TForm_1VLM::CheckSingleCopy() {
                 if (other->state() != QLocalSocket::UnconnectedState) {
                     other->waitForDisconnected(1000);
                 }
-                m_terminatedByGuard = true;
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-                return;
+                return true;
             }
             other->disconnectFromServer();
         }
     }
-    ListenForOtherCopies(folder);
+    listenForOtherCopies();
+    return false;
 }
 
-void TForm_1VLM::ListenForOtherCopies(const QString& folder) {
-    // The process id makes the name unique among running copies; the counter among windows of one
-    // process (the tests make several).
-    static int windowsMade = 0;
-    const QString name = folder + QStringLiteral("/%1-%2").arg(::getpid()).arg(++windowsMade);
-    m_copyServer = new QLocalServer(this);
-    m_copyServer->setObjectName(QStringLiteral("SingleCopyServer"));
-    m_copyServer->setSocketOptions(QLocalServer::UserAccessOption);
+void SingleCopyGuard::listenForOtherCopies() {
+    // The process id makes the name unique among running copies; the counter among guards of one
+    // process (the tests make several windows).
+    static int guardsListening = 0;
+    const QString name = m_folder + QStringLiteral("/%1-%2").arg(::getpid()).arg(++guardsListening);
+    m_server = new QLocalServer(this);
+    m_server->setObjectName(QStringLiteral("SingleCopyServer"));
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A name left by a crashed process that had our id.
     QLocalServer::removeServer(name);
-    if (!m_copyServer->listen(name)) {
-        delete m_copyServer;
-        m_copyServer = nullptr;
+    if (!m_server->listen(name)) {
+        delete m_server;
+        m_server = nullptr;
         return;
     }
-    connect(m_copyServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = m_copyServer->nextPendingConnection()) {
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* peer = m_server->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
                 while (peer->canReadLine()) {
                     if (peer->readLine().trimmed() == "restore") {
-                        PrzywrocZTraya();
+                        emit restoreRequested();
                     }
                 }
             });

@@ -11,8 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -48,7 +46,9 @@
 #include "RecordGrid.h"
 #include "SearchBox.h"
 #include "SettingsStore.h"
+#include "SingleCopyGuard.h"
 #include "TemplateStore.h"
+#include "TrayIcon.h"
 #include "Unit_minibox.h"
 #include "Unit_opcje.h"
 #include "Unit_oprogramie.h"
@@ -95,6 +95,7 @@ TForm_1VLM::TForm_1VLM(Prompts& prompts, QStringList commandLine, QWidget* paren
                                            TreeView1->selectionModel(), m_prompts);
     m_minibox = std::make_unique<TForm_Minibox>();
     m_printing = std::make_unique<NotebookPrinting>(m_doc, *m_session, m_prompts, m_state.Options, this);
+    m_guard = new SingleCopyGuard(m_prompts, SingleCopyGuard::DefaultFolder(), this);
     ConnectParts();
     FormCreate();
 }
@@ -140,6 +141,8 @@ void TForm_1VLM::ConnectParts() {
         m_editor->CommitRecordEditor();
         m_tree->FinishTreeEdit();
     });
+    connect(TrayIcon1, &TrayIcon::restoreRequested, this, &TForm_1VLM::PrzywrocZTraya);
+    connect(m_guard, &SingleCopyGuard::restoreRequested, this, &TForm_1VLM::PrzywrocZTraya);
 }
 
 // Applies the ticked state of `aTylkoDoOdczytu` to the tree and the notes editor. A user's click has
@@ -233,6 +236,15 @@ void TForm_1VLM::FormDestroy() {
         m_state.KindNames.clear();
     } catch (const std::exception& e) {
         m_prompts.notice(QStringLiteral("Błąd FD:\n") + QString::fromUtf8(e.what()));
+    }
+}
+
+// A copy ended by the guard neither shows itself nor writes settings; the program ends once start-up
+// returns to the event loop.
+void TForm_1VLM::CheckSingleCopy() {
+    if (m_guard->CheckSingleCopy(m_state.Options.BlokujKopieProgramu)) {
+        m_terminatedByGuard = true;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
 }
 

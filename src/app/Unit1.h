@@ -16,12 +16,10 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QLocalServer;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QStackedWidget;
-class QSystemTrayIcon;
 class QTableWidget;
 class QTimer;
 class QToolBar;
@@ -38,11 +36,13 @@ class RecordGrid;
 class SearchBox;
 class NotebookPrinting;
 class SettingsStore;
+class SingleCopyGuard;
 class TForm_Minibox;
 class TForm_Opcje;
 class TForm_SzablonyKluczy;
 class TForm_ZdalnyPlik;
 class TemplateStore;
+class TrayIcon;
 
 // The main window: owns the notebook, its widgets and the parts that work on them, and wires them
 // together. Each part gets its collaborators in its constructor and announces changes by signals; this
@@ -62,9 +62,6 @@ public:
     static std::function<void(TForm_1VLM&, int)>& CreationStepHook();
     // Whether a notification area exists; replaceable so both cases can be exercised anywhere.
     static std::function<bool()>& TrayAvailableCheck();
-    // The folder, one per user, where every running copy listens at a socket of its own so that later
-    // copies find it; empty when no folder safe for it can be had.
-    static QString SingleCopyFolder();
 
     MainState& State() { return m_state; }
     NotebookSession& Session() { return *m_session; }
@@ -134,9 +131,7 @@ private:
     RecordGrid* SG1 = nullptr;
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
     QTimer* Timer1 = nullptr;
-    QSystemTrayIcon* TrayIcon1 = nullptr;
-    QMenu* popmenuTrayIcon = nullptr;
-    QAction* pmPrzywroc = nullptr;
+    TrayIcon* TrayIcon1 = nullptr;
     QMenu* popmenuOtworz = nullptr;
     QMenu* popmenuDodajWpis = nullptr;
     QMenu* popmenuDrzewko = nullptr;
@@ -167,7 +162,6 @@ private:
     void CreateWidgets();
     void CreateTray();
     void CheckSingleCopy();
-    void ListenForOtherCopies(const QString& folder);
     void ConnectParts();
     void aTylkoDoOdczytuExecute();
     void aZakonczExecute();
@@ -190,7 +184,7 @@ private:
     std::unique_ptr<SearchBox> m_search;
     std::unique_ptr<NotebookPrinting> m_printing;
     std::unique_ptr<TForm_Minibox> m_minibox;
-    QLocalServer* m_copyServer = nullptr;
+    SingleCopyGuard* m_guard = nullptr;
     bool m_shownOnce = false;
     bool m_terminatedByGuard = false;
 };

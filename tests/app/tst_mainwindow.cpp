@@ -37,6 +37,7 @@
 #include "NotebookSession.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
+#include "SingleCopyGuard.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "Unit1.h"
@@ -559,7 +560,7 @@ private slots:
     }
 
     void staleSocketDoesNotBlockStart() {
-        const QString folder = TForm_1VLM::SingleCopyFolder();
+        const QString folder = SingleCopyGuard::DefaultFolder();
         QVERIFY(!folder.isEmpty());
         const QString stale = folder + QStringLiteral("/999999-1");
         QLocalServer::removeServer(stale);
@@ -578,7 +579,7 @@ private slots:
 
     // The folder where copies meet is the user's alone: one that others may enter is not used.
     void folderOpenToOthersIsNotUsed() {
-        const QString folder = TForm_1VLM::SingleCopyFolder();
+        const QString folder = SingleCopyGuard::DefaultFolder();
         QVERIFY(!folder.isEmpty());
         QCOMPARE(QFileInfo(folder).permissions() &
                      (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
@@ -589,7 +590,7 @@ private slots:
         QTemporaryDir elsewhere;
         QVERIFY(QFile::link(elsewhere.path(), folder));
         const auto restore = qScopeGuard([&folder] { QFile::remove(folder); });
-        QCOMPARE(TForm_1VLM::SingleCopyFolder(), QString());
+        QCOMPARE(SingleCopyGuard::DefaultFolder(), QString());
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts); // starts all the same, without a guard
         QVERIFY(prompts.notices.isEmpty());

@@ -4,10 +4,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -15,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -35,10 +41,15 @@
 #include "RecordGridDelegate.h"
 #include "ScriptedPrompts.h"
 #include "SettingsStore.h"
+#include "SingleCopyGuard.h"
 #include "TemplateStore.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
+#include "TrayIcon.h"
 #include "Unit_opcje.h"
+#include "Unit_oprogramie.h"
 #include "Unit_szablonykluczy.h"
+#include "UrlCatcher.h"
 
 using namespace Qt::StringLiterals;
 
@@ -113,10 +124,14 @@ struct Workbench {
     std::unique_ptr<NotebookTree> tree;
 };
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// The key templates and their store in a folder of their own, and a record grid for the dialog.
+struct TemplatesOnTheirOwn {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    TemplateStore store{TemplateStore::FileNameIn(dir.path() + u'/'), RecordContent::DefaultRowHeight};
+    KeyTemplates templates{store, prompts};
+    QTableWidget recordGrid{0, 2};
+};
 
 } // namespace
 
@@ -226,7 +241,7 @@ private slots:
         QCOMPARE(aboutToSave.size(), 1);
         QVERIFY(!bench.session.Modified());
         QCOMPARE(modified.size(), 2);
-        QVERIFY(readAll(path).contains("Name=\"Uwagi\""));
+        QVERIFY(readFile(path).contains("Name=\"Uwagi\""));
         QVERIFY(bench.prompts.notices.isEmpty());
     }
 
@@ -355,16 +370,12 @@ private slots:
     }
 
     void templatesDialogWorksOnTheStoreItIsGiven() {
-        QTemporaryDir dir;
-        ScriptedPrompts prompts;
-        TemplateStore store(TemplateStore::FileNameIn(dir.path() + u'/'), RecordContent::DefaultRowHeight);
-        KeyTemplates templates(store, prompts);
-        QTableWidget recordGrid(0, 2);
-        recordGrid.setColumnWidth(0, 123);
-        TForm_SzablonyKluczy dialog(nullptr, templates, prompts, &recordGrid);
+        TemplatesOnTheirOwn own;
+        own.recordGrid.setColumnWidth(0, 123);
+        TForm_SzablonyKluczy dialog(nullptr, own.templates, own.prompts, &own.recordGrid);
         // Made, it has put the built-in template into the store.
-        QCOMPARE(store.TemplateNames(), QStringList({u"Standard"_s}));
-        QCOMPARE(&dialog.Store(), &store);
+        QCOMPARE(own.store.TemplateNames(), QStringList({u"Standard"_s}));
+        QCOMPARE(&dialog.Store(), &own.store);
         int headerWidth = -1;
         QTimer::singleShot(0, &dialog, [&] {
             headerWidth = dialog.SG2->verticalHeader()->width();
@@ -372,6 +383,59 @@ private slots:
         });
         dialog.exec();
         QCOMPARE(headerWidth, 123); // the record grid's name column
+        QVERIFY(own.prompts.notices.isEmpty());
+    }
+
+    // The templates dialog with only its store and the key templates: "OK" puts what was edited into
+    // the store, where the key templates read it at once; any other way out leaves the file as it was.
+    void templatesDialogEditsTheStoreOnlyOnOk() {
+        TemplatesOnTheirOwn own;
+        ScriptedPrompts& prompts = own.prompts;
+        KeyTemplates& templates = own.templates;
+        const auto rowsOf = [&templates](const QString& name) {
+            QStringList rows;
+            for (const TemplateRow& row : templates.Rows(name)) {
+                rows << row.name + u'|' + QString::number(row.height);
+            }
+            return rows;
+        };
+        const auto runDialog = [&](const std::function<void(TForm_SzablonyKluczy&)>& act) {
+            TForm_SzablonyKluczy dialog(nullptr, templates, prompts, &own.recordGrid);
+            QTimer::singleShot(0, &dialog, [&dialog, &act] {
+                act(dialog);
+                if (dialog.isVisible()) {
+                    dialog.reject();
+                }
+            });
+            return dialog.exec();
+        };
+
+        prompts.texts << u"Bank"_s << u"PIN"_s;
+        QCOMPARE(runDialog([](TForm_SzablonyKluczy& d) {
+                     d.aSzablonDodajExecute();
+                     QCOMPARE(d.SelectedTemplate(), u"Bank"_s);
+                     d.aWierszDodajExecute();
+                     d.btnOKClick();
+                 }),
+                 int(QDialog::Accepted));
+        QCOMPARE(prompts.textPrompts, QStringList({u"Nowy szablon|Nazwa:"_s, u"Nowy wiersz|Nazwa:"_s}));
+        QCOMPARE(own.store.TemplateNames(), QStringList({u"Standard"_s, u"Bank"_s}));
+        const QStringList bankRows = rowsOf(u"Bank"_s);
+        QCOMPARE(bankRows.size(), 4);
+        QVERIFY(bankRows.contains(u"PIN|30"_s));
+        QCOMPARE(rowsOf(u"Standard"_s), QStringList({u"Nazwa|30"_s, u"Login / hasło|60"_s, u"Opis|180"_s}));
+        QMenu menu;
+        templates.FillTemplateMenu(&menu, [](const QString&) {});
+        QCOMPARE(menu.actions().size(), 2);
+        QCOMPARE(menu.actions().at(1)->text(), u"Bank"_s);
+
+        const QByteArray before = readFile(own.store.fileName());
+        QVERIFY(!before.isEmpty());
+        prompts.texts << u"Tymczasowy"_s;
+        QCOMPARE(runDialog([](TForm_SzablonyKluczy& d) { d.aSzablonDodajExecute(); }),
+                 int(QDialog::Rejected));
+        QCOMPARE(readFile(own.store.fileName()), before);
+        QCOMPARE(own.store.TemplateNames(), QStringList({u"Standard"_s, u"Bank"_s}));
         QVERIFY(prompts.notices.isEmpty());
     }
 
@@ -423,6 +487,157 @@ private slots:
             QCOMPARE(files.RecentHttpFiles(), QStringList({u"http://example.invalid/b.vlm"_s}));
         });
         QVERIFY(prompts.notices.isEmpty());
+    }
+
+    // The icon asks for the window back on a click, a double click or "Przywróć"; nothing else does.
+    void trayIconAnnouncesRestoreRequests() {
+        QWidget window;
+        QAction quit(u"Zakończ"_s);
+        quit.setObjectName(u"aZakoncz"_s);
+        TrayIcon tray(&quit, &window);
+        QSignalSpy restore(&tray, &TrayIcon::restoreRequested);
+        QSignalSpy quitting(&quit, &QAction::triggered);
+
+        QCOMPARE(tray.objectName(), u"TrayIcon1"_s);
+        QCOMPARE(tray.toolTip(), u"Vellumar"_s);
+        QVERIFY(!tray.icon().isNull());
+        QVERIFY(!tray.isVisible()); // its owner shows it
+        QCOMPARE(tray.contextMenu(), tray.popmenuTrayIcon);
+        QCOMPARE(window.findChild<QMenu*>(u"popmenuTrayIcon"_s), tray.popmenuTrayIcon);
+        QCOMPARE(tray.popmenuTrayIcon->actions(), QList<QAction*>({tray.pmPrzywroc, &quit}));
+        QCOMPARE(tray.pmPrzywroc->text(), u"Przywróć"_s);
+        QVERIFY(tray.pmPrzywroc->font().bold());
+
+        const QList<std::pair<QSystemTrayIcon::ActivationReason, int>> clicks = {
+            {QSystemTrayIcon::Context, 0},
+            {QSystemTrayIcon::MiddleClick, 0},
+            {QSystemTrayIcon::Trigger, 1},
+            {QSystemTrayIcon::DoubleClick, 2},
+            {QSystemTrayIcon::Unknown, 2}};
+        for (const auto& [reason, expected] : clicks) {
+            emit tray.activated(reason);
+            QCOMPARE(restore.size(), expected);
+        }
+        tray.pmPrzywroc->trigger();
+        QCOMPARE(restore.size(), 3);
+        quit.trigger();
+        QCOMPARE(restore.size(), 3);
+        QCOMPARE(quitting.size(), 1);
+    }
+
+    // Copies meeting in one folder: the first finds nobody and listens; a later one is asked, and "Tak"
+    // brings a running copy to the front while "Nie" lets it run beside; with the guard off nobody is
+    // asked; without a folder nothing is met.
+    void singleCopyGuardWithoutTheWindow() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"kopie"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + u"/zwykly-plik"_s, "x")); // not a socket: passed over, kept
+        ScriptedPrompts prompts;                             // a question nobody scripted throws
+        const auto sockets = [&folder] {
+            return QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden).size() - 1;
+        };
+
+        SingleCopyGuard first(prompts, folder);
+        QSignalSpy firstRestored(&first, &SingleCopyGuard::restoreRequested);
+        QVERIFY(!first.CheckSingleCopy(true));
+        QVERIFY(first.Listening());
+        QCOMPARE(sockets(), 1);
+        QVERIFY(prompts.questions.isEmpty());
+
+        SingleCopyGuard unguarded(prompts, folder);
+        QVERIFY(!unguarded.CheckSingleCopy(false));
+        QVERIFY(prompts.questions.isEmpty());
+        QVERIFY(unguarded.Listening());
+        QCOMPARE(sockets(), 2);
+
+        SingleCopyGuard beside(prompts, folder);
+        prompts.answers << Prompts::Answer::No;
+        QVERIFY(!beside.CheckSingleCopy(true));
+        QCOMPARE(prompts.questions, QStringList({u"Ten program jest już uruchomiony. Przełączyć?"_s}));
+        QCOMPARE(prompts.questionCaptions, QStringList({u"Vellumar"_s}));
+        QVERIFY(beside.Listening());
+        QCOMPARE(sockets(), 3);
+
+        QSignalSpy unguardedRestored(&unguarded, &SingleCopyGuard::restoreRequested);
+        QSignalSpy besideRestored(&beside, &SingleCopyGuard::restoreRequested);
+        const auto restored = [&] {
+            return firstRestored.size() + unguardedRestored.size() + besideRestored.size();
+        };
+        QTest::qWait(50);
+        QCOMPARE(restored(), 0); // "Nie" asked nobody to come to the front
+
+        SingleCopyGuard switching(prompts, folder);
+        prompts.answers << Prompts::Answer::Yes;
+        QVERIFY(switching.CheckSingleCopy(true));
+        QCOMPARE(prompts.questions.size(), 2);
+        QVERIFY(!switching.Listening()); // the copy that ends is found by nobody
+        QCOMPARE(sockets(), 3);
+        QTRY_COMPARE(restored(), 1);
+        QTest::qWait(50);
+        QCOMPARE(restored(), 1); // one copy, once
+
+        SingleCopyGuard nowhere(prompts, QString());
+        QVERIFY(!nowhere.CheckSingleCopy(true));
+        QVERIFY(!nowhere.Listening());
+        QCOMPARE(prompts.questions.size(), 2);
+        QVERIFY(prompts.notices.isEmpty());
+    }
+
+    // The about window on its own: the version when shown, the links' press and click, "Kopiuj link"
+    // copying the link last pressed, and the close picture.
+    void aboutWindowOnItsOwn() {
+        QWidget owner;
+        TForm_OProgramie about(&owner);
+        QVERIFY(!about.isVisible());
+        about.aOProgramieExecute();
+        QVERIFY(about.isVisible());
+        QCOMPARE(about.Label3->text(), TForm_OProgramie::VersionText());
+        QVERIFY(about.Label3->text().startsWith(u"v. "_s));
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QCOMPARE(about.geometry().center(), screen->availableGeometry().center());
+        }
+        QCOMPARE(about.Label1->Target(), TForm_OProgramie::WebAddress());
+        QCOMPARE(about.Label2->Target(), u"mailto:"_s + TForm_OProgramie::EmailAddress());
+
+        QSignalSpy pressed(about.Label1, &TLinkLabel::Link_OnMouseDown);
+        QSignalSpy clicked(about.Label1, &TLinkLabel::Link_OnClick);
+        UrlCatcher opened;
+        QDesktopServices::setUrlHandler(u"https"_s, &opened, "open");
+        // A press released away from the link is no click.
+        QTest::mousePress(about.Label1, Qt::LeftButton);
+        QTest::mouseRelease(about.Label1, Qt::LeftButton, {}, QPoint(-5, -5));
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(clicked.size(), 0);
+        // A right click presses and opens nothing.
+        QTest::mouseClick(about.Label1, Qt::RightButton);
+        QCOMPARE(pressed.size(), 2);
+        QCOMPARE(clicked.size(), 0);
+        QTest::mouseClick(about.Label1, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(u"https"_s);
+        QCOMPARE(pressed.size(), 3);
+        QCOMPARE(pressed.at(2).at(0).toString(), TForm_OProgramie::WebAddress());
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.at(0).at(0).toString(), TForm_OProgramie::WebAddress());
+        QCOMPARE(opened.urls, QList<QUrl>({QUrl(TForm_OProgramie::WebAddress())}));
+
+        // What "Kopiuj link" copies is the caption of the link pressed last.
+        QApplication::clipboard()->clear();
+        about.pmKopiujLink->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), TForm_OProgramie::WebAddress());
+        QTest::mousePress(about.Label2, Qt::RightButton);
+        QTest::mouseRelease(about.Label2, Qt::RightButton);
+        about.pmKopiujLink->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), TForm_OProgramie::EmailAddress());
+
+        // The close picture closes on a left click only.
+        QSignalSpy closing(about.Image2, &TCloseImage::clicked);
+        QTest::mouseClick(about.Image2, Qt::RightButton);
+        QVERIFY(about.isVisible());
+        QCOMPARE(closing.size(), 0);
+        QTest::mouseClick(about.Image2, Qt::LeftButton);
+        QCOMPARE(closing.size(), 1);
+        QVERIFY(!about.isVisible());
     }
 };
 
