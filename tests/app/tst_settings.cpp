@@ -369,12 +369,7 @@ private slots:
                               "CheckBox9", "btnOK", "btnAnuluj", "CheckBox7", "CheckBox8"}));
     }
 
-    void optionsDialogLeftWithoutOkChangesNothing_data() {
-        QTest::addColumn<QString>("way");
-        QTest::newRow("Anuluj") << "Anuluj";
-        QTest::newRow("Escape") << "Escape";
-        QTest::newRow("close box") << "close";
-    }
+    void optionsDialogLeftWithoutOkChangesNothing_data() { addWaysToLeaveWithoutOk(); }
     void optionsDialogLeftWithoutOkChangesNothing() {
         QFETCH(QString, way);
         ScriptedPrompts prompts;
@@ -392,13 +387,7 @@ private slots:
             clickBox(d->CheckBox8);
             QVERIFY(!d->CheckBox3->isChecked());
             QVERIFY(d->CheckBox6->isChecked());
-            if (way == u"Anuluj") {
-                QTest::mouseClick(d->btnAnuluj, Qt::LeftButton);
-            } else if (way == u"Escape") {
-                QTest::keyClick(d, Qt::Key_Escape);
-            } else {
-                d->close();
-            }
+            leaveWithoutOk(d, way, d->btnAnuluj, d);
             QVERIFY(!d->isVisible());
         });
         action(form, "aOpcje")->trigger();

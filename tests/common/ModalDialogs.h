@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -34,4 +35,25 @@ template <typename T> void onNextActiveDialog(std::function<void(T*)> act) {
             dialog->reject();
         }
     });
+}
+
+// The ways a user leaves a dialog without confirming it, as the rows of a `_data` function with the
+// column "way": its cancel button, Escape, and the window's close box.
+inline void addWaysToLeaveWithoutOk() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Anuluj") << QStringLiteral("Anuluj");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+    QTest::newRow("close box") << QStringLiteral("close");
+}
+
+// Leaves `dialog` the way named by addWaysToLeaveWithoutOk(): a click on `cancel`, Escape typed into
+// `focused`, or closing the window.
+inline void leaveWithoutOk(QWidget* dialog, const QString& way, QAbstractButton* cancel, QWidget* focused) {
+    if (way == QLatin1StringView("Anuluj")) {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    } else if (way == QLatin1StringView("Escape")) {
+        QTest::keyClick(focused, Qt::Key_Escape);
+    } else {
+        dialog->close();
+    }
 }

@@ -221,12 +221,7 @@ private slots:
         QVERIFY(prompts.notices.isEmpty());
     }
 
-    void cancelLeavesTheStoreByteIdentical_data() {
-        QTest::addColumn<QString>("way");
-        QTest::newRow("Anuluj") << "Anuluj";
-        QTest::newRow("Escape") << "Escape";
-        QTest::newRow("close box") << "close";
-    }
+    void cancelLeavesTheStoreByteIdentical_data() { addWaysToLeaveWithoutOk(); }
     void cancelLeavesTheStoreByteIdentical() {
         QFETCH(QString, way);
         // Written by hand: blank lines, a comment and odd spacing must survive a cancelled dialog.
@@ -246,13 +241,7 @@ private slots:
             selectTemplate(d, 1);
             press(d->ToolBar1, d->aSzablonNazwa);
             QCOMPARE(templateList(d), QStringList({"Standard", "Inna", "Nowy"}));
-            if (way == u"Anuluj") {
-                QTest::mouseClick(d->btnAnuluj, Qt::LeftButton);
-            } else if (way == u"Escape") {
-                QTest::keyClick(d->SG1, Qt::Key_Escape);
-            } else {
-                d->close();
-            }
+            leaveWithoutOk(d, way, d->btnAnuluj, d->SG1);
             QVERIFY(!d->isVisible());
         }));
         QVERIFY(prompts.texts.isEmpty());
