@@ -180,6 +180,9 @@ struct RecordChanges {
     Figure rename; // the record renamed, sorted into place and painted
     Figure move;   // the record moved into another open folder, sorted and painted
     Figure remove; // the record deleted and the view painted
+    // For reference, with nothing changed: what each change above holds at least once.
+    Figure relayout; // the view laying out every shown row again (QTreeView::doItemsLayout)
+    Figure repaint;  // the view painted
 };
 
 struct BigFolderFigures {
@@ -268,7 +271,18 @@ BigFolderFigures bigFolders(TForm_1VLM& form, const QString& folderPath) {
             paint();
             span.stopInto(remove);
         }
-        figures = {medians(add), medians(rename), medians(move), medians(remove)};
+        Timings relayout;
+        Timings repaint;
+        for (int i = 0; i < 21; ++i) {
+            Span span;
+            view->doItemsLayout();
+            span.stopInto(relayout);
+            span = Span();
+            paint();
+            span.stopInto(repaint);
+        }
+        figures = {medians(add),    medians(rename),   medians(move),
+                   medians(remove), medians(relayout), medians(repaint)};
         f.ok = f.ok && model->rowCount(into) == 10000 && model->rowCount(other) == 10000;
     };
     changeRecords(f.allOpen);
@@ -305,11 +319,14 @@ void printBigFolders(const BigFolderFigures& big) {
         row("  rename a record, sorted into place, painted", c.rename, "2");
         row("  move a record to another folder, sorted, painted", c.move, "2");
         row("  delete a record, painted", c.remove, "2");
+        row("  for reference: the view lays out every shown row again", c.relayout, "-");
+        row("  for reference: the view painted", c.repaint, "-");
     };
     changes("every folder open (110 000 rows shown):", big.allOpen);
     changes("only the two folders changed open (30 000 rows shown):", big.twoOpen);
     row("delete a folder of 10 000 records, painted", big.removeFolder, "50");
-    std::printf("  (the tree view lays out every shown row again after a row is added, moved or removed;\n"
+    std::printf("  (Qt's tree view lays out every shown row again after a row is added, moved or removed,\n"
+                "   and paints what it shows: each change holds both references once;\n"
                 "   cpu: this thread's processor time, which leaves out waiting for a processor)\n");
 }
 

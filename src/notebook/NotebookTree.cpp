@@ -209,8 +209,10 @@ void NotebookTree::AddChildItem(const QString& elementName, const QString& capti
         }
         RecordContent::WriteRecord(m_model->Element(item), rows);
     }
-    m_view->setCurrentIndex(item);
+    // Sorted into place before it is selected: selecting makes the view lay out its rows, and each
+    // layout goes over every shown row.
     SortTree();
+    m_view->setCurrentIndex(item);
     m_view->scrollTo(item);
     m_view->edit(item);
     m_session.SetModified(true);

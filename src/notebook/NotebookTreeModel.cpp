@@ -108,10 +108,6 @@ qsizetype NotebookTreeModel::countItems(const Item* item) const {
     return n;
 }
 
-NotebookTreeModel::Item* NotebookTreeModel::itemOf(const QModelIndex& index) const {
-    return index.isValid() ? static_cast<Item*>(index.internalPointer()) : nullptr;
-}
-
 QModelIndex NotebookTreeModel::indexOf(Item* item) const {
     return item ? createIndex(item->row, 0, item) : QModelIndex();
 }
@@ -298,19 +294,15 @@ bool NotebookTreeModel::hasChildren(const QModelIndex& parent) const {
     if (parent.column() != 0) {
         return false;
     }
-    const Item* item = itemOf(parent);
-    if (item->filled) {
-        return !item->children.empty();
-    }
-    // Asked for every shown item at every layout of the view: look for one child element, without
-    // making any item, once.
-    if (item->treeChildren < 0) {
-        item->treeChildren = 0;
-        for (pugi::xml_node child = item->element.first_child(); child; child = child.next_sibling()) {
-            if (isTreeElement(child)) {
-                item->treeChildren = 1;
-                break;
-            }
+    return hasTreeChildren(itemOf(parent));
+}
+
+bool NotebookTreeModel::lookForTreeChildren(const Item* item) const {
+    item->treeChildren = 0;
+    for (pugi::xml_node child = item->element.first_child(); child; child = child.next_sibling()) {
+        if (isTreeElement(child)) {
+            item->treeChildren = 1;
+            break;
         }
     }
     return item->treeChildren > 0;
@@ -362,6 +354,11 @@ Qt::ItemFlags NotebookTreeModel::flags(const QModelIndex& index) const {
     }
     if (item->kind < 2) {
         f |= Qt::ItemIsDropEnabled;
+    } else if (!hasTreeChildren(item)) {
+        // A record takes no items (nothing is added or dropped under it), so one without any never has
+        // children: the view then asks nothing more about it when it lays out its rows, which it does for
+        // every shown row after each added, moved or removed item.
+        f |= Qt::ItemNeverHasChildren;
     }
     return f;
 }

@@ -114,7 +114,10 @@ private:
         std::vector<std::unique_ptr<Item>> children;
     };
 
-    Item* itemOf(const QModelIndex& index) const;
+    // Inline, like the other look-ups a view makes for every shown row at every layout.
+    Item* itemOf(const QModelIndex& index) const {
+        return index.isValid() ? static_cast<Item*>(index.internalPointer()) : nullptr;
+    }
     QModelIndex indexOf(Item* item) const;
     std::unique_ptr<Item> makeItem(pugi::xml_node element, Item* parent) const;
     // Makes the items of the element's `Dir` and `Key` children, in document order, then sorts them.
@@ -131,6 +134,15 @@ private:
     // Moves the child at `from` before the child now at `to` (after the last one when `to` is the count).
     void moveRow(Item* parent, int from, int to);
     qsizetype countItems(const Item* item) const;
+    // Whether the item has child items, made or not yet made. Asked for every shown item at every layout
+    // of the view: without its items made, the element is searched for one child element once.
+    bool hasTreeChildren(const Item* item) const {
+        if (item->filled) {
+            return !item->children.empty();
+        }
+        return item->treeChildren >= 0 ? item->treeChildren > 0 : lookForTreeChildren(item);
+    }
+    bool lookForTreeChildren(const Item* item) const;
 
     std::unique_ptr<Item> m_root;
     std::vector<Item*> m_unplaced;

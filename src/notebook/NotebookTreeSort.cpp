@@ -165,14 +165,19 @@ void NotebookTreeModel::moveRow(Item* parent, int from, int to) {
 void NotebookTreeModel::placeChildren(Item* parent, const std::vector<Item*>& items) {
     auto& children = parent->children;
     // Equal captions keep the order they have now: the sort key is (kind, caption, row before the sort).
-    for (const auto& child : children) {
-        child->seq = child->row;
+    // With one item to place nothing moves before it is placed, so the rows are those rows.
+    const bool many = items.size() > 1;
+    if (many) {
+        for (const auto& child : children) {
+            child->seq = child->row;
+        }
     }
+    const auto seqOf = [many](const Item* item) { return many ? item->seq : item->row; };
     std::vector<Item*> placed;
     for (Item* item : items) {
         // The siblings already in their places, in order; with one item to place, all the others.
         placed.clear();
-        if (items.size() > 1) {
+        if (many) {
             placed.reserve(children.size());
             for (const auto& child : children) {
                 if (!child->unplaced) {
@@ -180,10 +185,9 @@ void NotebookTreeModel::placeChildren(Item* parent, const std::vector<Item*>& it
                 }
             }
         }
-        const int count = items.size() > 1 ? int(placed.size()) : int(children.size()) - 1;
+        const int count = many ? int(placed.size()) : int(children.size()) - 1;
         const auto placedAt = [&](int i) {
-            return items.size() > 1 ? placed[std::size_t(i)]
-                                    : children[std::size_t(i < item->row ? i : i + 1)].get();
+            return many ? placed[std::size_t(i)] : children[std::size_t(i < item->row ? i : i + 1)].get();
         };
         // Binary search for the first placed sibling that comes after the item.
         const auto comesAfter = [&](const Item* other) {
@@ -191,7 +195,7 @@ void NotebookTreeModel::placeChildren(Item* parent, const std::vector<Item*>& it
                 return item->kind < other->kind;
             }
             const int order = NotebookTreeSort::CompareLowered(item->caption, other->caption);
-            return order != 0 ? order < 0 : item->seq < other->seq;
+            return order != 0 ? order < 0 : seqOf(item) < seqOf(other);
         };
         int low = 0;
         int high = count;
