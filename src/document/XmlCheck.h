@@ -1,10 +1,12 @@
 #pragma once
 
+#include "XmlChars.h" // the characters XML 1.0 allows, which the check refuses all others of
+
 #include <QString>
 
 #include <cstddef>
 
-// Well-formedness of XML 1.0 text, and the characters XML 1.0 allows.
+// Well-formedness of XML 1.0 text.
 //
 // pugixml builds its tree from text that is not XML without a word (an undefined entity stays in the text
 // as it was written, "&#0;" ends the text, a second root element or a repeated attribute are taken, bytes
@@ -32,21 +34,5 @@ void LineColumn(const char* data, std::size_t size, std::size_t offset, qint64& 
 
 // The fault's reason followed by its place: "… (pozycja: wiersz 3, kolumna 14)".
 QString Describe(const char* data, std::size_t size, const Fault& fault);
-
-// XML 1.0 characters: tab, LF, CR, U+0020–U+D7FF, U+E000–U+FFFD, U+10000–U+10FFFF.
-constexpr bool IsXmlChar(char32_t c) {
-    return c >= 0x20 ? (c <= 0xD7FF || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF))
-                     : (c == 0x9 || c == 0xA || c == 0xD);
-}
-
-// The text without the characters XML 1.0 cannot hold: C0 control characters other than tab, LF and
-// CR, U+FFFE, U+FFFF and unpaired surrogates. Returns the text itself (no copy) when it holds none.
-QString WithoutForbidden(const QString& text);
-// Whether the text holds any character that WithoutForbidden would remove.
-bool HasForbidden(const QString& text);
-
-// Whether UTF-8 bytes (as the document model holds them) hold a C0 control character other than tab,
-// LF and CR, or U+FFFE / U+FFFF; `offset` then says where.
-bool Utf8HasForbidden(const char* data, std::size_t size, std::size_t* offset = nullptr);
 
 } // namespace XmlCheck
