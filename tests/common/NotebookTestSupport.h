@@ -33,6 +33,13 @@ inline const QColor kSilver(192, 192, 192);
 inline bool showActive(TForm_1VLM& form);
 inline bool loadXml(TForm_1VLM& form, const QString& xml);
 
+// Types into the notes editor as a user would, replacing what it shows; the edit is not in the document
+// yet.
+inline void typeNotes(TForm_1VLM& form, const QString& text) {
+    AdvMemo1(form)->selectAll();
+    AdvMemo1(form)->insertPlainText(text);
+}
+
 // The main window with a notebook opened from a file, as a user opens one: `bytes` are written as
 // notatnik.vlm in `dir` and opened. Its own scripted prompts answer every question.
 //
@@ -52,11 +59,7 @@ struct LoadedWindow {
         }
     }
     LoadedWindow(const QString& dir, const QByteArray& bytes)
-        : form(prompts), path(dir + QStringLiteral("/notatnik.vlm")) {
-        if (writeFile(path, bytes)) {
-            form.Files().OpenLocation(path, QString());
-        }
-    }
+        : LoadedWindow(dir, bytes, QStringLiteral("notatnik.vlm")) {}
     LoadedWindow() : form(prompts) {}
     // Questions go to `answering` (the real dialogs, say) instead of the own scripted prompts.
     explicit LoadedWindow(Prompts& answering) : form(answering) {}
@@ -65,10 +68,7 @@ struct LoadedWindow {
     // The notebook's XML in the window's document, the tree rebuilt, as opening a notebook does.
     bool Load(const QString& xml) { return loadXml(form, xml); }
     // Types into the notes editor as a user would; the edit is not in the document yet.
-    void TypeNotes(const QString& text) {
-        AdvMemo1(form)->selectAll();
-        AdvMemo1(form)->insertPlainText(text);
-    }
+    void TypeNotes(const QString& text) { typeNotes(form, text); }
     ScriptedPrompts prompts;
     TForm_1VLM form;
     QString path;

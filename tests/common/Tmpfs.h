@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTest>
 
 #include <cerrno>
 #include <cstring>
@@ -40,3 +41,12 @@ private:
     bool m_mounted = false;
     QString m_error;
 };
+
+// Skips the running test when `tmpfs` could not be mounted (mounting needs CAP_SYS_ADMIN).
+#define VELLUMAR_SKIP_UNLESS_MOUNTED(tmpfs)                                                                  \
+    do {                                                                                                     \
+        if (!(tmpfs).mounted()) {                                                                            \
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1); needs CAP_SYS_ADMIN")           \
+                                 .arg((tmpfs).error())));                                                    \
+        }                                                                                                    \
+    } while (false)

@@ -572,9 +572,7 @@ private slots:
         } else {
             const QString folder = path(QStringLiteral("full"));
             tmpfs = std::make_unique<Tmpfs>(folder, "size=1m,mode=0755");
-            if (!tmpfs->mounted()) {
-                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1)").arg(tmpfs->error())));
-            }
+            VELLUMAR_SKIP_UNLESS_MOUNTED(*tmpfs);
             const QString file = folder + QStringLiteral("/duży.vlm");
             QVERIFY(writeFile(file, QByteArrayLiteral("old")));
             const QString source = path(QStringLiteral("big-source.vlm"));

@@ -139,10 +139,7 @@ private slots:
         if (fault == Fault::FullFileSystem) {
             // Room for the old file and a little more, not for the new one beside it.
             tmpfs.emplace(m_folder, "size=" + QByteArray::number(oldBytes.size() + 64 * 1024));
-            if (!tmpfs->mounted()) {
-                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1); needs CAP_SYS_ADMIN")
-                                     .arg(tmpfs->error())));
-            }
+            VELLUMAR_SKIP_UNLESS_MOUNTED(*tmpfs);
         }
         QString target = QDir(m_folder).filePath(name);
         QString realFile = target;

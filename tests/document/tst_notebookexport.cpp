@@ -348,9 +348,7 @@ private slots:
         QTemporaryDir base;
         const QString folder = base.filePath(QStringLiteral("dysk"));
         Tmpfs tmpfs(folder, "size=128k,mode=0755");
-        if (!tmpfs.mounted()) {
-            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1)").arg(tmpfs.error())));
-        }
+        VELLUMAR_SKIP_UNLESS_MOUNTED(tmpfs);
         const QString path = folder + QStringLiteral("/eksport.txt");
         const QByteArray old("stary eksport");
         QVERIFY(writeFile(path, old));

@@ -18,13 +18,12 @@
 #include <QToolButton>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/mount.h>
-#include <sys/resource.h>
 
+#include "FileSizeLimit.h"
 #include "Locations.h"
 #include "MainWindowParts.h"
 #include "NotebookFiles.h"
@@ -45,7 +44,7 @@
 #include "WidgetPrompts.h"
 
 using namespace NotebookFormat;
-using NotebookTestSupport::LoadedWindow;
+using namespace NotebookTestSupport;
 
 namespace {
 
@@ -136,22 +135,6 @@ void onModal(QObject* context, std::function<void(QWidget*)> act, int tries = 10
     });
 }
 
-// Types text as key presses, Polish letters included (QTest::keyClicks takes ASCII only).
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-// Edits the notes shown for the selected folder as typing would.
-void typeNotes(TForm_1VLM& form, const QString& text) {
-    AdvMemo1(form)->selectAll();
-    AdvMemo1(form)->insertPlainText(text);
-}
-
 // Sets the immutable attribute of a file; takes it away again when this goes.
 class Immutable {
 public:
@@ -169,32 +152,6 @@ public:
 
 private:
     QString m_path;
-    bool m_set = false;
-};
-
-// A file-size limit for this process, with the signal that would end it ignored; undone when this goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() { lift(); }
-    bool set() const { return m_set; }
-    void lift() {
-        if (m_set) {
-            ::setrlimit(RLIMIT_FSIZE, &m_old);
-            std::signal(SIGXFSZ, m_oldHandler);
-            m_set = false;
-        }
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
     bool m_set = false;
 };
 
@@ -574,10 +531,7 @@ private slots:
         std::unique_ptr<Tmpfs> tmpfs;
         if (fault == Fault::FullDisk || fault == Fault::ReadOnlyFileSystem) {
             tmpfs = std::make_unique<Tmpfs>(folder, "size=256k,mode=0755");
-            if (!tmpfs->mounted()) {
-                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1); needs CAP_SYS_ADMIN")
-                                     .arg(tmpfs->error())));
-            }
+            VELLUMAR_SKIP_UNLESS_MOUNTED(*tmpfs);
         }
         const QByteArray originalBytes =
             plainNotebook(QStringLiteral("Oryginał"), QStringLiteral("stara treść"));

@@ -492,9 +492,7 @@ private slots:
         QTemporaryDir base;
         const QString folder = base.filePath(QStringLiteral("ro"));
         Tmpfs tmpfs(folder, "size=64k,mode=0755");
-        if (!tmpfs.mounted()) {
-            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1)").arg(tmpfs.error())));
-        }
+        VELLUMAR_SKIP_UNLESS_MOUNTED(tmpfs);
         const QString path = folder + QStringLiteral("/eksport.txt");
         QVERIFY(writeFile(path, "stary"));
         QVERIFY(tmpfs.remount(MS_RDONLY, "size=64k"));

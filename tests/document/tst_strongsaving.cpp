@@ -21,7 +21,6 @@
 #include "Unit1.h"
 
 using namespace NotebookFormat;
-using NotebookTestSupport::LoadedWindow;
 
 namespace {
 
@@ -40,11 +39,6 @@ QByteArray notebookFile(StoredForm form, const QString& rootName) {
         ProtectStream(bytes, QStringLiteral("x"), kPassword, true, {}, form == StoredForm::Strong);
     }
     return bytes;
-}
-
-void typeNotes(TForm_1VLM& form, const QString& text) {
-    AdvMemo1(form)->selectAll();
-    AdvMemo1(form)->insertPlainText(text);
 }
 
 StoredForm formNamed(const QString& name) {
@@ -123,7 +117,7 @@ private slots:
         }
         form.State().Options.SilneSzyfrowanie = silne;
         form.State().Options.SzyfrowaniePlikow = szyfrowanie;
-        typeNotes(form, QStringLiteral("zmiana"));
+        NotebookTestSupport::typeNotes(form, QStringLiteral("zmiana"));
         prompts.passwordPrompts.clear();
         if (typed != kNone) {
             prompts.passwords << typed;
@@ -186,13 +180,14 @@ private slots:
         const QString bad =
             path(QStringLiteral("zly-%1.vlm").arg(QTest::currentDataTag()).replace(u' ', u'_'));
         QVERIFY(writeFile(bad, bytes));
-        LoadedWindow w(m_dir.path(), notebookFile(StoredForm::Strong, QStringLiteral("Mój")),
-                       QStringLiteral("dobry.vlm"), kPassword);
+        NotebookTestSupport::LoadedWindow w(m_dir.path(),
+                                            notebookFile(StoredForm::Strong, QStringLiteral("Mój")),
+                                            QStringLiteral("dobry.vlm"), kPassword);
         TForm_1VLM& form = w.form;
         ScriptedPrompts& prompts = w.prompts;
         const QString& good = w.path;
         QCOMPARE(form.Session().Location(), good);
-        typeNotes(form, QStringLiteral("niezapisane"));
+        NotebookTestSupport::typeNotes(form, QStringLiteral("niezapisane"));
         QVERIFY(form.Session().Modified());
 
         prompts.passwords << password;
@@ -211,8 +206,9 @@ private slots:
 
     // A new notebook forgets the strong form and the password of the one before.
     void newNotebookForgetsTheStrongForm() {
-        LoadedWindow w(m_dir.path(), notebookFile(StoredForm::Strong, QStringLiteral("Sejf")),
-                       QStringLiteral("nowy-po-silnym.vlm"), kPassword);
+        NotebookTestSupport::LoadedWindow w(m_dir.path(),
+                                            notebookFile(StoredForm::Strong, QStringLiteral("Sejf")),
+                                            QStringLiteral("nowy-po-silnym.vlm"), kPassword);
         TForm_1VLM& form = w.form;
         ScriptedPrompts& prompts = w.prompts;
         QVERIFY(form.Session().StrongForm());

@@ -6,10 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
+
+#include "FileSizeLimit.h"
+#include "TestFiles.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,34 +23,6 @@ QByteArray readBytes(const QString& path) {
     }
     return file.readAll();
 }
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Limits the size of files this process may write, so that writing the new file fails part way
-// (EFBIG) even for root. The limit is lifted again when the guard ends.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
 
 } // namespace
 
@@ -89,7 +62,7 @@ private:
     QString path() const { return m_dir->filePath(u"Vellumar.ini"_s); }
     // The file a case starts from: `content` written, or no file at all when it is empty.
     bool startFrom(const QByteArray& content) const {
-        return content.isEmpty() || writeBytes(path(), content);
+        return content.isEmpty() || writeFile(path(), content);
     }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -183,7 +156,7 @@ void TstIniFile::readInteger_data() {
 void TstIniFile::readInteger() {
     QFETCH(qint32, expected);
     QFETCH(QByteArray, value);
-    QVERIFY(writeBytes(path(), "[Okno]\nSzer=" + value + "\n"));
+    QVERIFY(writeFile(path(), "[Okno]\nSzer=" + value + "\n"));
     const IniFile ini(path());
     QCOMPARE(ini.ReadInteger(u"Okno"_s, u"Szer"_s, 7), expected);
     QCOMPARE(ini.ReadInteger(u"Okno"_s, u"Brak"_s, 7), 7);
@@ -209,7 +182,7 @@ void TstIniFile::readBool() {
     QFETCH(QByteArray, content);
     QFETCH(bool, defaultValue);
     QFETCH(bool, expected);
-    QVERIFY(writeBytes(path(), "[Opcje]\n" + content + "\n"));
+    QVERIFY(writeFile(path(), "[Opcje]\n" + content + "\n"));
     const IniFile ini(path());
     QCOMPARE(ini.ReadBool(u"Opcje"_s, u"k"_s, defaultValue), expected);
 }
@@ -236,18 +209,18 @@ void TstIniFile::valueLimit() {
 }
 
 void TstIniFile::sectionsAndKeys() {
-    QVERIFY(writeBytes(path(), "top=0\n"
-                               "[LastFtpFiles]\n"
-                               "Zeta=ftp://z\n"
-                               "; uwaga=1\n"
-                               "samo slowo\n"
-                               "alfa=ftp://a\n"
-                               "[Okno]\n"
-                               "Szer=1\n"
-                               "[lastftpfiles]\n"
-                               "ZETA=ftp://zz\n"
-                               "File1=ftp://f\n"
-                               "[]\n"));
+    QVERIFY(writeFile(path(), "top=0\n"
+                              "[LastFtpFiles]\n"
+                              "Zeta=ftp://z\n"
+                              "; uwaga=1\n"
+                              "samo slowo\n"
+                              "alfa=ftp://a\n"
+                              "[Okno]\n"
+                              "Szer=1\n"
+                              "[lastftpfiles]\n"
+                              "ZETA=ftp://zz\n"
+                              "File1=ftp://f\n"
+                              "[]\n"));
     const IniFile ini(path());
     QCOMPARE(ini.ReadSection(u"LASTFTPFILES"_s), (QStringList{u"Zeta"_s, u"alfa"_s, u"File1"_s}));
     QCOMPARE(ini.ReadSection(u"Brak"_s), QStringList());
@@ -333,7 +306,7 @@ void TstIniFile::typedWrites() {
 
 void TstIniFile::eraseAndDelete() {
     const QByteArray content = "top=1\n[S]\na=1\n\n[T]\nb=2\n[s]\nc=3\n[U]\nd=4\n";
-    QVERIFY(writeBytes(path(), content));
+    QVERIFY(writeFile(path(), content));
     IniFile ini(path());
 
     QVERIFY(ini.EraseSection(u"Brak"_s));
@@ -376,13 +349,13 @@ void TstIniFile::writeLandsAtOnce() {
     QCOMPARE(readBytes(path()), QByteArray("[S]\nk=1\n"));
 
     // A change made by someone else in between is not overwritten by the next write.
-    QVERIFY(writeBytes(path(), "[S]\nk=1\nobcy=2\n"));
+    QVERIFY(writeFile(path(), "[S]\nk=1\nobcy=2\n"));
     QVERIFY(writer.WriteString(u"S"_s, u"k"_s, u"3"_s));
     QCOMPARE(readBytes(path()), QByteArray("[S]\nk=3\nobcy=2\n"));
 }
 
 void TstIniFile::batch() {
-    QVERIFY(writeBytes(path(), "[Szablon]\nRowCount=2\n[Standard]\nRowCount=3\n"));
+    QVERIFY(writeFile(path(), "[Szablon]\nRowCount=2\n[Standard]\nRowCount=3\n"));
     IniFile ini(path());
     ini.beginBatch();
     QVERIFY(ini.inBatch());
@@ -458,7 +431,7 @@ void TstIniFile::refusedNames() {
     QFETCH(QString, key);
     QFETCH(QString, value);
     const QByteArray content = "[S]\nk=1\n";
-    QVERIFY(writeBytes(path(), content));
+    QVERIFY(writeFile(path(), content));
     IniFile ini(path());
     QVERIFY(!ini.WriteString(section, key, value));
     QVERIFY(ini.errorString().startsWith(QDir::toNativeSeparators(path()) + u": "_s));
@@ -479,7 +452,7 @@ void TstIniFile::unwritableFolder() {
     if (file.startsWith(u"tylko-odczyt/"_s) && geteuid() == 0) {
         QSKIP("running as root, which writes into any folder whatever its permissions say");
     }
-    QVERIFY(writeBytes(m_dir->filePath(u"plik"_s), "x"));
+    QVERIFY(writeFile(m_dir->filePath(u"plik"_s), "x"));
     QVERIFY(QDir(m_dir->path()).mkdir(u"tylko-odczyt"_s));
     QVERIFY(QFile::setPermissions(m_dir->filePath(u"tylko-odczyt"_s), QFile::ReadOwner | QFile::ExeOwner));
     const QString fileName = QDir::isAbsolutePath(file) ? file : m_dir->filePath(file);
@@ -509,13 +482,13 @@ void TstIniFile::failedWriteKeepsFile_data() {
 void TstIniFile::failedWriteKeepsFile() {
     QFETCH(int, valueLength);
     const QByteArray content = "[Opcje]\r\nWczytajOstatniPlik=1\r\n[LastFiles]\r\nFile1=/home/a.vlm\r\n";
-    QVERIFY(writeBytes(path(), content));
+    QVERIFY(writeFile(path(), content));
     IniFile ini(path());
     bool written = true;
     {
         // The new file cannot grow past 256 bytes, so writing it fails half way.
         FileSizeLimit limit(256);
-        QVERIFY(limit.active());
+        QVERIFY(limit.set());
         written = ini.WriteString(u"LastFiles"_s, u"File2"_s, QString(valueLength, u'x'));
     }
     QVERIFY(!written);
@@ -532,7 +505,7 @@ void TstIniFile::failedWriteKeepsFile() {
 
 void TstIniFile::failedCommitKeepsFile() {
     const QByteArray content = "[Okno]\nSzer=900\n";
-    QVERIFY(writeBytes(path(), content));
+    QVERIFY(writeFile(path(), content));
     IniFile ini(path());
     ini.beginBatch();
     for (int i = 1; i <= 40; ++i) {
@@ -542,7 +515,7 @@ void TstIniFile::failedCommitKeepsFile() {
     bool committed = true;
     {
         FileSizeLimit limit(256);
-        QVERIFY(limit.active());
+        QVERIFY(limit.set());
         committed = ini.commit();
     }
     QVERIFY(!committed);

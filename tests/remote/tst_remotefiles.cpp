@@ -26,6 +26,7 @@
 #include "WhenShown.h"
 
 using NotebookTestSupport::LoadedWindow;
+using NotebookTestSupport::typeNotes;
 
 namespace {
 
@@ -133,8 +134,7 @@ private slots:
             form.Files().OpenLocation(opened, QString());
         }
         QCOMPARE(RootName(form), QStringLiteral("Z FTP"));
-        AdvMemo1(form)->selectAll();
-        AdvMemo1(form)->insertPlainText(QStringLiteral("notatka do wysłania"));
+        typeNotes(form, QStringLiteral("notatka do wysłania"));
         QVERIFY(form.Session().Modified());
 
         const QString target = m_ftp.Url(QStringLiteral("/dom/kopia.vlm"));
@@ -219,8 +219,7 @@ private slots:
     void brokenDownloadLeavesTheNotebook() {
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
-        AdvMemo1(form)->selectAll();
-        AdvMemo1(form)->insertPlainText(QStringLiteral("moja zmiana"));
+        typeNotes(form, QStringLiteral("moja zmiana"));
         OnDialog script(form, [&](TForm_ZdalnyPlik& d) {
             QTRY_VERIFY_WITH_TIMEOUT(!prompts.notices.isEmpty(), 20000);
             d.close();
