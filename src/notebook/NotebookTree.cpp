@@ -56,8 +56,14 @@ NotebookTree::NotebookTree(NotebookDocument& doc, NotebookSession& session, Prom
     connect(m_view, &NotebookTreeView::dropped, this, &NotebookTree::TreeView1DragDrop);
 
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
+            [this](const QModelIndex& newCurrent) {
+                const QPersistentModelIndex current(newCurrent);
                 TreeView1Changing();
+                // Committing may have dropped the new current item (an item nested in the record written
+                // back); the tree has then made another item current and shown it already.
+                if (newCurrent.isValid() && !current.isValid()) {
+                    return;
+                }
                 // The selection is the current item, however the current item was moved.
                 if (current.isValid() && !m_view->selectionModel()->isSelected(current)) {
                     m_view->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect |
@@ -71,6 +77,17 @@ NotebookTree::NotebookTree(NotebookDocument& doc, NotebookSession& session, Prom
         }
     });
     connect(m_model, &NotebookTreeModel::captionEdited, this, &NotebookTree::TreeView1Edited);
+    connect(&m_editor, &RecordEditor::recordChildrenReplaced, this, [this](pugi::xml_node record) {
+        const QModelIndex item = m_model->IndexOfElement(record);
+        // The selection may be moving onto one of the items that go (the commit comes first): it stays
+        // on the record instead.
+        const QModelIndex current = m_view->currentIndex();
+        if (item.isValid() && current.isValid() && current != item &&
+            m_model->IsSelfOrInside(current, item)) {
+            m_view->setCurrentIndex(item);
+        }
+        m_model->DropChildItems(item);
+    });
 
     timerSortowanie = new QTimer(this);
     timerSortowanie->setObjectName(QStringLiteral("timerSortowanie"));
@@ -114,9 +131,11 @@ void NotebookTree::timerSortowanieTimer() {
 // ---- selection ----------------------------------------------------------------------------------------
 
 void NotebookTree::SelectItem(const QModelIndex& item) {
+    // The commit that comes first may drop the item (one nested in the record written back).
+    const QPersistentModelIndex target(item);
     m_view->setCurrentIndex(item);
-    if (item.isValid()) {
-        m_view->scrollTo(item);
+    if (target.isValid()) {
+        m_view->scrollTo(target);
     }
 }
 

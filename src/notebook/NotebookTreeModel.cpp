@@ -215,6 +215,26 @@ void NotebookTreeModel::RemoveItem(const QModelIndex& index) {
     element.parent().remove_child(element);
 }
 
+void NotebookTreeModel::DropChildItems(const QModelIndex& index) {
+    Item* item = itemOf(index);
+    if (!item) {
+        return;
+    }
+    if (!item->children.empty()) {
+        beginRemoveRows(index, 0, int(item->children.size()) - 1);
+        std::erase_if(m_unplaced, [item](const Item* unplaced) {
+            return unplaced != item && isSelfOrInside(unplaced, item);
+        });
+        m_itemCount -= countItems(item) - 1;
+        item->children.clear();
+        endRemoveRows();
+    }
+    item->filled = false;
+    item->treeChildren = -1;
+    // The expand mark goes with the children the view had not asked for yet.
+    emit dataChanged(index, index);
+}
+
 bool NotebookTreeModel::MoveItem(const QModelIndex& index, const QModelIndex& newParent) {
     Item* item = itemOf(index);
     Item* target = itemOf(newParent);

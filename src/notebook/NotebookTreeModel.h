@@ -66,6 +66,9 @@ public:
     // Removes the item with everything below it, then its element from the document. The element's
     // handle must not be used afterwards.
     void RemoveItem(const QModelIndex& index);
+    // Drops the items below `index` after its element's children were replaced by rows, without touching
+    // their elements (already gone). Whether it has sub-items is looked up again from the element.
+    void DropChildItems(const QModelIndex& index);
     // Makes the item the last child of `newParent` and its element the last child of the new parent's
     // element. Refused (false, nothing changes) for the top item or when `newParent` is the item itself
     // or lies below it.

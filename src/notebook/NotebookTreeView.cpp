@@ -19,6 +19,11 @@ NotebookTreeView::NotebookTreeView(QWidget* parent) : QTreeView(parent) {
 
 QItemSelectionModel::SelectionFlags NotebookTreeView::selectionCommand(const QModelIndex& index,
                                                                        const QEvent* event) const {
+    // A click where no item is (below the last one, or where one was until the click committed an edit
+    // that removed it) leaves the selection alone.
+    if (!index.isValid()) {
+        return QItemSelectionModel::NoUpdate;
+    }
     QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
     // One item is always the selected one: a control-click or a control-arrow never leaves the tree
     // without a selection or with the selection away from the current item.

@@ -62,9 +62,15 @@ QList<GridRow> ReadRecord(pugi::xml_node record) {
     return rows;
 }
 
-void WriteRecord(pugi::xml_node record, const QList<GridRow>& rows) {
+bool WriteRecord(pugi::xml_node record, const QList<GridRow>& rows) {
     if (!record) {
-        return;
+        return false;
+    }
+    bool treeElementsGone = false;
+    for (pugi::xml_node child = record.first_child(); child && !treeElementsGone;
+         child = child.next_sibling()) {
+        treeElementsGone = child.type() == pugi::node_element &&
+                           (std::strcmp(child.name(), "Dir") == 0 || std::strcmp(child.name(), "Key") == 0);
     }
     record.remove_children();
     for (const GridRow& row : rows) {
@@ -73,6 +79,7 @@ void WriteRecord(pugi::xml_node record, const QList<GridRow>& rows) {
         element.append_attribute("Height").set_value(row.height);
         NotebookDocument::SetElementText(element, row.value);
     }
+    return treeElementsGone;
 }
 
 QString NotesForEditor(const QString& stored) {

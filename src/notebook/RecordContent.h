@@ -34,7 +34,9 @@ QString ShownText(const QString& text);
 // One grid row per child of the record, of every node type; at least one row.
 QList<GridRow> ReadRecord(pugi::xml_node record);
 // Replaces all children of the record by one `Row` per grid row: `Name`, then `Height`, then the value.
-void WriteRecord(pugi::xml_node record, const QList<GridRow>& rows);
+// Returns whether a `Dir` or `Key` went with them (a file may nest one in a record, and the tree shows it):
+// whoever holds items for such elements must drop them.
+bool WriteRecord(pugi::xml_node record, const QList<GridRow>& rows);
 
 // `Height` as a decimal integer, or the default row height when absent or not a number.
 int RowHeight(pugi::xml_node row);

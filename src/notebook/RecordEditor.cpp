@@ -69,8 +69,11 @@ void RecordEditor::LoadRecordIntoGrid(pugi::xml_node record) {
 }
 
 void RecordEditor::SaveGridIntoRecord(pugi::xml_node record) {
-    RecordContent::WriteRecord(record, m_grid->Rows());
+    const bool treeElementsGone = RecordContent::WriteRecord(record, m_grid->Rows());
     m_grid->SetModified(false);
+    if (treeElementsGone) {
+        emit recordChildrenReplaced(record);
+    }
 }
 
 void RecordEditor::ClearNotes() {

@@ -57,6 +57,10 @@ public:
 signals:
     void commandStateChanged();
     void cellEditorMenuRequested(const QPoint& globalPos);
+    // Writing the grid back removed a `Dir` or `Key` that a file had nested in the record: items held for
+    // the record's children are stale from now on. Emitted after the grid is unmodified again, so a commit
+    // caused by dropping them writes nothing.
+    void recordChildrenReplaced(pugi::xml_node record);
 
 public slots:
     // Row commands, and the clipboard and undo commands acting on the visible editor.
