@@ -1,5 +1,5 @@
-// The floor of the start-up benchmark: a bare Qt widgets program with one QMainWindow, shown and, once
-// it has painted, ended.
+// The floor of the start-up benchmark: a bare Qt widgets program with one QMainWindow of the program's
+// size, shown and, once it has painted, ended.
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -24,7 +24,7 @@ public:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QMainWindow window;
-    window.resize(800, 600);
+    window.resize(898, 622); // the size the program's main window starts at: as much to fill and show
     QuitAfterPaint quit;
     window.installEventFilter(&quit);
     window.show();

@@ -1,11 +1,14 @@
 #include "AppIcons.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QIconEngine>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 
+#include <algorithm>
 #include <memory>
 
 namespace AppIcons {
@@ -41,7 +44,7 @@ QIcon Make(const IconChoice& choice, const QString& actionName, const QStyle* st
         return themed;
     }
     if (style) {
-        const QIcon standard = style->standardIcon(choice.fallback);
+        const QIcon standard = Standard(style, choice.fallback);
         if (!standard.isNull()) {
             return standard;
         }
@@ -49,8 +52,38 @@ QIcon Make(const IconChoice& choice, const QString& actionName, const QStyle* st
     return drawnLetterIcon(actionName.mid(1, 1), QColor(57, 191, 165));
 }
 
+// An engine that draws another icon, chosen by the size drawn (in device pixels).
+class ForwardingEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        iconFor(rect.size() * scale).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return iconFor(size).actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return iconFor(size).pixmap(size, mode, state);
+    }
+    // `size` is in device pixels here.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return iconFor(size).pixmap(size / scale, scale, mode, state);
+    }
+    void virtual_hook(int id, void* data) override {
+        if (id == QIconEngine::ScaledPixmapHook) {
+            auto* arg = static_cast<QIconEngine::ScaledPixmapArgument*>(data);
+            arg->pixmap = scaledPixmap(arg->size, arg->mode, arg->state, arg->scale);
+            return;
+        }
+        QIconEngine::virtual_hook(id, data);
+    }
+
+protected:
+    virtual const QIcon& iconFor(const QSize& deviceSize) = 0;
+};
+
 // The made icon is shared by the engine's copies; a copy that is changed takes its own.
-class DeferredEngine : public QIconEngine {
+class DeferredEngine : public ForwardingEngine {
 public:
     struct Made {
         std::function<QIcon()> make;
@@ -60,18 +93,6 @@ public:
 
     explicit DeferredEngine(std::shared_ptr<Made> made) : m_made(std::move(made)) {}
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().actualSize(size, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().pixmap(size, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        return icon().pixmap(size / scale, scale, mode, state);
-    }
     void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
         own().addPixmap(pixmap, mode, state);
     }
@@ -85,14 +106,9 @@ public:
     // Asked of every tool button while the window is laid out: not worth making the icon for.
     bool isNull() override { return m_made->done && m_made->icon.isNull(); }
     QIconEngine* clone() const override { return new DeferredEngine(m_made); }
-    void virtual_hook(int id, void* data) override {
-        if (id == QIconEngine::ScaledPixmapHook) {
-            auto* arg = static_cast<QIconEngine::ScaledPixmapArgument*>(data);
-            arg->pixmap = scaledPixmap(arg->size, arg->mode, arg->state, arg->scale);
-            return;
-        }
-        QIconEngine::virtual_hook(id, data);
-    }
+
+protected:
+    const QIcon& iconFor(const QSize&) override { return icon(); }
 
 private:
     const QIcon& icon() {
@@ -114,7 +130,57 @@ private:
     std::shared_ptr<Made> m_made;
 };
 
+// A style's standard icon that decodes only what is drawn: the style's single small picture (its
+// standard pixmap) for sizes it covers, the style's whole icon, every size of it decoded, for larger
+// ones. The pictures are shared by the engine's copies.
+class StandardEngine : public ForwardingEngine {
+public:
+    struct Pictures {
+        const QStyle* style;
+        QStyle::StandardPixmap which;
+        QIcon small;
+        int smallExtent; // the small picture's longer side, in device pixels
+        QIcon whole;     // made when first asked for
+    };
+
+    explicit StandardEngine(std::shared_ptr<Pictures> pictures) : m_pictures(std::move(pictures)) {}
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return whole().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new StandardEngine(m_pictures); }
+
+protected:
+    const QIcon& iconFor(const QSize& deviceSize) override {
+        if (std::max(deviceSize.width(), deviceSize.height()) <= m_pictures->smallExtent) {
+            return m_pictures->small;
+        }
+        return whole();
+    }
+
+private:
+    const QIcon& whole() {
+        if (m_pictures->whole.isNull()) {
+            m_pictures->whole = m_pictures->style->standardIcon(m_pictures->which);
+        }
+        return m_pictures->whole;
+    }
+
+    std::shared_ptr<Pictures> m_pictures;
+};
+
 } // namespace
+
+QIcon Standard(const QStyle* style, QStyle::StandardPixmap which) {
+    const QPixmap small = style->standardPixmap(which, nullptr, nullptr);
+    if (small.isNull()) {
+        return style->standardIcon(which);
+    }
+    auto pictures = std::make_shared<StandardEngine::Pictures>(StandardEngine::Pictures{
+        style, which, QIcon(small), std::max(small.width(), small.height()), QIcon()});
+    return QIcon(new StandardEngine(std::move(pictures)));
+}
 
 QIcon Deferred(std::function<QIcon()> make) {
     auto made = std::make_shared<DeferredEngine::Made>();
@@ -164,6 +230,12 @@ QIcon TrayIcon() {
     // The SVG is drawn by Qt's SVG icon engine at whatever size and pixel ratio is asked, so the
     // picture stays sharp on scaled screens.
     return QIcon::fromTheme(QStringLiteral("vellumar"), QIcon(QStringLiteral(":/icons/vellumar.svg")));
+}
+
+void UseProgramIcon() {
+    if (QApplication::windowIcon().isNull()) {
+        QApplication::setWindowIcon(TrayIcon());
+    }
 }
 
 } // namespace AppIcons

@@ -279,9 +279,9 @@ void TForm_1VLM::CreateMenusAndBars() {
     quorim->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBar1->addWidget(quorim);
 
-    // The transfer dialog holds the FTP login the bar shows; both live as long as the window.
-    Form_ZdalnyPlik = new TForm_ZdalnyPlik(m_prompts, this);
-    ToolBar2 = new FtpBar(*Form_ZdalnyPlik, aFtpOdrzuc, this);
+    // The transfer dialog holds the FTP login the bar shows; it is made for the first transfer and then
+    // lives as long as the window.
+    ToolBar2 = new FtpBar([this]() -> TForm_ZdalnyPlik& { return TransferDialog(); }, aFtpOdrzuc, this);
     addToolBar(Qt::BottomToolBarArea, ToolBar2);
 
     popmenuDrzewko = new QMenu(this);

@@ -5,7 +5,9 @@
 
 #include "AppIcons.h"
 
-TrayIcon::TrayIcon(QAction* aZakoncz, QWidget* window) : QSystemTrayIcon(AppIcons::TrayIcon(), window) {
+// The picture is drawn when the icon is first shown.
+TrayIcon::TrayIcon(QAction* aZakoncz, QWidget* window)
+    : QSystemTrayIcon(AppIcons::Deferred(AppIcons::TrayIcon), window) {
     setObjectName(QStringLiteral("TrayIcon1"));
     setToolTip(QStringLiteral("Vellumar"));
     popmenuTrayIcon = new QMenu(window);

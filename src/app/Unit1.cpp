@@ -93,7 +93,6 @@ TForm_1VLM::TForm_1VLM(Prompts& prompts, QStringList commandLine, QWidget* paren
                                             popmenuDodajWpis);
     m_search = std::make_unique<SearchBox>(AdvEdit1, aSzukajWDol, aSzukajWGore, AdvMemo1, m_tree->Model(),
                                            TreeView1->selectionModel(), m_prompts);
-    m_minibox = std::make_unique<TForm_Minibox>();
     m_printing = std::make_unique<NotebookPrinting>(m_doc, *m_session, m_prompts, m_state.Options, this);
     m_guard = new SingleCopyGuard(m_prompts, SingleCopyGuard::DefaultFolder(), this);
     ConnectParts();
@@ -152,6 +151,20 @@ void TForm_1VLM::aTylkoDoOdczytuExecute() {
     m_tree->SetReadOnly(readOnly);
     AdvMemo1->setReadOnly(readOnly);
     UpdateCommandState();
+}
+
+TForm_Minibox* TForm_1VLM::Form_Minibox() {
+    if (!m_minibox) {
+        m_minibox = std::make_unique<TForm_Minibox>();
+    }
+    return m_minibox.get();
+}
+
+TForm_ZdalnyPlik& TForm_1VLM::TransferDialog() {
+    if (!Form_ZdalnyPlik) {
+        Form_ZdalnyPlik = new TForm_ZdalnyPlik(m_prompts, this);
+    }
+    return *Form_ZdalnyPlik;
 }
 
 TForm_Opcje* TForm_1VLM::OptionsDialog() {
@@ -447,7 +460,7 @@ void TForm_1VLM::aMiniboxExecute() {
     } else {
         setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
     }
-    m_minibox->ShowText(text);
+    Form_Minibox()->ShowText(text);
     if (m_state.Options.PrzywrocPoMiniboxie) {
         TrayIcon1->hide();
         if (toTray) {

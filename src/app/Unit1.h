@@ -75,7 +75,8 @@ public:
     SearchBox& Search() { return *m_search; }
     NotebookPrinting& Printing() { return *m_printing; }
     // The Minibox: a window of its own, not a child of this one, so hiding this window leaves it shown.
-    TForm_Minibox* Form_Minibox() const { return m_minibox.get(); }
+    // Made on first use.
+    TForm_Minibox* Form_Minibox();
     // The dialogs, made on first use.
     TForm_Opcje* OptionsDialog();
     TForm_SzablonyKluczy* TemplatesDialog();
@@ -121,7 +122,7 @@ private:
     // how tests find them.
     QToolBar* ToolBar1 = nullptr;
     FtpBar* ToolBar2 = nullptr;                  // the FTP connection bar
-    TForm_ZdalnyPlik* Form_ZdalnyPlik = nullptr; // the transfer dialog, made once
+    TForm_ZdalnyPlik* Form_ZdalnyPlik = nullptr; // the transfer dialog, made on first use
     QLineEdit* AdvEdit1 = nullptr;
     QWidget* AdvPanel1 = nullptr;
     QSplitter* AdvSplitter1 = nullptr;
@@ -161,6 +162,7 @@ private:
     void CreateMenusAndBars();
     void CreateWidgets();
     void CreateTray();
+    TForm_ZdalnyPlik& TransferDialog();
     void CheckSingleCopy();
     void ConnectParts();
     void aTylkoDoOdczytuExecute();

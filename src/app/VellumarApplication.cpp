@@ -8,6 +8,8 @@
 
 #include <exception>
 
+#include "AppIcons.h"
+
 VellumarApplication::VellumarApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Vellumar"));
     setOrganizationName(QStringLiteral("Quorim"));
@@ -28,6 +30,7 @@ bool VellumarApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void VellumarApplication::ShowException(const QString& message) {
+    AppIcons::UseProgramIcon();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Vellumar"), message, QMessageBox::Ok);
     box.exec();
 }

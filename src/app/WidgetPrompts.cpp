@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
+#include "AppIcons.h"
 #include "Unit_haslo.h"
 
 namespace {
@@ -38,7 +39,10 @@ QString WidgetPrompts::ownerTitle() const {
     return QStringLiteral("Vellumar");
 }
 
+// The questions, notices and password box may come before the main window has painted (another copy
+// runs, a fault while the window is made, a notebook named at start): they show the program's icon too.
 Prompts::Answer WidgetPrompts::question(const QString& text, bool withCancel, const QString& caption) {
+    AppIcons::UseProgramIcon();
     QMessageBox box(QMessageBox::Question, caption.isEmpty() ? ownerTitle() : caption, text,
                     withCancel ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
                                : (QMessageBox::Yes | QMessageBox::No),
@@ -60,6 +64,7 @@ Prompts::Answer WidgetPrompts::question(const QString& text, bool withCancel, co
 }
 
 void WidgetPrompts::notice(const QString& text) {
+    AppIcons::UseProgramIcon();
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Vellumar"), text, QMessageBox::Ok, m_owner);
     box.exec();
 }
@@ -74,6 +79,7 @@ bool WidgetPrompts::askText(const QString& caption, const QString& prompt, QStri
 }
 
 bool WidgetPrompts::askPassword(const QString& location, QString& password) {
+    AppIcons::UseProgramIcon();
     TForm_Haslo* dialog = TForm_Haslo::Instance(m_owner);
     password = dialog->AskPassword(location);
     return dialog->LastShowingOk();

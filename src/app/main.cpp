@@ -54,7 +54,6 @@ int main(int argc, char** argv) {
     VellumarApplication app(argc, argv);
     try {
         app.InstallTranslations();
-        app.setWindowIcon(AppIcons::TrayIcon());
         QStringList parameters = QApplication::arguments();
         parameters.removeFirst(); // the program's own path is not a notebook
 
@@ -64,15 +63,20 @@ int main(int argc, char** argv) {
         if (form.TerminatedByGuard()) {
             return 0;
         }
-        // The start-up benchmark ends the program once its window is on the screen, before the work
-        // that waits for the first paint.
         if (qEnvironmentVariableIsSet("VELLUMAR_QUIT_AFTER_FIRST_PAINT")) {
+            // The start-up benchmark ends the program once its window is on the screen; the work that
+            // waits for the first paint is not part of what it measures.
             new AfterFirstPaint(&form, -1, [] { QApplication::quit(); });
+        } else {
+            // The other windows are made when they are first needed (the password dialog, the options,
+            // the about window, the Minibox) or, for the key templates dialog, whose making writes the
+            // built-in template into a store that lacks it, once the main window is on the screen. The
+            // program's icon (a scalable picture, drawn by a plug-in) waits for that too.
+            new AfterFirstPaint(&form, 1000, [&form] {
+                AppIcons::UseProgramIcon();
+                form.TemplatesDialog();
+            });
         }
-        // The other windows are made when they are first needed (the password dialog, the options, the
-        // about window) or, for the key templates dialog, whose making writes the built-in template into
-        // a store that lacks it, once the main window is on the screen.
-        new AfterFirstPaint(&form, 1000, [&form] { form.TemplatesDialog(); });
         if (form.windowState() & Qt::WindowMinimized) {
             form.showMinimized();
         } else if (form.windowState() & Qt::WindowMaximized) {

@@ -28,7 +28,8 @@ constexpr auto kEditTriggers = QAbstractItemView::SelectedClicked | QAbstractIte
 QList<QVariant> kindImages(const QStyle* style) {
     const auto themed = [style](const char* name, QStyle::StandardPixmap fallback) {
         return QVariant::fromValue(AppIcons::Deferred([style, name, fallback] {
-            return QIcon::fromTheme(QLatin1StringView(name), style->standardIcon(fallback));
+            const QIcon fromTheme = QIcon::fromTheme(QLatin1StringView(name));
+            return fromTheme.isNull() ? AppIcons::Standard(style, fallback) : fromTheme;
         }));
     };
     return {themed("user-home", QStyle::SP_DirHomeIcon), themed("folder", QStyle::SP_DirIcon),

@@ -24,7 +24,10 @@ QLabel* MakeLabel(QToolBar* bar, const char* name, const QString& text, bool bol
 } // namespace
 
 FtpBar::FtpBar(TForm_ZdalnyPlik& dialog, QAction* aFtpOdrzuc, QWidget* parent)
-    : QToolBar(parent), m_dialog(dialog) {
+    : FtpBar([&dialog]() -> TForm_ZdalnyPlik& { return dialog; }, aFtpOdrzuc, parent) {}
+
+FtpBar::FtpBar(std::function<TForm_ZdalnyPlik&()> dialog, QAction* aFtpOdrzuc, QWidget* parent)
+    : QToolBar(parent), m_dialog(std::move(dialog)) {
     setObjectName(QStringLiteral("ToolBar2"));
     setWindowTitle(QStringLiteral("FTP"));
     setMovable(false);
@@ -48,23 +51,23 @@ FtpBar::FtpBar(TForm_ZdalnyPlik& dialog, QAction* aFtpOdrzuc, QWidget* parent)
 }
 
 bool FtpBar::Download(QString& location, QByteArray& buffer, const QStringList& recentAddresses) {
-    return m_dialog.DownloadToStream(location, buffer, Shown(), recentAddresses);
+    return m_dialog().DownloadToStream(location, buffer, Shown(), recentAddresses);
 }
 
 bool FtpBar::Upload(QString& location, const QByteArray& buffer, const QStringList& recentAddresses) {
-    return m_dialog.UploadFromStream(location, buffer, Shown(), recentAddresses);
+    return m_dialog().UploadFromStream(location, buffer, Shown(), recentAddresses);
 }
 
 void FtpBar::ShowFtpBar(const QString& sourceKind) {
     if (sourceKind != QLatin1StringView("FTP")) {
         return;
     }
-    Label3->setText(m_dialog.FtpHost());
-    Label5->setText(m_dialog.FtpUser());
+    Label3->setText(m_dialog().FtpHost());
+    Label5->setText(m_dialog().FtpUser());
     show();
 }
 
 void FtpBar::aFtpOdrzucExecute() {
-    m_dialog.ForgetFtpLogin();
+    m_dialog().ForgetFtpLogin();
     hide();
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QToolBar>
 
+#include <functional>
+
 #include "RemoteFiles.h"
 
 class QAction;
@@ -14,13 +16,15 @@ class TForm_ZdalnyPlik;
 // transfer dialog remembers, and "Odrzuć" forgets them. Transfers go through it because whether it is
 // shown decides whether the dialog starts with the remembered login filled in.
 //
-// Needs: the transfer dialog (which holds the login) and the action `aFtpOdrzuc` (its button).
+// Needs: the transfer dialog (which holds the login), or what makes it when it is first needed, and the
+// action `aFtpOdrzuc` (its button).
 // Announces: `visibilityChanged` of QToolBar.
 class FtpBar : public QToolBar, public RemoteFiles {
     Q_OBJECT
 
 public:
     FtpBar(TForm_ZdalnyPlik& dialog, QAction* aFtpOdrzuc, QWidget* parent = nullptr);
+    FtpBar(std::function<TForm_ZdalnyPlik&()> dialog, QAction* aFtpOdrzuc, QWidget* parent = nullptr);
 
     bool Download(QString& location, QByteArray& buffer, const QStringList& recentAddresses) override;
     bool Upload(QString& location, const QByteArray& buffer, const QStringList& recentAddresses) override;
@@ -40,5 +44,5 @@ public slots:
     void aFtpOdrzucExecute();
 
 private:
-    TForm_ZdalnyPlik& m_dialog;
+    std::function<TForm_ZdalnyPlik&()> m_dialog;
 };

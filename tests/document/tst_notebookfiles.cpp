@@ -417,8 +417,9 @@ private slots:
         // A failed transfer leaves its dialog open for another try: close it once it has told.
         QTimer closer;
         connect(&closer, &QTimer::timeout, &closer, [&] {
-            if (form.findChild<TForm_ZdalnyPlik*>()->isVisible() && !prompts.notices.isEmpty()) {
-                form.findChild<TForm_ZdalnyPlik*>()->close();
+            auto* dialog = form.findChild<TForm_ZdalnyPlik*>(); // made for the first transfer
+            if (dialog && dialog->isVisible() && !prompts.notices.isEmpty()) {
+                dialog->close();
             }
         });
         closer.start(20);

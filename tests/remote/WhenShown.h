@@ -9,10 +9,14 @@
 // undone, the dialog is closed after a while so a failing test cannot hang.
 class WhenShown {
 public:
-    WhenShown(QWidget& dialog, std::function<void()> script) : m_dialog(dialog), m_script(std::move(script)) {
+    WhenShown(QWidget& dialog, std::function<void()> script)
+        : WhenShown([&dialog] { return &dialog; }, std::move(script)) {}
+    // For a dialog its window makes when it is first needed: `dialog` finds it, or gives null before then.
+    WhenShown(std::function<QWidget*()> dialog, std::function<void()> script)
+        : m_dialog(std::move(dialog)), m_script(std::move(script)) {
         m_poll.setInterval(10);
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            if (m_dialog.isVisible()) {
+            if (QWidget* dialog = m_dialog(); dialog && dialog->isVisible()) {
                 m_poll.stop();
                 m_script();
                 ran = true;
@@ -21,9 +25,9 @@ public:
         m_poll.start();
         m_watchdog.setSingleShot(true);
         QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
-            if (m_dialog.isVisible()) {
+            if (QWidget* dialog = m_dialog(); dialog && dialog->isVisible()) {
                 timedOut = true;
-                m_dialog.close();
+                dialog->close();
             }
         });
         m_watchdog.start(30000);
@@ -35,7 +39,7 @@ public:
     bool timedOut = false;
 
 private:
-    QWidget& m_dialog;
+    std::function<QWidget*()> m_dialog;
     std::function<void()> m_script;
     QTimer m_poll;
     QTimer m_watchdog;

@@ -49,11 +49,8 @@ QString RootName(TForm_1VLM& form) {
 class OnDialog : public WhenShown {
 public:
     OnDialog(TForm_1VLM& form, std::function<void(TForm_ZdalnyPlik&)> script)
-        : OnDialog(*form.findChild<TForm_ZdalnyPlik*>(), std::move(script)) {}
-
-private:
-    OnDialog(TForm_ZdalnyPlik& dialog, std::function<void(TForm_ZdalnyPlik&)> script)
-        : WhenShown(dialog, [&dialog, script] { script(dialog); }) {}
+        : WhenShown([&form]() -> QWidget* { return form.findChild<TForm_ZdalnyPlik*>(); },
+                    [&form, script] { script(*form.findChild<TForm_ZdalnyPlik*>()); }) {}
 };
 
 void FillLoginAndStart(TForm_ZdalnyPlik& d) {
