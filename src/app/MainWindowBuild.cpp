@@ -241,23 +241,23 @@ void TForm_1VLM::CreateMenusAndBars() {
     ToolBar1->setMovable(false);
     ToolBar1->setIconSize(QSize(16, 16));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
+    // A button on the bar that runs `action`, with `menu` dropping down from its arrow.
+    const auto menuButton = [this](const QString& name, QAction* action, QMenu* menu) {
+        auto* button = new QToolButton(ToolBar1);
+        button->setObjectName(name);
+        button->setDefaultAction(action);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        ToolBar1->addWidget(button);
+        return button;
+    };
     ToolBar1->addAction(aNowy);
-    OtworzButton = new QToolButton(ToolBar1);
-    OtworzButton->setObjectName(QStringLiteral("OtworzButton"));
-    OtworzButton->setDefaultAction(aOtworz);
-    OtworzButton->setMenu(popmenuOtworz);
-    OtworzButton->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolBar1->addWidget(OtworzButton);
+    OtworzButton = menuButton(QStringLiteral("OtworzButton"), aOtworz, popmenuOtworz);
     ToolBar1->addAction(aZapisz);
     ToolBar1->addAction(aTylkoDoOdczytu);
     ToolBar1->addSeparator();
     ToolBar1->addAction(aNowyKatalog);
-    DodajWpisButton = new QToolButton(ToolBar1);
-    DodajWpisButton->setObjectName(QStringLiteral("DodajWpisButton"));
-    DodajWpisButton->setDefaultAction(aDodajWpis);
-    DodajWpisButton->setMenu(popmenuDodajWpis);
-    DodajWpisButton->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolBar1->addWidget(DodajWpisButton);
+    DodajWpisButton = menuButton(QStringLiteral("DodajWpisButton"), aDodajWpis, popmenuDodajWpis);
     ToolBar1->addAction(aUsun);
     ToolBar1->addSeparator();
     ToolBar1->addActions({aCofnij, aWytnij, aKopiuj, aWklej});

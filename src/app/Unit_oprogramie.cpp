@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "WidgetLook.h"
+
 namespace {
 
 constexpr int kPictureWidth = 640;
@@ -24,20 +26,13 @@ const QColor kNavy(0, 0, 128);
 const QColor kLinkHover(0, 0, 255);
 const QColor kCircle(57, 191, 165);
 
-QFont pixelFont(const QString& family, int pixels, bool bold = false) {
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 // ---- TLinkLabel ----------------------------------------------------------------------------------
 
 TLinkLabel::TLinkLabel(const QString& caption, const QString& target, QWidget* parent)
     : QLabel(caption, parent), m_target(target) {
-    setFont(pixelFont(QStringLiteral("Tahoma"), 16));
+    setFont(WidgetLook::PixelFont(QStringLiteral("Tahoma"), 16));
     setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
     setToolTip(target);
@@ -163,14 +158,14 @@ QPixmap TForm_OProgramie::AboutPicture() {
     }
 
     painter.setPen(Qt::white);
-    painter.setFont(pixelFont(QStringLiteral("DejaVu Sans"), 54, true));
+    painter.setFont(WidgetLook::PixelFont(QStringLiteral("DejaVu Sans"), 54, true));
     painter.drawText(QRect(200, 80, 420, 70), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vellumar"));
     painter.setPen(QColor(180, 220, 210));
-    painter.setFont(pixelFont(QStringLiteral("DejaVu Sans"), 16));
+    painter.setFont(WidgetLook::PixelFont(QStringLiteral("DejaVu Sans"), 16));
     painter.drawText(QRect(200, 180, 400, 90), Qt::AlignLeft | Qt::TextWordWrap,
                      QStringLiteral("Notatnik kont: nazwy, loginy, hasła i opisy w drzewie katalogów."));
     painter.setPen(QColor(120, 150, 150));
-    painter.setFont(pixelFont(QStringLiteral("DejaVu Sans"), 13));
+    painter.setFont(WidgetLook::PixelFont(QStringLiteral("DejaVu Sans"), 13));
     painter.drawText(QRect(48, 380, 540, 24), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("© Quorim :: Oprogramowanie na zamówienie"));
     return pixmap;
@@ -187,7 +182,7 @@ TForm_OProgramie::TForm_OProgramie(QWidget* owner)
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(pixelFont(QStringLiteral("Tahoma"), 13, true));
+    Label3->setFont(WidgetLook::PixelFont(QStringLiteral("Tahoma"), 13, true));
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label3->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     Label3->setGeometry(609 - 200, 154, 200, 18);

@@ -35,6 +35,13 @@ bool writeOut(const QByteArray& bytes) {
     return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size());
 }
 
+// Output the command cannot do without: a failed write is a failure of its own.
+void mustWriteOut(const QByteArray& bytes) {
+    if (!writeOut(bytes)) {
+        throw Failure{kIoError, QStringLiteral("Błąd zapisu na standardowe wyjście.")};
+    }
+}
+
 // ---- commands ------------------------------------------------------------------------------------------
 
 void needPositional(const Args& a, qsizetype min, qsizetype max) {
@@ -50,8 +57,10 @@ QByteArray jsonBytes(const QJsonValue& value) {
     return doc.toJson(QJsonDocument::Indented);
 }
 
-// The element a path names; not found is a failure of its own.
-pugi::xml_node resolved(const NotebookDocument& doc, const QString& path) {
+// Opens the notebook named first into `doc` and finds the element `path` names in it; not found is a
+// failure of its own.
+pugi::xml_node openAt(const Args& a, NotebookDocument& doc, const QString& path) {
+    OpenNotebook(a, a.positional.at(0), doc);
     const pugi::xml_node element = CliTree::Resolve(doc.RootElement(), path);
     if (!element) {
         throw Failure{kNotFound, QStringLiteral("Nie znaleziono: %1").arg(path)};
@@ -61,10 +70,9 @@ pugi::xml_node resolved(const NotebookDocument& doc, const QString& path) {
 
 int cmdLs(const Args& a) {
     needPositional(a, 1, 2);
-    NotebookDocument doc;
-    OpenNotebook(a, a.positional.at(0), doc);
     const QString path = a.positional.value(1);
-    const pugi::xml_node start = resolved(doc, path);
+    NotebookDocument doc;
+    const pugi::xml_node start = openAt(a, doc, path);
     if (NotebookDocument::KindIndex(start) == 2) {
         throw Failure{kUsage, QStringLiteral("To jest wpis, nie katalog: %1 (użyj show)").arg(path)};
     }
@@ -78,14 +86,18 @@ int cmdLs(const Args& a) {
         // Nested arrays, built bottom-up with a stack of the arrays being filled.
         std::vector<QJsonArray> stack(1);
         std::vector<QJsonObject> open;
+        // The innermost open folder, done: its children go in, it goes into its parent's array.
+        const auto closeFolder = [&] {
+            QJsonObject done = open.back();
+            open.pop_back();
+            done.insert(QStringLiteral("children"), stack.back());
+            stack.pop_back();
+            stack.back().append(done);
+        };
         CliTree::Walk(start, base, a.recursive,
                       [&](const CliTree::Item& item, const QString& itemPath, int depth) {
                           while (int(open.size()) > depth) {
-                              QJsonObject done = open.back();
-                              open.pop_back();
-                              done.insert(QStringLiteral("children"), stack.back());
-                              stack.pop_back();
-                              stack.back().append(done);
+                              closeFolder();
                           }
                           QJsonObject o{{QStringLiteral("name"), item.caption},
                                         {QStringLiteral("kind"), item.kind == 1 ? QStringLiteral("folder")
@@ -99,15 +111,9 @@ int cmdLs(const Args& a) {
                           }
                       });
         while (!open.empty()) {
-            QJsonObject done = open.back();
-            open.pop_back();
-            done.insert(QStringLiteral("children"), stack.back());
-            stack.pop_back();
-            stack.back().append(done);
+            closeFolder();
         }
-        if (!writeOut(jsonBytes(stack.front()))) {
-            throw Failure{kIoError, QStringLiteral("Błąd zapisu na standardowe wyjście.")};
-        }
+        mustWriteOut(jsonBytes(stack.front()));
         return kDone;
     }
     QString out;
@@ -119,18 +125,15 @@ int cmdLs(const Args& a) {
         }
         out += u'\n';
     });
-    if (!writeOut(out.toUtf8())) {
-        throw Failure{kIoError, QStringLiteral("Błąd zapisu na standardowe wyjście.")};
-    }
+    mustWriteOut(out.toUtf8());
     return kDone;
 }
 
 int cmdShow(const Args& a) {
     needPositional(a, 2, 2);
-    NotebookDocument doc;
-    OpenNotebook(a, a.positional.at(0), doc);
     const QString path = a.positional.at(1);
-    const pugi::xml_node element = resolved(doc, path);
+    NotebookDocument doc;
+    const pugi::xml_node element = openAt(a, doc, path);
     QString out;
     if (NotebookDocument::KindIndex(element) == 2) {
         const QList<RecordContent::GridRow> rows = RecordContent::ReadRecord(element);
@@ -203,9 +206,7 @@ int cmdSearch(const Args& a) {
         });
     const QByteArray bytes = a.json ? jsonBytes(QJsonArray::fromStringList(found))
                                     : (found.isEmpty() ? QString() : found.join(u'\n') + u'\n').toUtf8();
-    if (!writeOut(bytes)) {
-        throw Failure{kIoError, QStringLiteral("Błąd zapisu na standardowe wyjście.")};
-    }
+    mustWriteOut(bytes);
     return found.isEmpty() ? kNotFound : kDone;
 }
 

@@ -144,17 +144,7 @@ bool loadPlain(NotebookDocument& doc, const char* data, std::size_t size, QByteA
         // Without a byte order mark the text is read as UTF-8, whatever Unicode form is declared.
         return load(pugi::encoding_utf8);
     }
-    if (!XmlEncoding::IsWellFormedName(encoding)) {
-        if (error) {
-            *error = QStringLiteral("Nieprawidłowa deklaracja XML: encoding=\"%1\"")
-                         .arg(QString::fromUtf8(encoding.toPercentEncoding(" ")));
-        }
-        return false;
-    }
-    if (!XmlEncoding::IsAsciiCompatible(encoding)) {
-        if (error) {
-            *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(QString::fromLatin1(encoding));
-        }
+    if (!XmlEncoding::Accepts(encoding, XmlEncoding::IsAsciiCompatible, error)) {
         return false;
     }
     QByteArray utf8;

@@ -186,17 +186,7 @@ bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error
     }
     const QByteArray encoding = declaredEncoding(doc.Doc());
     const XmlEncoding::Family family = XmlEncoding::FamilyOf(encoding);
-    if (!encoding.isEmpty() && !XmlEncoding::IsWellFormedName(encoding)) {
-        if (error) {
-            *error = QStringLiteral("Nieprawidłowa deklaracja XML: encoding=\"%1\"")
-                         .arg(QString::fromUtf8(encoding.toPercentEncoding(" ")));
-        }
-        return false;
-    }
-    if (!XmlEncoding::Writable(encoding)) {
-        if (error) {
-            *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(QString::fromLatin1(encoding));
-        }
+    if (!XmlEncoding::Accepts(encoding, XmlEncoding::Writable, error)) {
         return false;
     }
     ByteWriter writer;

@@ -6,65 +6,49 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
 
-namespace {
+#include "WidgetLook.h"
 
-// Masks the password with "*" whatever the platform style would draw.
-class AsteriskStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) {
-            return '*';
-        }
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
+namespace {
 
 const QString kEllipsis = QStringLiteral("...");
 
 } // namespace
 
-TForm_Haslo::TForm_Haslo(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+TForm_Haslo::TForm_Haslo(QWidget* parent) : QDialog(parent, WidgetLook::kFixedDialogFlags) {
     setObjectName(QStringLiteral("Form_Haslo"));
     setWindowTitle(QStringLiteral("Hasło"));
     setModal(true);
     setFixedSize(450, 161);
-    QFont font(QStringLiteral("Tahoma")); // 8 pt
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WidgetLook::PixelFont(QStringLiteral("Tahoma"), 11)); // 8 pt
 
-    Label1 = new QLabel(QStringLiteral("Plik:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(16, 16);
-    Label1->adjustSize();
+    // A caption at its place, as wide as its text.
+    const auto caption = [this](const QString& text, const QString& name, int x, int y) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(name);
+        label->move(x, y);
+        label->adjustSize();
+        return label;
+    };
+
+    Label1 = caption(QStringLiteral("Plik:"), QStringLiteral("Label1"), 16, 16);
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(16, 32, 425, 13);
-    QFont bold = font;
-    bold.setBold(true);
-    Label2->setFont(bold);
+    Label2->setFont(WidgetLook::PixelFont(QStringLiteral("Tahoma"), 11, true));
     Label2->setTextFormat(Qt::PlainText);
 
-    Label3 = new QLabel(QStringLiteral("Hasło:"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->move(16, 64);
-    Label3->adjustSize();
+    Label3 = caption(QStringLiteral("Hasło:"), QStringLiteral("Label3"), 16, 64);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(16, 80, 361, 21);
-    auto* asterisk = new AsteriskStyle;
-    asterisk->setParent(this);
-    Edit1->setStyle(asterisk);
+    WidgetLook::MaskWithAsterisks(Edit1, this);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Pokaż"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -72,10 +56,7 @@ TForm_Haslo::TForm_Haslo(QWidget* parent)
     CheckBox1->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm_Haslo::CheckBox1Click);
 
-    Label4 = new QLabel(QStringLiteral("Puste hasło - bez kodowania"), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->move(16, 104);
-    Label4->adjustSize();
+    Label4 = caption(QStringLiteral("Puste hasło - bez kodowania"), QStringLiteral("Label4"), 16, 104);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));

@@ -79,19 +79,22 @@ private:
         return m_pos + n <= m_size && std::memcmp(m_data + m_pos, text, n) == 0;
     }
 
+    // When `text` stands at the position: passes over it into state `next`.
+    bool passInto(const char* text, State next) {
+        if (!at(text)) {
+            return false;
+        }
+        m_state = next;
+        m_pos += std::strlen(text);
+        return true;
+    }
+
     void step() {
         const char c = m_data[m_pos];
         switch (m_state) {
         case Text:
             if (c == '<') {
-                if (at("<!--")) {
-                    m_state = Comment;
-                    m_pos += 4;
-                    return;
-                }
-                if (at("<![CDATA[")) {
-                    m_state = CData;
-                    m_pos += 9;
+                if (passInto("<!--", Comment) || passInto("<![CDATA[", CData)) {
                     return;
                 }
                 m_state = at("<!") ? Doctype : at("<?") ? Pi : Tag;
@@ -115,23 +118,17 @@ private:
             }
             break;
         case Comment:
-            if (at("-->")) {
-                m_state = Text;
-                m_pos += 3;
+            if (passInto("-->", Text)) {
                 return;
             }
             break;
         case CData:
-            if (at("]]>")) {
-                m_state = Text;
-                m_pos += 3;
+            if (passInto("]]>", Text)) {
                 return;
             }
             break;
         case Pi:
-            if (at("?>")) {
-                m_state = Text;
-                m_pos += 2;
+            if (passInto("?>", Text)) {
                 return;
             }
             break;
@@ -368,6 +365,22 @@ QByteArray DeclaredEncoding(const char* data, std::size_t size) {
         return j < end ? QByteArray(data + start, qsizetype(j - start)) : QByteArray();
     }
     return {};
+}
+
+bool Accepts(const QByteArray& name, bool (*supported)(const QByteArray&), QString* error) {
+    QString reason;
+    if (!name.isEmpty() && !IsWellFormedName(name)) {
+        reason = QStringLiteral("Nieprawidłowa deklaracja XML: encoding=\"%1\"")
+                     .arg(QString::fromUtf8(name.toPercentEncoding(" ")));
+    } else if (!supported(name)) {
+        reason = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(encodingText(name));
+    } else {
+        return true;
+    }
+    if (error) {
+        *error = reason;
+    }
+    return false;
 }
 
 bool IsAsciiCompatible(const QByteArray& name) {

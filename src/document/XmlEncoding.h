@@ -27,6 +27,11 @@ bool Writable(const QByteArray& name);
 // open, because no writer could declare it again in a file that reads back.
 bool IsWellFormedName(const QByteArray& name);
 
+// Whether a notebook whose declaration names `name` can be read or written: the name is empty or well
+// formed, and `supported` (IsAsciiCompatible to read, Writable to write) takes it. Otherwise `error` says
+// why: "Nieprawidłowa deklaracja XML: encoding=…" or "Nieobsługiwane kodowanie znaków: …".
+bool Accepts(const QByteArray& name, bool (*supported)(const QByteArray&), QString* error);
+
 // The value of `encoding` in an XML declaration at the very start of bytes written in an
 // ASCII-compatible encoding; empty when there is no declaration or it names no encoding.
 QByteArray DeclaredEncoding(const char* data, std::size_t size);

@@ -41,24 +41,22 @@ void NotesEditor::SetFocusColours(bool focused) {
     FocusColours::ApplySelection(this, focused);
 }
 
-void NotesEditor::AdvMemo1Change() {
+void NotesEditor::announceChange(bool edit) {
     if (m_loading) {
         return;
     }
-    if (document()->isModified()) {
+    if (edit) {
         emit edited();
     }
     emit commandStateChanged();
 }
 
+void NotesEditor::AdvMemo1Change() {
+    announceChange(document()->isModified());
+}
+
 void NotesEditor::AdvMemo1UndoChange() {
-    if (m_loading) {
-        return;
-    }
-    if (document()->isUndoAvailable()) {
-        emit edited();
-    }
-    emit commandStateChanged();
+    announceChange(document()->isUndoAvailable());
 }
 
 void NotesEditor::AdvMemo1SelectionChange() {

@@ -35,6 +35,9 @@ protected:
 private:
     // True when the key was taken (Ctrl+Tab moves on to the next control).
     bool AdvMemo1KeyDown(QKeyEvent* event);
+    // After a change to the text or to its undo history, unless the notes are being loaded: `edited` when
+    // the change counts as an edit, `commandStateChanged` in any case.
+    void announceChange(bool edit);
 
     bool m_loading = false;
 };

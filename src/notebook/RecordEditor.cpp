@@ -228,37 +228,36 @@ void RecordEditor::aCofnijExecute() {
     emit commandStateChanged();
 }
 
-void RecordEditor::aWytnijExecute() {
+PlainTextEditor* RecordEditor::clipboardTarget() const {
     if (NotesVisible()) {
-        m_notes->cut();
-    } else if (GridCellEditor* cell = GridVisible() ? m_grid->CellEditor() : nullptr) {
-        cell->cut();
+        return m_notes;
+    }
+    return GridVisible() ? m_grid->CellEditor() : nullptr;
+}
+
+void RecordEditor::aWytnijExecute() {
+    if (PlainTextEditor* editor = clipboardTarget()) {
+        editor->cut();
     }
 }
 
 void RecordEditor::aKopiujExecute() {
-    if (NotesVisible()) {
-        m_notes->copy();
-    } else if (GridCellEditor* cell = GridVisible() ? m_grid->CellEditor() : nullptr) {
-        cell->copy();
+    if (PlainTextEditor* editor = clipboardTarget()) {
+        editor->copy();
     }
     emit commandStateChanged();
 }
 
 void RecordEditor::aWklejExecute() {
-    if (NotesVisible()) {
-        m_notes->paste();
-    } else if (GridCellEditor* cell = GridVisible() ? m_grid->CellEditor() : nullptr) {
-        cell->paste();
+    if (PlainTextEditor* editor = clipboardTarget()) {
+        editor->paste();
     }
     m_notes->AdvMemo1Change();
 }
 
 void RecordEditor::aZaznaczWszystkoExecute() {
-    if (NotesVisible()) {
-        m_notes->selectAll();
-    } else if (GridCellEditor* cell = GridVisible() ? m_grid->CellEditor() : nullptr) {
-        cell->selectAll();
+    if (PlainTextEditor* editor = clipboardTarget()) {
+        editor->selectAll();
     }
     emit commandStateChanged();
 }

@@ -8,6 +8,7 @@
 class GridCellEditor;
 class NotebookSession;
 class NotesEditor;
+class PlainTextEditor;
 class Prompts;
 class QStackedWidget;
 class QTimer;
@@ -92,6 +93,9 @@ private:
     enum class FocusArea { Other, Notes, Grid };
 
     void focusMoved();
+    // The editor the clipboard commands act on: the notes when they show, else the grid's open cell
+    // editor; none otherwise.
+    PlainTextEditor* clipboardTarget() const;
 
     NotebookSession& m_session;
     Prompts& m_prompts;

@@ -8,17 +8,11 @@
 
 #include "FocusColours.h"
 #include "RecordGridDelegate.h"
+#include "WidgetLook.h"
 
 namespace {
 
 constexpr int kEdgeSlack = 3; // pixels either side of a grid line that grab it
-
-QFont pixelFont(const QString& family, int pixels, bool bold = false) {
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 QString cellText(const QTableWidget* grid, int row, int column) {
     const QTableWidgetItem* item = grid->item(row, column);
@@ -83,9 +77,9 @@ RecordGrid::RecordGrid(QWidget* parent) : QTableWidget(parent) {
     m_undo->setUndoLimit(0);
     m_delegate = new RecordGridDelegate(this);
     m_delegate->setObjectName(QStringLiteral("SG1Delegate"));
-    m_delegate->cellFont = pixelFont(QStringLiteral("Courier New"), 13);
-    m_delegate->currentFont = pixelFont(QStringLiteral("Tahoma"), 11, true);
-    m_delegate->nameFont = pixelFont(QStringLiteral("Tahoma"), 11);
+    m_delegate->cellFont = WidgetLook::PixelFont(QStringLiteral("Courier New"), 13);
+    m_delegate->currentFont = WidgetLook::PixelFont(QStringLiteral("Tahoma"), 11, true);
+    m_delegate->nameFont = WidgetLook::PixelFont(QStringLiteral("Tahoma"), 11);
     connect(m_delegate, &RecordGridDelegate::editingStarted, this, &RecordGrid::SG1GetEditText);
     connect(m_delegate, &RecordGridDelegate::editingEnded, this, &RecordGrid::SG1EditCellDone);
     connect(m_delegate, &RecordGridDelegate::cellEdited, this,

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -25,24 +24,13 @@
 #include "Prompts.h"
 #include "RemoteAddress.h"
 #include "RemoteTransfer.h"
+#include "WidgetLook.h"
 
 namespace {
 
 const QString kHttpError = QStringLiteral("Błąd pobierania pliku z HTTP:\n");
 const QString kFtpError = QStringLiteral("Błąd pobierania pliku z FTP:\n");
 const QString kUploadError = QStringLiteral("Błąd wysyłania pliku na FTP:\n");
-
-// Masks the password with "*" whatever the platform style would draw.
-class AsteriskStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) {
-            return '*';
-        }
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 // Overwrites a secret before its memory is given back.
 void Wipe(QString& secret) {
@@ -53,14 +41,10 @@ void Wipe(QString& secret) {
 } // namespace
 
 TForm_ZdalnyPlik::TForm_ZdalnyPlik(Prompts& prompts, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_prompts(prompts) {
+    : QDialog(parent, WidgetLook::kFixedDialogFlags), m_prompts(prompts) {
     setObjectName(QStringLiteral("Form_ZdalnyPlik"));
     setModal(true);
-    QFont font(QStringLiteral("Tahoma")); // 8 pt
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WidgetLook::PixelFont(QStringLiteral("Tahoma"), 11)); // 8 pt
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize); // fits what is shown, cannot be resized
@@ -92,9 +76,7 @@ TForm_ZdalnyPlik::TForm_ZdalnyPlik(Prompts& prompts, QWidget* parent)
     Label4->setObjectName(QStringLiteral("Label4"));
     Edit2 = new QLineEdit(GroupBox1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    auto* asterisk = new AsteriskStyle;
-    asterisk->setParent(this);
-    Edit2->setStyle(asterisk);
+    WidgetLook::MaskWithAsterisks(Edit2, this);
     Label4->setBuddy(Edit2);
     CheckBox1 = new QCheckBox(QStringLiteral("Pokaż"), GroupBox1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));

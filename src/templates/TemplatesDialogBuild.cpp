@@ -29,6 +29,15 @@ QTableWidget* makeGrid(const char* name, int columns, QWidget* parent) {
     return grid;
 }
 
+// A panel's bar of small buttons for `actions`.
+QToolBar* makeToolBar(const char* name, const QList<QAction*>& actions, QWidget* parent) {
+    auto* bar = new QToolBar(parent);
+    bar->setObjectName(QLatin1StringView(name));
+    bar->setIconSize(QSize(16, 16));
+    bar->addActions(actions);
+    return bar;
+}
+
 } // namespace
 
 QAction* TForm_SzablonyKluczy::MakeAction(const char* name, const QString& caption, const char* imageOf) {
@@ -69,10 +78,7 @@ void TForm_SzablonyKluczy::CreateWidgets() {
 
     AdvPanel1 = new TCaptionPanel(QStringLiteral("Szablony"), AdvSplitter1);
     AdvPanel1->setObjectName(QStringLiteral("AdvPanel1"));
-    ToolBar1 = new QToolBar(AdvPanel1);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setIconSize(QSize(16, 16));
-    ToolBar1->addActions({aSzablonDodaj, aSzablonUsun, aSzablonNazwa});
+    ToolBar1 = makeToolBar("ToolBar1", {aSzablonDodaj, aSzablonUsun, aSzablonNazwa}, AdvPanel1);
     SG1 = makeGrid("SG1", 1, AdvPanel1);
     SG1->verticalHeader()->setVisible(false);
     AdvPanel1->layout()->addWidget(ToolBar1);
@@ -80,10 +86,7 @@ void TForm_SzablonyKluczy::CreateWidgets() {
 
     AdvPanel2 = new TCaptionPanel(QStringLiteral("Wiersze"), AdvSplitter1);
     AdvPanel2->setObjectName(QStringLiteral("AdvPanel2"));
-    ToolBar2 = new QToolBar(AdvPanel2);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setIconSize(QSize(16, 16));
-    ToolBar2->addActions({aWierszDodaj, aWierszUsun, aWierszNazwa});
+    ToolBar2 = makeToolBar("ToolBar2", {aWierszDodaj, aWierszUsun, aWierszNazwa}, AdvPanel2);
     SG2 = makeGrid("SG2", 1, AdvPanel2);
     QHeaderView* names = SG2->verticalHeader();
     names->setVisible(true);
