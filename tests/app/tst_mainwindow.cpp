@@ -42,6 +42,7 @@
 #include "TestFiles.h"
 #include "Unit1.h"
 #include "Unit_oprogramie.h"
+#include "UrlCatcher.h"
 
 namespace {
 
@@ -81,15 +82,6 @@ bool makeStaleSocket(const QString& path) {
     ::close(fd);
     return bound && QFile::exists(path);
 }
-
-// Receives what the program asks the desktop to open, in place of a browser or mail program.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 } // namespace
 
@@ -766,7 +758,7 @@ private slots:
         action(form, "aQuorim")->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-        QCOMPARE(catcher.opened,
+        QCOMPARE(catcher.urls,
                  QList<QUrl>({QUrl(TForm_OProgramie::WebAddress()),
                               QUrl(QStringLiteral("mailto:") + TForm_OProgramie::EmailAddress()),
                               QUrl(TForm_OProgramie::WebAddress())}));
