@@ -56,6 +56,18 @@ QString encodingText(const QByteArray& encoding) {
     return QString::fromLatin1(encoding);
 }
 
+// Fails with `reason` in `error`, when the caller asks for one.
+bool refuse(QString* error, const QString& reason) {
+    if (error) {
+        *error = reason;
+    }
+    return false;
+}
+
+QString unsupported(const QByteArray& encoding) {
+    return QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(encodingText(encoding));
+}
+
 // Where serialised markup stands, to decide how a character the target encoding lacks may be written.
 // pugixml escapes "<" in text and attribute values, so every "<" outside comments, CDATA, processing
 // instructions and the DOCTYPE starts markup.
@@ -368,19 +380,11 @@ QByteArray DeclaredEncoding(const char* data, std::size_t size) {
 }
 
 bool Accepts(const QByteArray& name, bool (*supported)(const QByteArray&), QString* error) {
-    QString reason;
     if (!name.isEmpty() && !IsWellFormedName(name)) {
-        reason = QStringLiteral("Nieprawidłowa deklaracja XML: encoding=\"%1\"")
-                     .arg(QString::fromUtf8(name.toPercentEncoding(" ")));
-    } else if (!supported(name)) {
-        reason = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(encodingText(name));
-    } else {
-        return true;
+        return refuse(error, QStringLiteral("Nieprawidłowa deklaracja XML: encoding=\"%1\"")
+                                 .arg(QString::fromUtf8(name.toPercentEncoding(" "))));
     }
-    if (error) {
-        *error = reason;
-    }
-    return false;
+    return supported(name) || refuse(error, unsupported(name));
 }
 
 bool IsAsciiCompatible(const QByteArray& name) {
@@ -406,10 +410,7 @@ bool IsAsciiCompatible(const QByteArray& name) {
 bool ToUtf8(const char* data, std::size_t size, const QByteArray& encoding, QByteArray& out, QString* error) {
     Iconv cd("UTF-8", encoding);
     if (!cd.valid()) {
-        if (error) {
-            *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(encodingText(encoding));
-        }
-        return false;
+        return refuse(error, unsupported(encoding));
     }
     QByteArray result(qsizetype(size + size / 2 + 64), Qt::Uninitialized);
     qsizetype used = 0;
@@ -417,18 +418,15 @@ bool ToUtf8(const char* data, std::size_t size, const QByteArray& encoding, QByt
     std::size_t left = size;
     const int err = cd.convert(in, left, result, used);
     if (err != 0) {
-        if (error) {
-            const auto pos = static_cast<qlonglong>(in - data);
-            *error = err == EINVAL
-                         ? QStringLiteral("Niepełny znak na końcu tekstu w kodowaniu %1 (pozycja %2)")
-                               .arg(encodingText(encoding))
-                               .arg(pos)
-                         : QStringLiteral("Bajt 0x%1 nie jest znakiem w kodowaniu %2 (pozycja %3)")
-                               .arg(uint(static_cast<unsigned char>(*in)), 2, 16, QLatin1Char('0'))
-                               .arg(encodingText(encoding))
-                               .arg(pos);
-        }
-        return false;
+        const auto pos = static_cast<qlonglong>(in - data);
+        return refuse(error, err == EINVAL
+                                 ? QStringLiteral("Niepełny znak na końcu tekstu w kodowaniu %1 (pozycja %2)")
+                                       .arg(encodingText(encoding))
+                                       .arg(pos)
+                                 : QStringLiteral("Bajt 0x%1 nie jest znakiem w kodowaniu %2 (pozycja %3)")
+                                       .arg(uint(static_cast<unsigned char>(*in)), 2, 16, QLatin1Char('0'))
+                                       .arg(encodingText(encoding))
+                                       .arg(pos));
     }
     result.truncate(used);
     out = std::move(result);
@@ -451,10 +449,7 @@ bool FromUtf8Xml(const char* data, std::size_t size, const QByteArray& encoding,
                  QString* error) {
     Iconv cd(encoding, "UTF-8");
     if (!cd.valid()) {
-        if (error) {
-            *error = QStringLiteral("Nieobsługiwane kodowanie znaków: %1").arg(encodingText(encoding));
-        }
-        return false;
+        return refuse(error, unsupported(encoding));
     }
     QByteArray result(qsizetype(size + size / 8 + 64), Qt::Uninitialized);
     qsizetype used = 0;
@@ -470,11 +465,8 @@ bool FromUtf8Xml(const char* data, std::size_t size, const QByteArray& encoding,
         int length = 0;
         const char32_t cp = decodeUtf8(reinterpret_cast<const unsigned char*>(in), left, length);
         if (length == 0) {
-            if (error) {
-                *error = QStringLiteral("Niepoprawny zapis UTF-8 w dokumencie (pozycja %1)")
-                             .arg(static_cast<qlonglong>(pos));
-            }
-            return false;
+            return refuse(error, QStringLiteral("Niepoprawny zapis UTF-8 w dokumencie (pozycja %1)")
+                                     .arg(static_cast<qlonglong>(pos)));
         }
         const MarkupScanner::State state = scanner.stateAt(pos);
         QByteArray reference = "&#" + QByteArray::number(quint32(cp)) + ';';
@@ -485,13 +477,10 @@ bool FromUtf8Xml(const char* data, std::size_t size, const QByteArray& encoding,
         const char* refIn = reference.constData();
         std::size_t refLeft = std::size_t(reference.size());
         if (reference.isEmpty() || cd.convert(refIn, refLeft, result, used) != 0) {
-            if (error) {
-                *error = QStringLiteral("Znaku U+%1 nie da się zapisać w kodowaniu %2 (pozycja %3)")
-                             .arg(uint(cp), 4, 16, QLatin1Char('0'))
-                             .arg(encodingText(encoding))
-                             .arg(static_cast<qlonglong>(pos));
-            }
-            return false;
+            return refuse(error, QStringLiteral("Znaku U+%1 nie da się zapisać w kodowaniu %2 (pozycja %3)")
+                                     .arg(uint(cp), 4, 16, QLatin1Char('0'))
+                                     .arg(encodingText(encoding))
+                                     .arg(static_cast<qlonglong>(pos)));
         }
         in += length;
         left -= std::size_t(length);
