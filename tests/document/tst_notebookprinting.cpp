@@ -343,7 +343,7 @@ private slots:
 
     // Cancelling the print dialog builds nothing and prints nothing.
     void printDialogCancelled() {
-        PdfPrintPart part(QPageSize(QPageSize::A4));
+        PdfPrintPart part{QPageSize(QPageSize::A4)};
         onNextModal<QPrintDialog>([](QPrintDialog* d) { d->reject(); });
         bool built = false;
         QSignalSpy about(&part.printing, &NotebookPrinting::aboutToPrint);
@@ -361,7 +361,7 @@ private slots:
 
     // OK in the print dialog prints to the printer chosen there, here a PDF file.
     void printDialogConfirmed() {
-        PdfPrintPart part(QPageSize(QPageSize::A4));
+        PdfPrintPart part{QPageSize(QPageSize::A4)};
         QString shownFile;
         onNextModal<QPrintDialog>([&shownFile](QPrintDialog* d) {
             if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("filename"))) {
@@ -390,7 +390,7 @@ private slots:
 
     // "Podgląd..." in the print dialog shows the pages instead of printing them.
     void previewFromThePrintDialog() {
-        PdfPrintPart part(QPageSize(QPageSize::A5));
+        PdfPrintPart part{QPageSize(QPageSize::A5)};
         const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(part.printing.Printer());
         QStringList lines;
         for (int i = 0; i < 2 * layout.linesPerPage + 1; ++i) {
