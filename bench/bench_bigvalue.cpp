@@ -40,11 +40,6 @@ void isolate(QTemporaryDir& dir) {
     }
 }
 
-bool resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 // The record holding the huge value: the first record of the root.
 pugi::xml_node bigRecord(pugi::xml_node root) {
     return root.child("Key");
@@ -84,19 +79,6 @@ int peakChild(const QString& mode, const QString& path) {
     std::printf("%ld %ld\n", baseline, statusKb("VmHWM"));
     std::fflush(stdout);
     return ok ? 0 : 2;
-}
-
-double peakMb(const QString& mode, const QString& path) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), mode, path});
-    child.waitForFinished(-1);
-    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (child.exitCode() != 0 || parts.size() != 2) {
-        std::fprintf(stderr, "peak child '%s' failed (%d)\n", qPrintable(mode), child.exitCode());
-        std::exit(1);
-    }
-    return double(parts[1].toLong() - parts[0].toLong()) / 1024.0;
 }
 
 } // namespace
@@ -143,9 +125,9 @@ int main(int argc, char** argv) {
              WholeFile::WriteAtomically(path, bytes, nullptr) && ok;
         doc.NewNotebook();
         bytes = QByteArray();
-        const double raw = peakMb(QStringLiteral("raw"), path);
+        const double raw = childPeakGrowthMb(QStringLiteral("raw"), path);
         const double copy = 2.0 * double(units) / 1048576.0;
-        const double ours = peakMb(QStringLiteral("ours"), path);
+        const double ours = childPeakGrowthMb(QStringLiteral("ours"), path);
         std::printf("%-44s %9.1f %9.1f %9.1f %7.3f %6s\n", where, raw, raw + copy, ours, ours / (raw + copy),
                     "1.2");
     }

@@ -108,12 +108,6 @@ void repaintFrame(TForm_1VLM& form) {
     EditorArea(form)->currentWidget()->repaint();
 }
 
-// Resets the high-water mark to the current resident size (Linux 4.0 and later).
-bool resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 int peakChild(const QString& mode, const QString& path) {
     long baseline = 0;
     bool reset = false;
@@ -142,19 +136,6 @@ int peakChild(const QString& mode, const QString& path) {
     }
     std::fflush(stdout);
     return ok ? 0 : 2;
-}
-
-double peakMb(const QString& mode, const QString& path, bool* reset) {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), mode, path});
-    child.waitForFinished(-1);
-    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (child.exitCode() != 0 || parts.size() != 3) {
-        std::fprintf(stderr, "peak child '%s' failed (%d)\n", qPrintable(mode), child.exitCode());
-        std::exit(1);
-    }
-    *reset = *reset && parts[2] == "1";
-    return double(parts[1].toLong() - parts[0].toLong()) / 1024.0;
 }
 
 // Every record of the document, in document order.
@@ -371,8 +352,8 @@ int main(int argc, char** argv) {
 
     // Peak memory first, in fresh processes, before this one has grown.
     bool resetWorked = true;
-    const double rawPeak = peakMb(QStringLiteral("raw"), path, &resetWorked);
-    const double ourPeak = peakMb(QStringLiteral("ours"), path, &resetWorked);
+    const double rawPeak = childPeakGrowthMb(QStringLiteral("raw"), path, &resetWorked);
+    const double ourPeak = childPeakGrowthMb(QStringLiteral("ours"), path, &resetWorked);
 
     BenchPrompts prompts;
     TForm_1VLM form(prompts);
