@@ -1,15 +1,23 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class Prompts;
-class QLocalServer;
+class QSocketNotifier;
 
 // The single-copy guard: a copy of the program started while another runs asks whether to switch to
 // it. Every running copy listens, however it came to run (first, allowed after the question, or started
 // with the guard off), each at a socket of its own in one folder per user, so a later copy finds any of
 // them.
+//
+// The sockets are plain local stream sockets watched by the event loop: a later copy connects, and when
+// told to switch sends the line "restore". A copy answers only peers of its own user, reads at most a
+// short line from each and never waits for one, so a peer that sends garbage or nothing cannot hold it up.
 //
 // Needs: `Prompts` (the question) and the folder where the copies meet (empty: this copy neither finds
 // others nor is found). Announces: `restoreRequested` (a later copy asks this one to come to the front).
@@ -18,6 +26,8 @@ class SingleCopyGuard : public QObject {
 
 public:
     SingleCopyGuard(Prompts& prompts, QString folder, QObject* parent = nullptr);
+    // Stops listening; the socket goes with it.
+    ~SingleCopyGuard() override;
 
     // The folder, one per user, where every running copy listens; empty when no folder safe for it can
     // be had (one that others may enter, or not ours).
@@ -28,15 +38,30 @@ public:
     // Otherwise this copy listens for later ones from now on and the answer is false.
     bool CheckSingleCopy(bool blockCopies);
     // Whether this copy answers later ones.
-    bool Listening() const { return m_server != nullptr; }
+    bool Listening() const { return m_listener >= 0; }
+
+    // Later copies connected at once; more are turned away until one of them is done.
+    static constexpr int MaxPeers = 16;
+    // The longest line a peer may send; a longer one ends its connection.
+    static constexpr int MaxLineLength = 64;
 
 signals:
     void restoreRequested();
 
 private:
+    struct Peer;
+
     void listenForOtherCopies();
+    void acceptPeers();
+    void readPeer(Peer* peer);
+    void dropPeer(Peer* peer);
 
     Prompts& m_prompts;
     QString m_folder;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier* m_listenerNotifier = nullptr;
+    QByteArray m_socketPath; // where this copy listens, as the file system spells it
+    quint64 m_socketDevice = 0;
+    quint64 m_socketInode = 0; // removed at the end only while the name is still this copy's socket
+    std::vector<std::unique_ptr<Peer>> m_peers;
 };

@@ -12,8 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineF>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -28,10 +26,8 @@
 #include <QToolButton>
 
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
+#include "LocalSockets.h"
 #include "MainWindowParts.h"
 #include "NotebookFiles.h"
 #include "NotebookSession.h"
@@ -66,21 +62,6 @@ QStringList menuEntries(const QMenu* menu) {
         entries << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     }
     return entries;
-}
-
-// Leaves a socket file behind with nobody listening, as a crashed copy would.
-bool makeStaleSocket(const QString& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    if (fd < 0 || static_cast<std::size_t>(native.size()) >= sizeof(address.sun_path)) {
-        return false;
-    }
-    std::copy(native.begin(), native.end(), address.sun_path);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return bound && QFile::exists(path);
 }
 
 } // namespace
@@ -555,7 +536,7 @@ private slots:
         const QString folder = SingleCopyGuard::DefaultFolder();
         QVERIFY(!folder.isEmpty());
         const QString stale = folder + QStringLiteral("/999999-1");
-        QLocalServer::removeServer(stale);
+        QFile::remove(stale);
         QVERIFY(makeStaleSocket(stale));
         ScriptedPrompts prompts; // any question would throw and show up as a creation fault
         TForm_1VLM form(prompts);
@@ -563,10 +544,41 @@ private slots:
         QVERIFY(prompts.notices.isEmpty());
         // The crashed copy's socket went; the new copy's own answers.
         QCOMPARE(QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden).size(), 1);
-        QLocalSocket probe;
-        probe.connectToServer(folder + u'/' +
-                              QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden).constFirst());
-        QVERIFY(probe.waitForConnected(2000));
+        const LocalClient probe(
+            folder + u'/' + QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden).constFirst());
+        QVERIFY(probe.connected());
+    }
+
+    // A copy killed outright leaves its socket behind; the next copy starts without a question, takes
+    // the place over and answers in its turn.
+    void killedCopyIsNotFound() {
+        const QString folder = SingleCopyGuard::DefaultFolder();
+        QVERIFY(!folder.isEmpty());
+        const auto sockets = [&folder] {
+            return QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden);
+        };
+        QVERIFY(sockets().isEmpty());
+        QProcess crashing;
+        crashing.start(QCoreApplication::applicationDirPath() + QStringLiteral("/singlecopy_peer"),
+                       {QStringLiteral("no"), QStringLiteral("stay")});
+        QVERIFY(crashing.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += crashing.readAllStandardOutput()).contains("terminated=0"), 20000);
+        QCOMPARE(out.contains("questions=\n"), true);
+        const QStringList left = sockets();
+        QCOMPARE(left.size(), 1);
+        crashing.kill();
+        QVERIFY(crashing.waitForFinished());
+        QCOMPARE(sockets(), left);
+
+        ScriptedPrompts prompts; // any question would throw and show up as a creation fault
+        TForm_1VLM form(prompts);
+        QVERIFY(prompts.questions.isEmpty());
+        QVERIFY(prompts.notices.isEmpty());
+        const QStringList now = sockets();
+        QCOMPARE(now.size(), 1);
+        QVERIFY(now != left);
+        QVERIFY(LocalClient(folder + u'/' + now.constFirst()).connected());
     }
 
     // The folder where copies meet is the user's alone: one that others may enter is not used.
