@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "AppIcons.h"
+#include "AppStyle.h"
 
 VellumarApplication::VellumarApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Vellumar"));
@@ -16,6 +17,7 @@ VellumarApplication::VellumarApplication(int& argc, char** argv) : QApplication(
     setApplicationVersion(QStringLiteral(VELLUMAR_FILE_VERSION));
     // The main window ends the program itself; a hidden main window in the tray must not end it.
     setQuitOnLastWindowClosed(false);
+    AppStyle::Install();
 }
 
 bool VellumarApplication::notify(QObject* receiver, QEvent* event) {

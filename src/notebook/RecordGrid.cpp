@@ -59,6 +59,10 @@ private:
 } // namespace
 
 RecordGrid::RecordGrid(QWidget* parent) : QTableWidget(parent) {
+    // The name cells are the rows' headings: the grid shows no header. Hidden before the columns are
+    // made, the headers measure no text (a highlighted section's text would be measured in bold).
+    horizontalHeader()->setVisible(false);
+    verticalHeader()->setVisible(false);
     setColumnCount(2);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
