@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "LocalSockets.h"
@@ -112,6 +115,60 @@ private slots:
         QCOMPARE(prompts.questions.size(), 1);
         QTRY_COMPARE(restored.size(), restores + 1);
         QVERIFY(QFile::exists(socket));
+    }
+
+    // Another user's process is not served even where it can reach the socket (here the socket's mode is
+    // opened on purpose): it is cut off and cannot bring the copy to the front. Needs root, to run the
+    // peer as another user.
+    void otherUsersAreNotServed() {
+        if (::getuid() != 0) {
+            QSKIP("needs root to run a peer as another user");
+        }
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        ScriptedPrompts prompts;
+        SingleCopyGuard first(prompts, dir.path());
+        QSignalSpy restored(&first, &SingleCopyGuard::restoreRequested);
+        QVERIFY(!first.CheckSingleCopy(true));
+        const QString socket = dir.path() + u'/' + entries(dir.path()).constFirst();
+        QVERIFY(QFile::setPermissions(socket, QFileDevice::Permissions(0x6666)));
+        sockaddr_un address;
+        QVERIFY(localAddress(socket, address));
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Only calls that are safe after fork: exit code 0 when the copy hung up on us unanswered.
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(2);
+            }
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            const timeval limit{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+                ::_exit(3);
+            }
+            ::send(fd, "restore\n", 8, MSG_NOSIGNAL);
+            char byte = 0;
+            const ssize_t got = ::recv(fd, &byte, 1, 0);
+            ::_exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 4);
+        }
+        QVERIFY(child > 0);
+        int status = -1;
+        bool reaped = false;
+        const auto finished = [&] {
+            return reaped || (reaped = ::waitpid(child, &status, WNOHANG) == child);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(finished(), 10000);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QTest::qWait(50);
+        QCOMPARE(restored.size(), 0);
+
+        // The copy's own user is still served.
+        LocalClient own(socket);
+        QVERIFY(own.send("restore\n"));
+        QTRY_COMPARE(restored.size(), 1);
     }
 
     // Only so many peers are served at once: one more is turned away, and once one of them has gone a
