@@ -1,11 +1,15 @@
 #include "NotebookTreeView.h"
 
+#include <QAccessible>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
 
-NotebookTreeView::NotebookTreeView(QWidget* parent) : QTreeView(parent) {
+#include "NotebookTreeViewRows.h"
+
+NotebookTreeView::NotebookTreeView(QWidget* parent)
+    : QTreeView(parent), m_rows(std::make_unique<NotebookTreeViewRows>(this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setDragDropMode(QAbstractItemView::DragDrop);
@@ -16,6 +20,116 @@ NotebookTreeView::NotebookTreeView(QWidget* parent) : QTreeView(parent) {
     viewport()->setAcceptDrops(true);
     setAutoExpandDelay(800);
 }
+
+NotebookTreeView::~NotebookTreeView() = default;
+
+// ---- rows changed in the model -----------------------------------------------------------------------
+
+void NotebookTreeView::setModel(QAbstractItemModel* newModel) {
+    if (newModel == model()) {
+        return;
+    }
+    for (const QMetaObject::Connection& connection : std::as_const(m_modelConnections)) {
+        disconnect(connection);
+    }
+    m_modelConnections.clear();
+    m_rows->Forget();
+    QTreeView::setModel(newModel);
+    if (!newModel) {
+        return;
+    }
+    // QTreeView takes removals in its rowsRemoved slot and moves in a private slot of QAbstractItemView,
+    // both connected by name; they come here first instead. When Qt connects them otherwise (the
+    // disconnection fails), QTreeView keeps them and lays out everything again after each.
+    m_takesRemovals = disconnect(newModel, SIGNAL(rowsRemoved(QModelIndex, int, int)), this,
+                                 SLOT(rowsRemoved(QModelIndex, int, int)));
+    if (m_takesRemovals) {
+        m_modelConnections.append(
+            connect(newModel, &QAbstractItemModel::rowsRemoved, this, &NotebookTreeView::rowsRemovedHere));
+    }
+    if (disconnect(newModel, SIGNAL(rowsMoved(QModelIndex, int, int, QModelIndex, int)), this,
+                   SLOT(_q_rowsMoved(QModelIndex, int, int, QModelIndex, int)))) {
+        m_modelConnections.append(connect(newModel, &QAbstractItemModel::rowsAboutToBeMoved, this,
+                                          &NotebookTreeView::rowsAboutToMove));
+        m_modelConnections.append(
+            connect(newModel, &QAbstractItemModel::rowsMoved, this, &NotebookTreeView::rowsMovedHere));
+    }
+}
+
+qsizetype NotebookTreeView::RowChangesInPlace() const {
+    return m_rows->Count();
+}
+
+// What QTreeView does after it laid out its rows again.
+void NotebookTreeView::changedInPlace() {
+    updateGeometries();
+    viewport()->update();
+    if (isVisible() && state() == QAbstractItemView::EditingState && currentIndex().isValid()) {
+        scrollTo(currentIndex());
+    }
+}
+
+void NotebookTreeView::rowsInserted(const QModelIndex& parent, int start, int end) {
+    if (!m_rows->Inserted(parent, start, end)) {
+        QTreeView::rowsInserted(parent, start, end);
+        return;
+    }
+    QAbstractItemView::rowsInserted(parent, start, end);
+    changedInPlace();
+}
+
+void NotebookTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    if (!m_takesRemovals) {
+        QTreeView::rowsAboutToBeRemoved(parent, start, end);
+        return;
+    }
+    // The current item and the editors first, on the rows as they are: it may scroll.
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    if (!m_rows->AboutToRemove(parent, start, end)) {
+        m_rows->Drop(); // as QTreeView: laid out again once the rows are gone
+    }
+}
+
+void NotebookTreeView::rowsRemovedHere(const QModelIndex& parent, int start, int end) {
+    if (!m_rows->Removed(parent, start, end)) {
+        QTreeView::rowsRemoved(parent, start, end);
+        return;
+    }
+    setState(QAbstractItemView::NoState);
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::RowsRemoved);
+        event.setFirstRow(start);
+        event.setLastRow(end);
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
+    changedInPlace();
+}
+
+void NotebookTreeView::rowsAboutToMove(const QModelIndex& source, int start, int end,
+                                       const QModelIndex& destination, int row) {
+    m_rows->AboutToMove(source, start, end, destination, row);
+}
+
+void NotebookTreeView::rowsMovedHere(const QModelIndex& source, int start, int end,
+                                     const QModelIndex& destination, int row) {
+    const bool inPlace = m_rows->Moved(source, start, end, destination, row);
+    if (!inPlace) {
+        scheduleDelayedItemsLayout();
+    }
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
+    if (inPlace) {
+        changedInPlace();
+    }
+}
+
+// ---- selection and editing ---------------------------------------------------------------------------
 
 QItemSelectionModel::SelectionFlags NotebookTreeView::selectionCommand(const QModelIndex& index,
                                                                        const QEvent* event) const {
