@@ -89,7 +89,16 @@ QString differenceFromFreshLayout(NotebookTreeView& view, QTreeView& fresh) {
                                                                                        describe(b));
         }
         if (view.visualRect(a) != fresh.visualRect(b)) {
-            return u"row %1 (%2) is drawn at %3,%4 %5x%6, in a fresh layout at %7,%8 %9x%10"_s.arg(row).arg(describe(a)).arg(view.visualRect(a).x()).arg(view.visualRect(a).y()).arg(view.visualRect(a).width()).arg(view.visualRect(a).height()).arg(fresh.visualRect(b).x()).arg(fresh.visualRect(b).y()).arg(fresh.visualRect(b).width()).arg(fresh.visualRect(b).height());
+            return u"row %1 (%2) is drawn at %3,%4 %5x%6, in a fresh layout at %7,%8 %9x%10"_s.arg(row)
+                .arg(describe(a))
+                .arg(view.visualRect(a).x())
+                .arg(view.visualRect(a).y())
+                .arg(view.visualRect(a).width())
+                .arg(view.visualRect(a).height())
+                .arg(fresh.visualRect(b).x())
+                .arg(fresh.visualRect(b).y())
+                .arg(fresh.visualRect(b).width())
+                .arg(fresh.visualRect(b).height());
         }
         if (view.isExpanded(a) != fresh.isExpanded(b)) {
             return u"row %1 (%2) is open in one view only"_s.arg(row).arg(describe(a));
@@ -241,7 +250,13 @@ void TestTreeViewRows::notebookChangesKeepAFreshLayout() {
     // What the sequence went through, checked at the end so that a change of the generator cannot
     // quietly leave a case out.
     QMap<QString, int> covered;
-    const qsizetype inPlaceBefore = view.RowChangesInPlace();
+    // Every removal and move, and every insertion under an open folder shown, is taken in place; none
+    // is left to a layout of every row, even one that repairs a list that came out wrong.
+    qsizetype expectedInPlace = view.RowChangesInPlace();
+    connect(&model, &QAbstractItemModel::rowsInserted, &view,
+            [&](const QModelIndex& parent) { expectedInPlace += shownOpen(parent) ? 1 : 0; });
+    connect(&model, &QAbstractItemModel::rowsRemoved, &view, [&] { ++expectedInPlace; });
+    connect(&model, &QAbstractItemModel::rowsMoved, &view, [&] { ++expectedInPlace; });
     for (int step = 0; step < 400; ++step) {
         QModelIndexList items;
         collect(model, root, items);
@@ -347,12 +362,13 @@ void TestTreeViewRows::notebookChangesKeepAFreshLayout() {
         }
         failure = differenceFromFreshLayout(view, fresh);
         QVERIFY2(failure.isEmpty(), qPrintable(u"step %1, %2: %3"_s.arg(step).arg(what, failure)));
+        QVERIFY2(view.RowChangesInPlace() == expectedInPlace,
+                 qPrintable(u"step %1, %2: not taken in place"_s.arg(step).arg(what)));
         // Some folders are emptied and filled again: keep the notebook from shrinking to nothing.
         if (model.rowCount(root) < 3) {
             model.AppendChild(root, "Dir", captionAt(step));
         }
     }
-    QVERIFY(view.RowChangesInPlace() - inPlaceBefore > 200);
     for (const char* expected : {"add first", "add middle", "add last", "add into a closed folder", "rename",
                                  "move between open folders", "move into a closed folder",
                                  "move out of a closed folder", "move a folder with open folders inside",
