@@ -387,6 +387,8 @@ void TestTreeViewRows::rangesOfRowsKeepAFreshLayout_data() {
     QTest::newRow("rows inserted into a closed folder") << u"insert closed 1 2"_s;
     QTest::newRow("rows inserted into an empty open folder") << u"insert empty 0 2"_s;
     QTest::newRow("rows inserted at the top level") << u"insert top 1 2"_s;
+    // Rows of one height take the first row's height.
+    QTest::newRow("a taller first row inserted") << u"insert top 0 1 tall"_s;
     QTest::newRow("rows removed from the middle of an open folder") << u"remove open 1 3"_s;
     QTest::newRow("every row removed from an open folder") << u"remove open all"_s;
     QTest::newRow("rows removed from a closed folder") << u"remove closed 0 2"_s;
@@ -439,6 +441,11 @@ void TestTreeViewRows::rangesOfRowsKeepAFreshLayout() {
         QList<QStandardItem*> rows;
         for (int i = 0; i < words.at(3).toInt(); ++i) {
             rows << folder(u"new %1"_s.arg(i), i);
+            if (words.size() > 4) {
+                QFont tall = view.font();
+                tall.setPointSize(tall.pointSize() * 3);
+                rows.last()->setFont(tall);
+            }
         }
         if (target) {
             target->insertRows(row, rows);
