@@ -14,6 +14,7 @@
 #include "NotebookSession.h"
 #include "NotebookTree.h"
 #include "NotebookTreeModel.h"
+#include "NotebookTreeView.h"
 #include "ProcessStatus.h"
 #include "Prompts.h"
 #include "Unit1.h"
@@ -171,6 +172,10 @@ struct BigFolderFigures {
     RecordChanges allOpen; // every folder open: 110 000 rows shown
     RecordChanges twoOpen; // only the two folders changed open: 30 000 rows shown
     Figure removeFolder;   // a folder of 10 000 records deleted and the view painted
+    // Rows inserted, removed or moved in the model while records and the folders changed, and how many
+    // of those the view took in place instead of laying out every shown row again.
+    qsizetype rowChanges = 0;
+    qsizetype inPlace = 0;
     bool ok = true;
 };
 
@@ -194,6 +199,7 @@ BigFolderFigures bigFolders(TForm_1VLM& form, const QString& folderPath) {
     f.ok = treeShown(form);
     NotebookTreeModel* model = form.Tree().Model();
     QTreeView* view = TreeView1(form);
+    auto* treeView = qobject_cast<NotebookTreeView*>(view);
     const QModelIndex root = model->RootIndex();
     form.Tree().SelectItem(root); // no record of the folders below is in the editor
     const auto paint = [&] { view->viewport()->repaint(); };
@@ -222,6 +228,12 @@ BigFolderFigures bigFolders(TForm_1VLM& form, const QString& folderPath) {
 
     const QModelIndex into = folders[0];
     const QModelIndex other = folders[1];
+    const qsizetype inPlaceBefore = treeView ? treeView->RowChangesInPlace() : 0;
+    const auto countChange = [&f] { ++f.rowChanges; };
+    const QMetaObject::Connection counted[] = {
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, view, countChange),
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, countChange),
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, view, countChange)};
     const auto changeRecords = [&](RecordChanges& figures) {
         Timings add;
         Timings rename;
@@ -284,6 +296,10 @@ BigFolderFigures bigFolders(TForm_1VLM& form, const QString& folderPath) {
     }
     f.removeFolder = medians(removeFolder);
     f.ok = f.ok && model->rowCount(root) == rootRows - 5;
+    for (const QMetaObject::Connection& connection : counted) {
+        QObject::disconnect(connection);
+    }
+    f.inPlace = treeView ? treeView->RowChangesInPlace() - inPlaceBefore : 0;
     return f;
 }
 
@@ -306,9 +322,11 @@ void printBigFolders(const BigFolderFigures& big) {
     changes("every folder open (110 000 rows shown):", big.allOpen);
     changes("only the two folders changed open (30 000 rows shown):", big.twoOpen);
     row("delete a folder of 10 000 records, painted", big.removeFolder, "50");
-    std::printf("  (Qt's tree view lays out every shown row again after a row is added, moved or removed,\n"
-                "   and paints what it shows: each change holds both references once;\n"
-                "   cpu: this thread's processor time, which leaves out waiting for a processor)\n");
+    std::printf(
+        "  (rows inserted, removed or moved in the model: %lld, taken in place by the view: %lld;\n"
+        "   the others make the view lay out every shown row again, as Qt's tree view does after each;\n"
+        "   cpu: this thread's processor time, which leaves out waiting for a processor)\n",
+        static_cast<long long>(big.rowChanges), static_cast<long long>(big.inPlace));
 }
 
 } // namespace
