@@ -55,10 +55,28 @@ int NotebookTreeViewRows::level(int at) const {
     return at < 0 ? -1 : int(d->viewItems.at(at).level);
 }
 
-// The position of the child `row` of the open item at `parentAt`, counting the shown rows below each
-// child before it; the end of the parent's rows when `row` is its number of children.
-int NotebookTreeViewRows::childPosition(int parentAt, int row) const {
+// The position of the child before the one at `at` (or before the end of the parent's rows).
+int NotebookTreeViewRows::previousSibling(int parentAt, int at) const {
+    const QTreeViewItem* items = d->viewItems.constData();
+    int before = at - 1;
+    while (before > parentAt && items[before].parentItem != parentAt) {
+        before = items[before].parentItem;
+    }
+    return before > parentAt ? before : kUnknown;
+}
+
+// The position of the child `row` of the open item at `parentAt`, which has `childCount` children
+// listed, counting the shown rows below each child on the way: from the first child, or back from the
+// end when that is nearer. The end of the parent's rows when `row` is `childCount`.
+int NotebookTreeViewRows::childPosition(int parentAt, int row, int childCount) const {
     const int end = subtreeEnd(parentAt);
+    if (row > childCount / 2) {
+        int at = end;
+        for (int k = childCount; k > row && at >= 0; --k) {
+            at = previousSibling(parentAt, at);
+        }
+        return at;
+    }
     const QTreeViewItem* items = d->viewItems.constData();
     int at = parentAt + 1;
     for (int k = 0; k < row; ++k) {
@@ -86,7 +104,7 @@ int NotebookTreeViewRows::positionOf(const QModelIndex& index) const {
         if (!open(at)) {
             return kNotShown;
         }
-        at = childPosition(at, path[k].row());
+        at = childPosition(at, path[k].row(), d->model->rowCount(path[k].parent()));
         if (at < 0 || at >= d->viewItems.size()) {
             return kUnknown;
         }
@@ -105,6 +123,24 @@ void NotebookTreeViewRows::addToTotals(int at, int delta) {
     }
 }
 
+// Whether the position `at` among the children of the item at `parentAt` is that of the child `row`, as
+// the list had it before the change: the child's own item there, or the end after the child before.
+bool NotebookTreeViewRows::isPlaceOf(int parentAt, int at, int row) const {
+    const int end = subtreeEnd(parentAt);
+    if (at < end) {
+        const QTreeViewItem& item = d->viewItems.at(at);
+        return at > parentAt && item.parentItem == parentAt && item.index.row() == row;
+    }
+    if (at != end) {
+        return false;
+    }
+    if (row == 0) {
+        return end == parentAt + 1;
+    }
+    const int before = previousSibling(parentAt, at);
+    return before >= 0 && d->viewItems.at(before).index.row() == row - 1;
+}
+
 // Whether the item has the mark of an item with children, as a fresh layout gives it.
 void NotebookTreeViewRows::refreshHasChildren(int at, const QModelIndex& index) {
     if (at < 0) {
@@ -114,30 +150,42 @@ void NotebookTreeViewRows::refreshHasChildren(int at, const QModelIndex& index) 
     item.hasChildren = item.expanded ? item.total > 0 : d->hasVisibleChildren(index);
 }
 
-// Walks the children of the open item at `parentAt`: gives the rows from `fromRow` to `toRow` the model's
-// index of their row now, and every child its parent and whether a sibling follows. Whether the children
-// found are the model's.
-bool NotebookTreeViewRows::refreshChildren(int parentAt, const QModelIndex& parent, int fromRow, int toRow) {
+// Walks the children of the open item at `parentAt` from the child `fromRow`, at `fromAt`, up to the child
+// `toRow` or the last: gives each the model's index of its row now, its parent and whether a sibling
+// follows, and the sibling before it too. Whether the children found are the model's.
+bool NotebookTreeViewRows::refreshChildren(int parentAt, const QModelIndex& parent, int fromAt, int fromRow,
+                                           int toRow) {
     const int end = subtreeEnd(parentAt);
     QTreeViewItem* items = d->viewItems.data();
-    int at = parentAt + 1;
-    int row = 0;
-    int lastChild = -1;
-    while (at < end) {
+    int at = fromAt;
+    int row = fromRow;
+    int lastVisited = kUnknown;
+    while (at < end && row <= toRow) {
         QTreeViewItem& item = items[at];
-        if (row >= fromRow && row <= toRow) {
-            item.index = d->model->index(row, 0, parent);
-        }
+        item.index = d->model->index(row, 0, parent);
         item.parentItem = parentAt;
         item.hasMoreSiblings = true;
-        lastChild = at;
+        lastVisited = at;
         at += int(item.total) + 1;
         ++row;
     }
-    if (lastChild >= 0) {
-        items[lastChild].hasMoreSiblings = false;
+    if (at > end) {
+        return false;
     }
-    return at == end && row == d->model->rowCount(parent);
+    const int before = fromRow > 0 ? previousSibling(parentAt, fromAt) : kUnknown;
+    if (fromRow > 0 && before < 0) {
+        return false;
+    }
+    if (before >= 0) {
+        items[before].hasMoreSiblings = lastVisited >= 0;
+    }
+    if (at < end) {
+        return true;
+    }
+    if (lastVisited >= 0) {
+        items[lastVisited].hasMoreSiblings = false;
+    }
+    return row == d->model->rowCount(parent);
 }
 
 // New items for the rows `first`..`last` of `parent` (open, at `parentAt`) at position `at`; the open ones
@@ -161,7 +209,7 @@ bool NotebookTreeViewRows::insertRows(int parentAt, const QModelIndex& parent, i
         refreshHasChildren(i, index);
     }
     refreshHasChildren(parentAt, parent);
-    return refreshChildren(parentAt, parent, first);
+    return refreshChildren(parentAt, parent, at, first);
 }
 
 bool NotebookTreeViewRows::Inserted(const QModelIndex& parent, int first, int last) {
@@ -173,8 +221,9 @@ bool NotebookTreeViewRows::Inserted(const QModelIndex& parent, int first, int la
     if (parentAt < -1 || !open(parentAt)) {
         return false;
     }
-    const int at = childPosition(parentAt, first);
-    if (at < 0) {
+    const int count = last - first + 1;
+    const int at = childPosition(parentAt, first, d->model->rowCount(parent) - count);
+    if (at < 0 || !isPlaceOf(parentAt, at, first)) {
         return false;
     }
     const bool consistent = insertRows(parentAt, parent, first, last, at);
@@ -212,12 +261,15 @@ bool NotebookTreeViewRows::note(const QModelIndex& source, int first, int last,
     }
     if (open(plan.sourceAt)) {
         const int end = subtreeEnd(plan.sourceAt);
-        plan.from = childPosition(plan.sourceAt, first);
+        plan.from = childPosition(plan.sourceAt, first, d->model->rowCount(source));
+        if (plan.from < 0 || plan.from >= end || !isPlaceOf(plan.sourceAt, plan.from, first)) {
+            return false;
+        }
         plan.to = plan.from;
         for (int k = first; k <= last && plan.to >= 0; ++k) {
             plan.to = plan.to < end ? plan.to + int(d->viewItems.at(plan.to).total) + 1 : kUnknown;
         }
-        if (plan.from < 0 || plan.to < 0 || plan.from >= end) {
+        if (plan.to < 0) {
             return false;
         }
         plan.fromId = d->viewItems.at(plan.from).index.internalId();
@@ -228,8 +280,8 @@ bool NotebookTreeViewRows::note(const QModelIndex& source, int first, int last,
             return false;
         }
         if (open(plan.destinationAt)) {
-            plan.insertAt = childPosition(plan.destinationAt, row);
-            if (plan.insertAt < 0 ||
+            plan.insertAt = childPosition(plan.destinationAt, row, d->model->rowCount(destination));
+            if (plan.insertAt < 0 || !isPlaceOf(plan.destinationAt, plan.insertAt, row) ||
                 (plan.from >= 0 && plan.insertAt > plan.from && plan.insertAt < plan.to)) {
                 return false;
             }
@@ -266,7 +318,7 @@ bool NotebookTreeViewRows::Removed(const QModelIndex& parent, int first, int las
         const int count = plan.to - plan.from;
         d->removeViewItems(plan.from, count);
         addToTotals(plan.sourceAt, -count);
-        consistent = refreshChildren(plan.sourceAt, parent, first);
+        consistent = refreshChildren(plan.sourceAt, parent, plan.from, first);
     }
     refreshHasChildren(plan.sourceAt, parent);
     // The open folders removed with the rows: a fresh layout forgets them too.
@@ -294,7 +346,7 @@ bool NotebookTreeViewRows::Moved(const QModelIndex& source, int first, int last,
         d->removeViewItems(plan.from, count);
         addToTotals(plan.sourceAt, -count);
         refreshHasChildren(plan.sourceAt, source);
-        consistent = refreshChildren(plan.sourceAt, source, first);
+        consistent = refreshChildren(plan.sourceAt, source, plan.from, first);
         refreshHasChildren(plan.destinationAt >= plan.to ? plan.destinationAt - count : plan.destinationAt,
                            destination);
     } else if (plan.insertAt >= 0) {
@@ -332,6 +384,7 @@ bool NotebookTreeViewRows::moveBlock(const Plan& plan) {
         return at >= from && at < to ? at - (from - insertAt) : at + count;
     };
     QTreeViewItem* items = d->viewItems.data();
+    const int sourceEnd = subtreeEnd(plan.sourceAt);
     // Items past the shifted range that name a parent inside it: the rest of the subtrees of its items.
     int extent = hi;
     for (int i = lo; i < hi; ++i) {
@@ -370,15 +423,17 @@ bool NotebookTreeViewRows::moveBlock(const Plan& plan) {
     }
     refreshHasChildren(sourceAt, plan.source);
     if (plan.source == plan.destination) {
-        // Within one folder only the rows between the old and the new place change.
+        // Within one folder only the rows between the old and the new place change; the first of them is
+        // where the moved range began.
         const int firstChanged = std::min(plan.first, plan.row);
         const int lastChanged = std::max(plan.last, plan.row - 1);
-        return refreshChildren(sourceAt, plan.source, firstChanged, lastChanged);
+        return refreshChildren(sourceAt, plan.source, lo, firstChanged, lastChanged);
     }
     refreshHasChildren(destinationAt, plan.destination);
-    // The source's rows first: the destination's item may be one of them, its row changed.
-    return refreshChildren(sourceAt, plan.source, plan.first) &&
-           refreshChildren(destinationAt, plan.destination, plan.row);
+    // The source's child after the moved rows (or the end of its rows) is now its child `first`.
+    const int sourceFromAt = to < sourceEnd ? moved(to) : subtreeEnd(sourceAt);
+    return refreshChildren(sourceAt, plan.source, sourceFromAt, plan.first) &&
+           refreshChildren(destinationAt, plan.destination, start, plan.row);
 }
 
 // A change at the top level may bring another first row, whose height a fresh layout takes for all rows

@@ -59,12 +59,15 @@ private:
     bool ready() const;
     bool open(int at) const;
     int positionOf(const QModelIndex& index) const;
-    int childPosition(int parentAt, int row) const;
+    int previousSibling(int parentAt, int at) const;
+    int childPosition(int parentAt, int row, int childCount) const;
+    bool isPlaceOf(int parentAt, int at, int row) const;
     int subtreeEnd(int at) const;
     int level(int at) const;
     void addToTotals(int at, int delta);
     bool insertRows(int parentAt, const QModelIndex& parent, int first, int last, int at);
-    bool refreshChildren(int parentAt, const QModelIndex& parent, int fromRow, int toRow = INT_MAX);
+    bool refreshChildren(int parentAt, const QModelIndex& parent, int fromAt, int fromRow,
+                         int toRow = INT_MAX);
     void refreshHasChildren(int at, const QModelIndex& index);
     bool note(const QModelIndex& source, int first, int last, const QModelIndex& destination, int row,
               bool move);
