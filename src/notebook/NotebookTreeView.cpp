@@ -34,8 +34,9 @@ void NotebookTreeView::setModel(QAbstractItemModel* newModel) {
     }
     m_modelConnections.clear();
     m_rows->Forget();
+    m_takesRemovals = false;
     QTreeView::setModel(newModel);
-    if (!newModel) {
+    if (!newModel || !m_rows->Enabled()) {
         return;
     }
     // QTreeView takes removals in its rowsRemoved slot and moves in a private slot of QAbstractItemView,
