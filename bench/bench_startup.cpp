@@ -1,37 +1,81 @@
 // Start-up benchmark: from starting the process to its first shown main window painted (and the process
 // ended right after), the program against a bare QMainWindow program, both started in turn in the same
 // run. Uses the display the environment gives (a real X server when DISPLAY is set), else offscreen.
+// Each round starts the bare program and then ours; the ratio is the median of the rounds' ratios, so a
+// change of the machine's load between rounds falls on both sides of each ratio. The processor time the
+// two processes used (user and system) is reported beside the wall-clock time: it does not count time
+// spent waiting for a processor that other work on the machine holds.
+// Both programs run on one processor, the first this benchmark may use: on a machine of few shared
+// (virtual) processors, where a start lands and how long an idle processor takes to wake for the
+// painting threads Qt's raster engine starts otherwise swing the times by a third between rounds.
+// --any-cpu lets the system place them.
 //
-//   bench_startup [--runs N]      (both programs are found beside this one)
+//   bench_startup [--runs N] [--any-cpu]      (both programs are found beside this one)
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
-// Milliseconds from start to exit of one run, or -1 when it failed.
-double runOnce(const QString& program, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    // The offscreen platform's notices would drown the table.
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, {});
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
+struct Run {
+    double wallMs = -1; // from start to exit; -1 when the run failed
+    double cpuMs = -1;  // user and system time of the process
+};
+
+double msSince(const timespec& start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec - start.tv_sec) * 1e3 + double(now.tv_nsec - start.tv_nsec) / 1e6;
+}
+
+double ms(const timeval& t) {
+    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+}
+
+// One start of `program`, its standard error thrown away (the offscreen platform's notices would drown
+// the table).
+Run runOnce(const QByteArray& program, const std::vector<QByteArray>& environment) {
+    std::vector<char*> envp;
+    for (const QByteArray& entry : environment) {
+        envp.push_back(const_cast<char*>(entry.constData()));
     }
-    return double(timer.nsecsElapsed()) / 1e6;
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Run run;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return run;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        return run;
+    }
+    const double wall = msSince(start);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        run.wallMs = wall;
+        run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+    return run;
 }
 
 double median(std::vector<double> values) {
@@ -45,12 +89,39 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     int runs = 15;
-    if (args.size() == 3 && args[1] == QStringLiteral("--runs")) {
-        runs = std::max(1, args[2].toInt());
+    bool anyCpu = false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--runs") && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
+        } else if (args[i] == QStringLiteral("--any-cpu")) {
+            anyCpu = true;
+        } else {
+            std::fprintf(stderr, "usage: bench_startup [--runs N] [--any-cpu]\n");
+            return 2;
+        }
+    }
+    QString placement = QStringLiteral("any processor");
+    if (!anyCpu) {
+        // The children take this process's processor set with them.
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                if (CPU_ISSET(cpu, &allowed)) {
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(cpu, &one);
+                    if (sched_setaffinity(0, sizeof(one), &one) == 0) {
+                        placement = QStringLiteral("processor %1 only").arg(cpu);
+                    }
+                    break;
+                }
+            }
+        }
     }
     const QString here = QCoreApplication::applicationDirPath();
-    const QString bare = here + QStringLiteral("/bare_window");
-    const QString ours = QDir::cleanPath(here + QStringLiteral("/../vellumar"));
+    const QByteArray bare = QFile::encodeName(here + QStringLiteral("/bare_window"));
+    const QByteArray ours = QFile::encodeName(QDir::cleanPath(here + QStringLiteral("/../vellumar")));
 
     // The program starts empty with fresh settings, as on a first start.
     QTemporaryDir home;
@@ -62,29 +133,43 @@ int main(int argc, char** argv) {
         !environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
-    std::printf("Start-up to the first painted main window, %d runs each, in turn; platform: %s\n\n", runs,
-                qPrintable(environment.value(QStringLiteral("QT_QPA_PLATFORM"),
-                                             QStringLiteral("xcb on ") +
-                                                 environment.value(QStringLiteral("DISPLAY")))));
+    std::vector<QByteArray> envp;
+    for (const QString& entry : environment.toStringList()) {
+        envp.push_back(entry.toLocal8Bit());
+    }
+    std::printf(
+        "Start-up to the first painted main window, %d rounds (bare, then ours); %s; platform: %s\n\n", runs,
+        qPrintable(placement),
+        qPrintable(
+            environment.value(QStringLiteral("QT_QPA_PLATFORM"),
+                              QStringLiteral("xcb on ") + environment.value(QStringLiteral("DISPLAY")))));
     // One untimed run of each fills the system's file cache.
-    runOnce(bare, environment);
-    runOnce(ours, environment);
-    std::vector<double> bareTimes;
-    std::vector<double> ourTimes;
+    runOnce(bare, envp);
+    runOnce(ours, envp);
+    std::vector<double> bareWall, ourWall, wallRatios, bareCpu, ourCpu, cpuRatios;
     for (int i = 0; i < runs; ++i) {
-        const double b = runOnce(bare, environment);
-        const double o = runOnce(ours, environment);
-        if (b < 0 || o < 0) {
-            std::fprintf(stderr, "a start failed (%s)\n", b < 0 ? "bare window" : "vellumar");
+        const Run b = runOnce(bare, envp);
+        const Run o = runOnce(ours, envp);
+        if (b.wallMs < 0 || o.wallMs < 0) {
+            std::fprintf(stderr, "a start failed (%s)\n", b.wallMs < 0 ? "bare window" : "vellumar");
             return 1;
         }
-        bareTimes.push_back(b);
-        ourTimes.push_back(o);
+        bareWall.push_back(b.wallMs);
+        ourWall.push_back(o.wallMs);
+        wallRatios.push_back(o.wallMs / b.wallMs);
+        bareCpu.push_back(b.cpuMs);
+        ourCpu.push_back(o.cpuMs);
+        if (b.cpuMs > 0) {
+            cpuRatios.push_back(o.cpuMs / b.cpuMs);
+        }
     }
-    const double bareMedian = median(bareTimes);
-    const double ourMedian = median(ourTimes);
-    std::printf("%-40s %10s %10s %7s %7s\n", "median start-up", "bare ms", "ours ms", "ratio", "limit");
-    std::printf("%-40s %10.1f %10.1f %7.3f %7s\n", "start to first painted window", bareMedian, ourMedian,
-                ourMedian / bareMedian, "1.5");
+    std::printf("%-44s %9s %9s %7s %7s\n", "medians", "bare ms", "ours ms", "ratio", "limit");
+    std::printf("%-44s %9.1f %9.1f %7.3f %7s\n", "start to first painted window (wall clock)",
+                median(bareWall), median(ourWall), median(wallRatios), "1.5");
+    if (!cpuRatios.empty()) {
+        std::printf("%-44s %9.1f %9.1f %7.3f %7s\n", "  processor time of the same starts", median(bareCpu),
+                    median(ourCpu), median(cpuRatios), "-");
+    }
+    std::printf("  (ratio: the median of the rounds' own ratios; the times: each program's median)\n");
     return 0;
 }
