@@ -73,6 +73,11 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
             break;
         }
         case StoredForm::Strong: {
+            // Before the password is asked for: without the library it could not be used.
+            QString libraryError;
+            if (!StrongFormat::LibraryReady(&libraryError)) {
+                return fail(libraryError);
+            }
             newPassword = password;
             if (newPassword.isEmpty() && askPassword) {
                 newPassword = askPassword(location).password;

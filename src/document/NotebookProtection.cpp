@@ -74,6 +74,10 @@ ProtectResult ProtectStream(QByteArray& buffer, const QString& location, const Q
         result.ok = true;
         return result;
     }
+    // The strong form needs its library: without it nothing is asked and nothing is stored.
+    if (strong && !StrongFormat::LibraryReady(&result.message)) {
+        return result;
+    }
     bool ok = true;
     QString used = password;
     if (used.isEmpty()) {

@@ -4,8 +4,13 @@
 
 #include <sodium.h>
 
+#include <dlfcn.h>
+#include <string.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -27,9 +32,85 @@ constexpr unsigned char kAlgorithm = crypto_pwhash_ALG_ARGON2ID13;
 
 using State = crypto_secretstream_xchacha20poly1305_state;
 
-bool ready() {
-    static const bool ok = sodium_init() >= 0;
-    return ok;
+// libsodium is only needed to read or write the strong form, so it is loaded then, not at every start of
+// the program: its headers only, and dlopen.
+struct Sodium {
+    decltype(&sodium_init) init = nullptr;
+    decltype(&sodium_malloc) malloc = nullptr;
+    decltype(&sodium_free) free = nullptr;
+    decltype(&sodium_memcmp) memcmp = nullptr;
+    decltype(&randombytes_buf) random = nullptr;
+    decltype(&crypto_generichash) generichash = nullptr;
+    decltype(&crypto_pwhash) pwhash = nullptr;
+    decltype(&crypto_secretstream_xchacha20poly1305_init_push) init_push = nullptr;
+    decltype(&crypto_secretstream_xchacha20poly1305_push) push = nullptr;
+    decltype(&crypto_secretstream_xchacha20poly1305_init_pull) init_pull = nullptr;
+    decltype(&crypto_secretstream_xchacha20poly1305_pull) pull = nullptr;
+};
+
+std::mutex loadMutex;
+const char* libraryFile = StrongFormat::kLibraryFile;
+std::atomic<const Sodium*> loadedSodium{nullptr};
+
+// The library, initialised, or null with the reason in `error`. Only success is kept: after a failure the
+// next use tries again (the library may have been installed meanwhile).
+const Sodium* sodium(QString* error = nullptr) {
+    if (const Sodium* s = loadedSodium.load(std::memory_order_acquire)) {
+        return s;
+    }
+    const std::lock_guard lock(loadMutex);
+    if (const Sodium* s = loadedSodium.load(std::memory_order_acquire)) {
+        return s;
+    }
+    const auto failed = [error](const char* reason) -> const Sodium* {
+        if (error) {
+            *error = QStringLiteral("Nie udało się wczytać biblioteki %1: %2")
+                         .arg(QString::fromLocal8Bit(libraryFile), QString::fromLocal8Bit(reason));
+        }
+        return nullptr;
+    };
+    void* library = dlopen(libraryFile, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        return failed(dlerror());
+    }
+    Sodium table;
+    QByteArray missing;
+    const auto get = [library, &missing](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+        if (!function && missing.isEmpty()) {
+            const char* reason = dlerror();
+            missing = reason ? QByteArray(reason) : QByteArray(name);
+        }
+    };
+    get(table.init, "sodium_init");
+    get(table.malloc, "sodium_malloc");
+    get(table.free, "sodium_free");
+    get(table.memcmp, "sodium_memcmp");
+    get(table.random, "randombytes_buf");
+    get(table.generichash, "crypto_generichash");
+    get(table.pwhash, "crypto_pwhash");
+    get(table.init_push, "crypto_secretstream_xchacha20poly1305_init_push");
+    get(table.push, "crypto_secretstream_xchacha20poly1305_push");
+    get(table.init_pull, "crypto_secretstream_xchacha20poly1305_init_pull");
+    get(table.pull, "crypto_secretstream_xchacha20poly1305_pull");
+    if (!missing.isEmpty()) {
+        dlclose(library);
+        return failed(missing.constData());
+    }
+    if (table.init() < 0) {
+        return failed("sodium_init failed");
+    }
+    static Sodium s;
+    s = table;
+    loadedSodium.store(&s, std::memory_order_release);
+    return &s;
+}
+
+// Overwrites memory in a way the compiler may not leave out; needs no library.
+void wipe(void* data, std::size_t size) {
+    if (size > 0) {
+        explicit_bzero(data, size);
+    }
 }
 
 void putU32(unsigned char* p, std::uint32_t v) {
@@ -43,8 +124,8 @@ std::uint32_t getU32(const unsigned char* p) {
            std::uint32_t(p[3]) << 24;
 }
 
-void headerCheck(const unsigned char* header, unsigned char* check) {
-    crypto_generichash(check, StrongFormat::kHeaderCheckSize, header, kCheckAt, nullptr, 0);
+void headerCheck(const Sodium& lib, const unsigned char* header, unsigned char* check) {
+    lib.generichash(check, StrongFormat::kHeaderCheckSize, header, kCheckAt, nullptr, 0);
 }
 
 bool paramsAllowed(const StrongFormat::KdfParams& p) {
@@ -57,15 +138,33 @@ bool paramsAllowed(const StrongFormat::KdfParams& p) {
 
 namespace StrongFormat {
 
+bool LibraryReady(QString* error) {
+    return sodium(error) != nullptr;
+}
+
+void SetLibraryFileForTests(const char* file) {
+    const std::lock_guard lock(loadMutex);
+    libraryFile = file;
+}
+
 SecretBytes::SecretBytes(std::size_t size) {
-    if (ready()) {
-        m_data = static_cast<unsigned char*>(sodium_malloc(std::max<std::size_t>(size, 1)));
+    if (const Sodium* lib = sodium()) {
+        m_data = static_cast<unsigned char*>(lib->malloc(std::max<std::size_t>(size, 1)));
         m_size = m_data ? size : 0;
     }
 }
 
+void SecretBytes::release() {
+    if (m_data) {
+        // Only ever allocated by the loaded library, which stays loaded.
+        loadedSodium.load(std::memory_order_acquire)->free(m_data); // wipes before it frees
+        m_data = nullptr;
+        m_size = 0;
+    }
+}
+
 SecretBytes::~SecretBytes() {
-    sodium_free(m_data); // wipes before it frees
+    release();
 }
 
 SecretBytes::SecretBytes(SecretBytes&& other) noexcept
@@ -73,7 +172,7 @@ SecretBytes::SecretBytes(SecretBytes&& other) noexcept
 
 SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
     if (this != &other) {
-        sodium_free(m_data);
+        release();
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
     }
@@ -101,7 +200,8 @@ bool IsStrong(const char* data, std::size_t size) {
 }
 
 bool ReadHeader(const char* data, std::size_t size, Header& header) {
-    if (!ready() || size < kHeaderSize || std::memcmp(data, kMagic.data(), kMagic.size()) != 0) {
+    const Sodium* lib = sodium();
+    if (!lib || size < kHeaderSize || std::memcmp(data, kMagic.data(), kMagic.size()) != 0) {
         return false;
     }
     const auto* b = reinterpret_cast<const unsigned char*>(data);
@@ -109,8 +209,8 @@ bool ReadHeader(const char* data, std::size_t size, Header& header) {
         return false;
     }
     unsigned char check[kHeaderCheckSize];
-    headerCheck(b, check);
-    if (sodium_memcmp(check, b + kCheckAt, kHeaderCheckSize) != 0) {
+    headerCheck(*lib, b, check);
+    if (lib->memcmp(check, b + kCheckAt, kHeaderCheckSize) != 0) {
         return false;
     }
     header.params.opsLimit = getU32(b + kOpsAt);
@@ -121,7 +221,8 @@ bool ReadHeader(const char* data, std::size_t size, Header& header) {
 
 bool DeriveKey(const QString& password, const KdfParams& params, const unsigned char* salt,
                SecretBytes& key) {
-    if (!ready() || !paramsAllowed(params)) {
+    const Sodium* lib = sodium();
+    if (!lib || !paramsAllowed(params)) {
         return false;
     }
     const SecretBytes utf8 = SecretBytes::Utf8(password);
@@ -129,9 +230,9 @@ bool DeriveKey(const QString& password, const KdfParams& params, const unsigned 
     if (!utf8.valid() || !derived.valid()) {
         return false;
     }
-    if (crypto_pwhash(derived.data(), derived.size(), reinterpret_cast<const char*>(utf8.data()), utf8.size(),
-                      salt, params.opsLimit, std::size_t(params.memLimitKiB) * 1024,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (lib->pwhash(derived.data(), derived.size(), reinterpret_cast<const char*>(utf8.data()), utf8.size(),
+                    salt, params.opsLimit, std::size_t(params.memLimitKiB) * 1024,
+                    crypto_pwhash_ALG_ARGON2ID13) != 0) {
         return false;
     }
     key = std::move(derived);
@@ -140,7 +241,8 @@ bool DeriveKey(const QString& password, const KdfParams& params, const unsigned 
 
 bool SealWithKey(QByteArray& buffer, const SecretBytes& key, const KdfParams& params,
                  const unsigned char* salt) {
-    if (!ready() || !key.valid() || key.size() != crypto_secretstream_xchacha20poly1305_KEYBYTES) {
+    const Sodium* lib = sodium();
+    if (!lib || !key.valid() || key.size() != crypto_secretstream_xchacha20poly1305_KEYBYTES) {
         return false;
     }
     SecretBytes memory(sizeof(State) + kChunkSize);
@@ -167,8 +269,8 @@ bool SealWithKey(QByteArray& buffer, const SecretBytes& key, const KdfParams& pa
     putU32(b + kOpsAt, params.opsLimit);
     putU32(b + kMemAt, params.memLimitKiB);
     std::memcpy(b + kSaltAt, salt, kSaltSize);
-    crypto_secretstream_xchacha20poly1305_init_push(state, b + kStreamAt, key.data());
-    headerCheck(b, b + kCheckAt);
+    lib->init_push(state, b + kStreamAt, key.data());
+    headerCheck(*lib, b, b + kCheckAt);
 
     unsigned char* to = b + kHeaderSize;
     for (std::size_t i = 0; i < count; ++i) {
@@ -177,8 +279,7 @@ bool SealWithKey(QByteArray& buffer, const SecretBytes& key, const KdfParams& pa
         std::memcpy(staging, b + shift + i * kChunkSize, n);
         const unsigned char tag = last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
                                        : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
-        crypto_secretstream_xchacha20poly1305_push(state, to, nullptr, staging, n, i == 0 ? b : nullptr,
-                                                   i == 0 ? kHeaderSize : 0, tag);
+        lib->push(state, to, nullptr, staging, n, i == 0 ? b : nullptr, i == 0 ? kHeaderSize : 0, tag);
         to += n + kChunkOverhead;
     }
     return true;
@@ -186,7 +287,7 @@ bool SealWithKey(QByteArray& buffer, const SecretBytes& key, const KdfParams& pa
 
 bool OpenWithKey(QByteArray& buffer, const SecretBytes& key) {
     const auto refuse = [&buffer] {
-        sodium_memzero(buffer.data(), std::size_t(buffer.size()));
+        wipe(buffer.data(), std::size_t(buffer.size()));
         buffer.clear();
         return false;
     };
@@ -208,7 +309,9 @@ bool OpenWithKey(QByteArray& buffer, const SecretBytes& key) {
     auto* state = reinterpret_cast<State*>(memory.data());
     unsigned char* staging = memory.data() + sizeof(State);
     auto* b = reinterpret_cast<unsigned char*>(buffer.data());
-    if (crypto_secretstream_xchacha20poly1305_init_pull(state, b + kStreamAt, key.data()) != 0) {
+    // ReadHeader above succeeded, so the library is loaded.
+    const Sodium& lib = *loadedSodium.load(std::memory_order_acquire);
+    if (lib.init_pull(state, b + kStreamAt, key.data()) != 0) {
         return refuse();
     }
     // Opened in the same memory: each chunk opens into the staging copy and lands at its plain place,
@@ -219,9 +322,8 @@ bool OpenWithKey(QByteArray& buffer, const SecretBytes& key) {
         const std::size_t n = last ? body - i * kPiece : kPiece;
         unsigned long long written = 0;
         unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(state, staging, &written, &tag,
-                                                       b + kHeaderSize + i * kPiece, n, i == 0 ? b : nullptr,
-                                                       i == 0 ? kHeaderSize : 0) != 0) {
+        if (lib.pull(state, staging, &written, &tag, b + kHeaderSize + i * kPiece, n, i == 0 ? b : nullptr,
+                     i == 0 ? kHeaderSize : 0) != 0) {
             return refuse();
         }
         // Only the last chunk may be final, and it must be: a stream cut at a chunk boundary or
@@ -234,17 +336,18 @@ bool OpenWithKey(QByteArray& buffer, const SecretBytes& key) {
         std::memcpy(b + plainSize, staging, std::size_t(written));
         plainSize += std::size_t(written);
     }
-    sodium_memzero(b + plainSize, std::size_t(buffer.size()) - plainSize);
+    wipe(b + plainSize, std::size_t(buffer.size()) - plainSize);
     buffer.truncate(qsizetype(plainSize));
     return true;
 }
 
 bool Seal(QByteArray& buffer, const QString& password, const KdfParams& params) {
-    if (!ready()) {
+    const Sodium* lib = sodium();
+    if (!lib) {
         return false;
     }
     std::array<unsigned char, kSaltSize> salt{};
-    randombytes_buf(salt.data(), salt.size());
+    lib->random(salt.data(), salt.size());
     SecretBytes key;
     return DeriveKey(password, params, salt.data(), key) && SealWithKey(buffer, key, params, salt.data());
 }
@@ -254,7 +357,7 @@ bool Open(QByteArray& buffer, const QString& password) {
     SecretBytes key;
     if (!ReadHeader(buffer.constData(), std::size_t(buffer.size()), header) ||
         !DeriveKey(password, header.params, header.salt.data(), key)) {
-        sodium_memzero(buffer.data(), std::size_t(buffer.size()));
+        wipe(buffer.data(), std::size_t(buffer.size()));
         buffer.clear();
         return false;
     }

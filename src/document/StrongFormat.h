@@ -50,8 +50,19 @@ inline constexpr KdfParams kDefaultParams{};
 inline constexpr std::uint32_t kMaxOpsLimit = 32;
 inline constexpr std::uint32_t kMaxMemLimitKiB = 1024 * 1024;
 
+// libsodium, which does the strong form's cryptography, is loaded at its first use rather than at every
+// start of the program. Every function below loads it when needed and fails (as for a damaged file or a
+// lack of memory) when it cannot be loaded; LibraryReady tells why.
+inline constexpr char kLibraryFile[] = "libsodium.so.23";
+// Loads the library once (from any thread); false with a message naming the library and the loader's
+// reason in `error` when it cannot be loaded. A failure is not kept: the next call tries again.
+bool LibraryReady(QString* error = nullptr);
+// For tests: the file the loader opens instead of kLibraryFile (a name that does not exist shows the
+// failure). Only before the library has been loaded; the string must outlive every later use.
+void SetLibraryFileForTests(const char* file);
+
 // A block of memory for secrets: allocated by sodium_malloc (guard pages, locked into memory where the
-// system allows), wiped and freed when it goes.
+// system allows), wiped and freed when it goes. Invalid when the library cannot be loaded.
 class SecretBytes {
 public:
     SecretBytes() = default;
@@ -72,6 +83,8 @@ public:
     static SecretBytes Utf8(const QString& text);
 
 private:
+    void release();
+
     unsigned char* m_data = nullptr;
     std::size_t m_size = 0;
 };

@@ -1,13 +1,14 @@
 #include "NotebookSession.h"
 
-#include <sodium.h>
+#include <string.h>
 
 namespace {
 
-// Overwrites the text before it is let go. A copy shared with someone else is left to its other owner.
+// Overwrites the text before it is let go (explicit_bzero: a store the compiler may not drop). A copy
+// shared with someone else is left to its other owner.
 void wipe(QString& text) {
     if (!text.isEmpty() && text.isDetached()) {
-        sodium_memzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
+        explicit_bzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
     }
     text.clear();
 }
