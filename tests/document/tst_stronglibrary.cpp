@@ -1,0 +1,167 @@
+// The strong form when its library cannot be loaded: opening and saving fail with the loader's reason,
+// nothing is asked, written or lost, and the next attempt loads the library after all. The library is
+// loaded only at first use, so this process names a file that does not exist before anything uses it.
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "MainWindowParts.h"
+#include "NotebookFiles.h"
+#include "NotebookFormat.h"
+#include "NotebookSession.h"
+#include "NotebookTestSupport.h"
+#include "ScriptedPrompts.h"
+#include "StrongFormat.h"
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+#include "Unit1.h"
+
+using namespace NotebookFormat;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Hasło 🔑");
+const char kMissingLibrary[] = "libsodium-brak.so.23";
+const QString kLibraryMessage = QStringLiteral("Nie udało się wczytać biblioteki libsodium-brak.so.23: ");
+
+QByteArray plainNotebook(const QString& rootName) {
+    NotebookDocument doc;
+    doc.NewNotebook();
+    NotebookDocument::SetAttributeText(doc.RootElement(), "Name", rootName);
+    QByteArray bytes;
+    SavePlainBytes(doc, bytes, nullptr);
+    return bytes;
+}
+
+} // namespace
+
+class TestStrongLibrary : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_strong; // a strong notebook written by vellumar-cli, which loads the real library
+    QByteArray m_strongBytes;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        m_strong = path(QStringLiteral("sejf.vlm"));
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELLUMAR_NEW_PASSWORD"), kPassword);
+        cli.setProcessEnvironment(environment);
+        cli.start(QStringLiteral(VELLUMAR_CLI),
+                  {QStringLiteral("new"), m_strong, QStringLiteral("--to"), QStringLiteral("strong")});
+        QVERIFY(cli.waitForFinished(120000));
+        QVERIFY2(cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0,
+                 cli.readAllStandardError().constData());
+        m_strongBytes = readFile(m_strong);
+        QCOMPARE(DetectForm(m_strongBytes), StoredForm::Strong);
+
+        StrongFormat::SetLibraryFileForTests(kMissingLibrary);
+    }
+
+    // The core's own answers: the reason names the library and carries the loader's own words.
+    void coreReportsTheLoader() {
+        QString error;
+        QVERIFY(!StrongFormat::LibraryReady(&error));
+        QVERIFY2(error.startsWith(kLibraryMessage), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("No such file")), qPrintable(error));
+
+        QByteArray buffer = plainNotebook(QStringLiteral("Zeszyt"));
+        const QByteArray plain = buffer;
+        const ProtectResult r = ProtectStream(buffer, QStringLiteral("x"), kPassword, true, {}, true);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, error);
+        QCOMPARE(buffer, plain);
+        QVERIFY(!StrongFormat::SecretBytes(32).valid());
+    }
+
+    // Opening a strong notebook: the error for that file, no password asked, the notebook open before
+    // stays as it was (unsaved edit included) and the file is untouched.
+    void openWithoutLibrary() {
+        NotebookTestSupport::LoadedWindow w(m_dir.path(), plainNotebook(QStringLiteral("Mój")),
+                                            QStringLiteral("otwarty.vlm"));
+        TForm_1VLM& form = w.form;
+        ScriptedPrompts& prompts = w.prompts;
+        QCOMPARE(form.Session().Location(), w.path);
+        NotebookTestSupport::typeNotes(form, QStringLiteral("niezapisane"));
+        prompts.passwords << kPassword;
+
+        form.Files().OpenLocation(m_strong, QString());
+        QCOMPARE(prompts.notices.size(), 1);
+        const QString expected = kOpenErrorPrefix + m_strong + u'\n' + kLibraryMessage;
+        QVERIFY2(prompts.notices.at(0).startsWith(expected), qPrintable(prompts.notices.at(0)));
+        QVERIFY(prompts.passwordPrompts.isEmpty());
+        QCOMPARE(form.Session().Location(), w.path);
+        QVERIFY(form.Session().Modified());
+        QCOMPARE(NotebookDocument::AttributeText(form.XMLDoc1().RootElement(), "Name"),
+                 QStringLiteral("Mój"));
+        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("niezapisane"));
+        QCOMPARE(readFile(m_strong), m_strongBytes);
+    }
+
+    // Saving in the strong form, over the file and to a new one: the error, no password asked, the old
+    // file as it was, no new file, the notebook still unsaved.
+    void saveWithoutLibrary_data() {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("Save") << false;
+        QTest::newRow("Save as") << true;
+    }
+    void saveWithoutLibrary() {
+        QFETCH(bool, saveAs);
+        const QByteArray before = plainNotebook(QStringLiteral("Mój"));
+        NotebookTestSupport::LoadedWindow w(m_dir.path(), before,
+                                            QStringLiteral("zapis-%1.vlm").arg(int(saveAs)));
+        TForm_1VLM& form = w.form;
+        ScriptedPrompts& prompts = w.prompts;
+        QCOMPARE(form.Session().Location(), w.path);
+        form.State().Options.SilneSzyfrowanie = true;
+        form.State().Options.SzyfrowaniePlikow = true;
+        NotebookTestSupport::typeNotes(form, QStringLiteral("zmiana"));
+        prompts.passwords << kPassword;
+        const QString target = path(QStringLiteral("nowy-%1.vlm").arg(int(saveAs)));
+        if (saveAs) {
+            prompts.saveFiles << target;
+        }
+
+        QVERIFY(!(saveAs ? form.Files().aZapiszJakoExecute() : form.Files().aZapiszExecute()));
+        QCOMPARE(prompts.notices.size(), 1);
+        const QString expected =
+            QStringLiteral("Błąd zapisu pliku:\n") + (saveAs ? target : w.path) + u'\n' + kLibraryMessage;
+        QVERIFY2(prompts.notices.at(0).startsWith(expected), qPrintable(prompts.notices.at(0)));
+        QVERIFY(prompts.passwordPrompts.isEmpty());
+        QCOMPARE(readFile(w.path), before);
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(form.Session().Location(), w.path);
+        QVERIFY(form.Session().Modified());
+    }
+
+    // Once the library can be found, the same window opens the same file and saves the strong form.
+    void loadedOnTheNextAttempt() {
+        StrongFormat::SetLibraryFileForTests(StrongFormat::kLibraryFile);
+        NotebookTestSupport::LoadedWindow w(m_dir.path(), plainNotebook(QStringLiteral("Mój")),
+                                            QStringLiteral("potem.vlm"));
+        TForm_1VLM& form = w.form;
+        ScriptedPrompts& prompts = w.prompts;
+        prompts.passwords << kPassword;
+        form.Files().OpenLocation(m_strong, QString());
+        QVERIFY2(prompts.notices.isEmpty(), qPrintable(prompts.notices.join(u'|')));
+        QCOMPARE(form.Session().Location(), m_strong);
+        QVERIFY(form.Session().StrongForm());
+
+        NotebookTestSupport::typeNotes(form, QStringLiteral("zmiana"));
+        QVERIFY(form.Files().aZapiszExecute());
+        QVERIFY2(prompts.notices.isEmpty(), qPrintable(prompts.notices.join(u'|')));
+        QCOMPARE(DetectForm(readFile(m_strong)), StoredForm::Strong);
+        QVERIFY(readFile(m_strong) != m_strongBytes);
+    }
+};
+
+VELLUMAR_WINDOW_TEST_MAIN(TestStrongLibrary)
+#include "tst_stronglibrary.moc"
