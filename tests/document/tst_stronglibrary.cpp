@@ -66,12 +66,26 @@ private slots:
         StrongFormat::SetLibraryFileForTests(kMissingLibrary);
     }
 
-    // The core's own answers: the reason names the library and carries the loader's own words.
+    // The core's own answers: the reason names the library and carries the loader's own words, for a
+    // file that is not there and for a library that lacks a function; the buffer to seal is untouched.
+    void coreReportsTheLoader_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such file") << QByteArray(kMissingLibrary) << QStringLiteral("No such file");
+        QTest::newRow("function missing") << QByteArray(STUB_SODIUM) << QStringLiteral("sodium_malloc");
+    }
     void coreReportsTheLoader() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, reason);
+        static QByteArray current; // the loader keeps the pointer
+        current = file;
+        StrongFormat::SetLibraryFileForTests(current.constData());
         QString error;
         QVERIFY(!StrongFormat::LibraryReady(&error));
-        QVERIFY2(error.startsWith(kLibraryMessage), qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral("No such file")), qPrintable(error));
+        const QString prefix =
+            QStringLiteral("Nie udało się wczytać biblioteki %1: ").arg(QString::fromUtf8(file));
+        QVERIFY2(error.startsWith(prefix), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
 
         QByteArray buffer = plainNotebook(QStringLiteral("Zeszyt"));
         const QByteArray plain = buffer;
@@ -80,6 +94,7 @@ private slots:
         QCOMPARE(r.message, error);
         QCOMPARE(buffer, plain);
         QVERIFY(!StrongFormat::SecretBytes(32).valid());
+        StrongFormat::SetLibraryFileForTests(kMissingLibrary);
     }
 
     // Opening a strong notebook: the error for that file, no password asked, the notebook open before
