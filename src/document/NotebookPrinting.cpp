@@ -1,22 +1,14 @@
 #include "NotebookPrinting.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetricsF>
-#include <QPageRanges>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPushButton>
-#include <QStandardPaths>
-#include <QStringView>
 #include <QUrl>
+#include <QWidget>
 
-#include <algorithm>
-#include <cmath>
+#include <dlfcn.h>
 
 #include "NotebookDocument.h"
 #include "NotebookExport.h"
@@ -31,168 +23,48 @@ namespace {
 const QString kPrintErrorPrefix = QStringLiteral("Błąd drukowania:\n");
 const QString kSaveErrorPrefix = QStringLiteral("Błąd zapisu pliku:\n");
 
-// Calls `line` for every line of `text`: LF, CR LF and a lone CR end a line; a final line break ends the
-// last line rather than starting an empty one.
-template <typename Fn> void forEachLine(QStringView text, Fn line) {
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\n' || c == u'\r') {
-            line(text.sliced(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
-                ++i;
-            }
-            start = i + 1;
-        }
+// The module's file name and where it lies from the program's folder once installed, both from the build.
+const QString kModuleName = QStringLiteral(VELLUMAR_PRINT_MODULE_NAME);
+const QString kModuleInstalledDir = QStringLiteral(VELLUMAR_PRINT_MODULE_DIR);
+
+QString g_moduleFile;                   // set by UseModuleFile, else empty
+PrintModuleFactory g_factory = nullptr; // the loaded module's entry point
+
+// The module placed with the program: beside it in the build folder, else in the installed library folder.
+// Only these two places, both found from the program's own file; never the current folder or a path
+// from the environment.
+QString placedModuleFile() {
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.filePath(kModuleName);
+    if (QFileInfo::exists(beside)) {
+        return beside;
     }
-    if (start < n) {
-        line(text.sliced(start));
-    }
+    return QDir::cleanPath(programDir.filePath(kModuleInstalledDir + u'/' + kModuleName));
 }
 
-QString expandTabs(QStringView line, int tabSize) {
-    if (!line.contains(u'\t')) {
-        return line.toString();
+// Loads the module once for the whole program and keeps it loaded: objects it made may outlive any
+// one print part.
+PrintModuleFactory loadFactory(QString* reason) {
+    if (g_factory) {
+        return g_factory;
     }
-    QString out;
-    out.reserve(line.size() + tabSize * 4);
-    for (const QChar c : line) {
-        if (c == u'\t') {
-            out += QString(tabSize - out.size() % tabSize, u' ');
-        } else {
-            out += c;
-        }
+    const QString file = g_moduleFile.isEmpty() ? placedModuleFile() : g_moduleFile;
+    void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        *reason = QString::fromLocal8Bit(dlerror());
+        return nullptr;
     }
-    return out;
-}
-
-// Why the PDF file cannot be written, found before the printer starts: the PDF engine only says that it
-// could not begin.
-bool checkPdfFile(const QPrinter& printer, QString* reason) {
-    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
-        return true;
+    auto factory = reinterpret_cast<PrintModuleFactory>(dlsym(handle, kPrintModuleEntry));
+    if (!factory) {
+        *reason = file + u'\n' + QString::fromLocal8Bit(dlerror());
+        dlclose(handle);
+        return nullptr;
     }
-    QFile file(printer.outputFileName());
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (reason) {
-            *reason = printer.outputFileName() + u'\n' + file.errorString();
-        }
-        return false;
-    }
-    file.close();
-    if (!existed) {
-        file.remove();
-    }
-    return true;
+    g_factory = factory;
+    return g_factory;
 }
 
 } // namespace
-
-QFont NotebookPrinting::PrintFont() {
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSizeF(13.0 * 72.0 / 96.0);
-    return font;
-}
-
-NotebookPrinting::PageLayout NotebookPrinting::LayoutFor(QPrinter& printer) {
-    const QFontMetricsF metrics(PrintFont(), &printer);
-    const int pageWidth = printer.width();
-    const int pageHeight = printer.height();
-    PageLayout layout;
-    layout.margin = pageWidth / 20;
-    // Rounded up, so that a full line never runs into the right margin.
-    layout.charWidth = std::max(1, static_cast<int>(std::ceil(metrics.horizontalAdvance(u'X'))));
-    layout.columns = std::max(1, (pageWidth - 2 * layout.margin) / layout.charWidth);
-    layout.lineHeight = std::max(1, static_cast<int>(std::ceil(metrics.lineSpacing())));
-    // The two last lines of the printable height: a gap and the page number.
-    layout.linesPerPage = std::max(1, (pageHeight - 2 * layout.margin) / layout.lineHeight - 2);
-    return layout;
-}
-
-QStringList NotebookPrinting::WrapLines(const QString& lines, int columns, int tabSize) {
-    columns = std::max(1, columns);
-    tabSize = std::max(1, tabSize);
-    QStringList out;
-    forEachLine(QStringView(lines), [&](QStringView raw) {
-        const QString expanded = expandTabs(raw, tabSize);
-        QStringView rest(expanded);
-        while (rest.size() > columns) {
-            // The last space that leaves at most `columns` characters before it.
-            qsizetype cut = columns;
-            while (cut > 0 && rest[cut] != u' ') {
-                --cut;
-            }
-            if (cut > 0) {
-                out << rest.first(cut).toString();
-                rest = rest.sliced(cut + 1);
-                continue;
-            }
-            // One word longer than a line; never split a surrogate pair.
-            qsizetype take = columns;
-            if (take > 1 && rest[take - 1].isHighSurrogate()) {
-                --take;
-            }
-            out << rest.first(take).toString();
-            rest = rest.sliced(take);
-        }
-        out << rest.toString();
-    });
-    return out;
-}
-
-bool NotebookPrinting::PrintLines(QPrinter& printer, const QString& lines, const QString& title,
-                                  QString* reason) {
-    printer.setDocName(title);
-    const PageLayout layout = LayoutFor(printer);
-    const QStringList wrapped = WrapLines(lines, layout.columns);
-    const int pages =
-        std::max<int>(1, static_cast<int>((wrapped.size() + layout.linesPerPage - 1) / layout.linesPerPage));
-    const QPageRanges ranges = printer.pageRanges();
-    const bool someOnly = printer.printRange() == QPrinter::PageRange && !ranges.isEmpty();
-    if (!checkPdfFile(printer, reason)) {
-        return false;
-    }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (reason) {
-            *reason = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
-                                                                    : printer.printerName();
-        }
-        return false;
-    }
-    const QFont font = PrintFont();
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QFontMetricsF metrics(font, &printer);
-    const int ascent = static_cast<int>(std::ceil(metrics.ascent()));
-    const int left = layout.margin;
-    const int textWidth = printer.width() - 2 * layout.margin;
-    const int footerTop = printer.height() - layout.margin - layout.lineHeight;
-    bool firstPage = true;
-    for (int page = 1; page <= pages; ++page) {
-        if (someOnly && !ranges.contains(page)) {
-            continue;
-        }
-        if (!firstPage) {
-            printer.newPage();
-        }
-        firstPage = false;
-        const qsizetype from = qsizetype(page - 1) * layout.linesPerPage;
-        const qsizetype to = std::min<qsizetype>(wrapped.size(), from + layout.linesPerPage);
-        int baseline = layout.margin + ascent;
-        for (qsizetype i = from; i < to; ++i) {
-            painter.drawText(left, baseline, wrapped.at(i));
-            baseline += layout.lineHeight;
-        }
-        painter.drawText(QRect(left, footerTop, textWidth, layout.lineHeight),
-                         Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Strona %1").arg(page));
-    }
-    return painter.end();
-}
 
 NotebookPrinting::NotebookPrinting(const NotebookDocument& doc, const NotebookSession& session,
                                    Prompts& prompts, const OptionFlags& options, QWidget* window,
@@ -200,72 +72,42 @@ NotebookPrinting::NotebookPrinting(const NotebookDocument& doc, const NotebookSe
     : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts), m_options(options),
       m_window(window) {}
 
-QPrinter& NotebookPrinting::Printer() {
-    // Made when first needed: asking the print system for its printers can take a while, and most
-    // sessions never print.
-    if (!m_printer) {
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    }
-    return *m_printer;
-}
-
 NotebookPrinting::~NotebookPrinting() = default;
 
-bool NotebookPrinting::Print(const std::function<PrintJob()>& makeJob, const QString& title) {
-    QPrinter& printer = Printer();
-    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
-        // With no printer the dialog offers only a PDF file; propose one named after the title rather
-        // than a bare folder.
-        QString name = title;
-        name.replace(u'/', u'_');
-        if (name.trimmed().isEmpty()) {
-            name = QStringLiteral("wydruk");
+void NotebookPrinting::UseModuleFile(const QString& file) {
+    g_moduleFile = file;
+    g_factory = nullptr;
+}
+
+PrintModule* NotebookPrinting::Module(QString* reason) {
+    if (!m_module) {
+        const PrintModuleFactory factory = loadFactory(reason);
+        if (!factory) {
+            return nullptr;
         }
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-            folder = QDir::homePath();
-        }
-        printer.setOutputFileName(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+        m_module.reset(factory());
     }
-    QPrintDialog dialog(&printer, m_window);
-    bool preview = false;
-    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
-        QPushButton* button = buttons->addButton(QStringLiteral("Podgląd..."), QDialogButtonBox::ActionRole);
-        button->setObjectName(QStringLiteral("podglad"));
-        connect(button, &QPushButton::clicked, &dialog, [&dialog, &preview] {
-            // Accepting takes over the dialog's choices into the printer, as OK does; it may refuse
-            // (a bad page range) and leave the dialog open.
-            preview = true;
-            dialog.accept();
-            if (dialog.isVisible()) {
-                preview = false;
-            }
-        });
-    }
-    if (dialog.exec() != QDialog::Accepted) {
-        return false;
-    }
-    emit aboutToPrint();
-    const PrintJob job = makeJob();
-    if (preview) {
-        QPrintPreviewDialog previewDialog(&printer, m_window);
-        previewDialog.setWindowTitle(QStringLiteral("Podgląd wydruku"));
-        connect(&previewDialog, &QPrintPreviewDialog::paintRequested, &previewDialog,
-                [this, &job](QPrinter* printer) {
-                    QString reason;
-                    if (!PrintLines(*printer, job.lines, job.title, &reason)) {
-                        m_prompts.notice(kPrintErrorPrefix + reason);
-                    }
-                });
-        previewDialog.exec();
-        return true;
-    }
+    return m_module.get();
+}
+
+QPrinter* NotebookPrinting::Printer() {
     QString reason;
-    if (!PrintLines(printer, job.lines, job.title, &reason)) {
-        m_prompts.notice(kPrintErrorPrefix + reason);
+    PrintModule* module = Module(&reason);
+    return module ? &module->Printer() : nullptr;
+}
+
+bool NotebookPrinting::Print(const std::function<PrintJob()>& makeJob, const QString& title) {
+    QString reason;
+    PrintModule* module = Module(&reason);
+    if (!module) {
+        m_prompts.notice(kPrintErrorPrefix + QStringLiteral("Nie można wczytać modułu drukowania.\n") +
+                         reason);
         return false;
     }
-    return true;
+    PrintModule::Hooks hooks;
+    hooks.aboutToPrint = [this] { emit aboutToPrint(); };
+    hooks.notice = [this](const QString& text) { m_prompts.notice(text); };
+    return module->Print(m_window, makeJob, title, hooks);
 }
 
 bool NotebookPrinting::Export(const NotebookDocument& doc, bool openAfter) {

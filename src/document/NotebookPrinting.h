@@ -2,27 +2,30 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QPrinter>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
+#include "PrintModule.h"
+#include "PrintText.h"
+
 class NotebookDocument;
 class NotebookSession;
 class Prompts;
 struct OptionFlags;
-class QFont;
+class QPrinter;
 class QWidget;
 
 // Printing and exporting the notebook's text (built by NotebookExport): the commands `aDrukuj`,
 // `aDrukujWszystko` and `aEksportujWszystko`.
 //
-// Print: the print dialog (`PrintDialog1`) keeps one printer between showings, so the printer, paper and
-// output file chosen once stay chosen. Besides printing it offers "Podgląd..." (the pages as they will
-// come out, printable from there) and, through the dialog's "Print to File (PDF)" entry, a PDF file; both
-// work on a machine with no printer at all. Preview, PDF and paper all go through PrintLines.
+// Print: the print dialog (`PrintDialog1`), its "Podgląd..." and the printer live in the print module
+// (PrintModule.h), a library of our own loaded on the first print from a fixed place beside the program
+// (the build folder) or under its library folder once installed, so that starting the program does not
+// load Qt's print support. When the module cannot be loaded, the print command says so and nothing else
+// is affected.
 //
 // Export: the save dialog (`SaveDialog2`, through Prompts), then the text file, then, with the option
 // `OtworzPoEksporcie`, the desktop's default application for it.
@@ -35,36 +38,14 @@ class NotebookPrinting : public QObject {
     Q_OBJECT
 
 public:
-    // How the text sits on the pages of a printer, in its device pixels.
-    struct PageLayout {
-        int margin = 0;       // each of the four: a twentieth of the page width
-        int charWidth = 0;    // width of "X" in the print font
-        int columns = 1;      // right margin in characters: word wrap fills the width between the margins
-        int lineHeight = 1;   // distance between base lines
-        int linesPerPage = 1; // text lines above the page number line
-    };
+    static constexpr int kTabSize = PrintText::kTabSize;
 
-    static constexpr int kTabSize = 2;
+    static QFont PrintFont() { return PrintText::Font(); }
+    static QStringList WrapLines(const QString& lines, int columns, int tabSize = kTabSize) {
+        return PrintText::WrapLines(lines, columns, tabSize);
+    }
 
-    // The print font: monospaced, 13 pixels high on a 96 dpi screen (Courier New, Liberation Mono here),
-    // given in points so that the printout has the same size on every printer.
-    static QFont PrintFont();
-    static PageLayout LayoutFor(QPrinter& printer);
-    // The lines as printed: tabs expanded to the next multiple of `tabSize`, then every line broken into
-    // pieces of at most `columns` characters, at the last space that allows it (the space is dropped at
-    // the break) or, in a word longer than a line, after `columns` characters. Trailing spaces stay.
-    static QStringList WrapLines(const QString& lines, int columns, int tabSize = kTabSize);
-    // Prints `lines` on `printer` under the job name `title`, with "Strona N" at the foot of every page;
-    // honours a page range chosen in the print dialog. False when the printer cannot start; `reason` then
-    // says why as far as it is known.
-    static bool PrintLines(QPrinter& printer, const QString& lines, const QString& title,
-                           QString* reason = nullptr);
-
-    // A print job: the lines and the name the job gets.
-    struct PrintJob {
-        QString lines;
-        QString title;
-    };
+    using PrintJob = PrintModule::Job;
 
     NotebookPrinting(const NotebookDocument& doc, const NotebookSession& session, Prompts& prompts,
                      const OptionFlags& options, QWidget* window, QObject* parent = nullptr);
@@ -82,8 +63,13 @@ public:
     // written.
     bool Export(const NotebookDocument& doc, bool openAfter);
 
-    // The printer of the print dialog, kept between showings.
-    QPrinter& Printer();
+    // The printer of the print dialog, kept between showings; nullptr when the print module cannot be
+    // loaded.
+    QPrinter* Printer();
+
+    // The print module file to load instead of the one placed with the program (the tests' build
+    // folder). Takes effect for the next print part that loads the module.
+    static void UseModuleFile(const QString& file);
 
     static const QString kExportFilter;
 
@@ -103,6 +89,9 @@ private:
     Prompts& m_prompts;
     const OptionFlags& m_options;
     QPointer<QWidget> m_window;
-    std::unique_ptr<QPrinter> m_printer;
+    // The print module, loaded on the first print; nullptr and `reason` when it cannot be.
+    PrintModule* Module(QString* reason);
+
+    std::unique_ptr<PrintModule> m_module;
     QString m_lastExport;
 };

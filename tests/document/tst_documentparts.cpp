@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -126,7 +127,10 @@ class TestDocumentParts : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { IsolateTestEnvironment(); }
+    void initTestCase() {
+        IsolateTestEnvironment();
+        NotebookPrinting::UseModuleFile(QStringLiteral(VELLUMAR_PRINT_MODULE_FILE));
+    }
 
     // What the session has selected is printed, and everything for "Drukuj wszystko"; `aboutToPrint`
     // comes after the dialog and before the text is built, so an edit committed then is printed.
@@ -151,8 +155,8 @@ private slots:
         QVERIFY(part.loaded);
         part.session.CurrentNode = part.banki;
         const QString pdf = dir.filePath(u"wydruk.pdf"_s);
-        part.printing.Printer().setOutputFormat(QPrinter::PdfFormat);
-        part.printing.Printer().setOutputFileName(pdf);
+        part.printing.Printer()->setOutputFormat(QPrinter::PdfFormat);
+        part.printing.Printer()->setOutputFileName(pdf);
         QSignalSpy about(&part.printing, &NotebookPrinting::aboutToPrint);
         connect(&part.printing, &NotebookPrinting::aboutToPrint, this,
                 [&part] { NotebookDocument::SetElementText(part.banki, u"zatwierdzone przed drukiem"_s); });
@@ -168,7 +172,7 @@ private slots:
         }
         QCOMPARE(aboutBeforeDialog, 0);
         QCOMPARE(about.size(), 1);
-        QCOMPARE(part.printing.Printer().docName(), jobName);
+        QCOMPARE(part.printing.Printer()->docName(), jobName);
         const QString text = pdfText(pdf);
         QCOMPARE(printedPaths(text), paths);
         QVERIFY(text.contains(u"zatwierdzone przed drukiem"_s));
@@ -183,8 +187,8 @@ private slots:
         PrintingOnItsOwn part;
         QVERIFY(part.loaded);
         const QString pdf = dir.filePath(u"wydruk.pdf"_s);
-        part.printing.Printer().setOutputFormat(QPrinter::PdfFormat);
-        part.printing.Printer().setOutputFileName(pdf);
+        part.printing.Printer()->setOutputFormat(QPrinter::PdfFormat);
+        part.printing.Printer()->setOutputFileName(pdf);
         QSignalSpy about(&part.printing, &NotebookPrinting::aboutToPrint);
         PrintDialogsCancelled cancelled;
         part.printing.aDrukujExecute();

@@ -5,8 +5,10 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +36,7 @@
 #include "NotebookPrinting.h"
 #include "NotebookSession.h"
 #include "OptionFlags.h"
+#include "PrintSupportModule.h"
 #include "PrintTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
@@ -149,9 +153,25 @@ struct PrintPart {
 
 // The print part printing to a PDF file with the given page size, in a folder of its own.
 struct PdfPrintPart : PrintPart {
-    explicit PdfPrintPart(const QPageSize& size) { setUpPdf(printing.Printer(), pdf, size); }
+    explicit PdfPrintPart(const QPageSize& size) { setUpPdf(*printing.Printer(), pdf, size); }
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
+};
+
+// Counts the print dialogs shown while it lives, cancelling each.
+struct PrintDialogsSeen {
+    PrintDialogsSeen() {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                ++count;
+                dialog->reject();
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    int count = 0;
 };
 
 } // namespace
@@ -160,7 +180,10 @@ class TestNotebookPrinting : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { IsolateTestEnvironment(); }
+    void initTestCase() {
+        IsolateTestEnvironment();
+        NotebookPrinting::UseModuleFile(QStringLiteral(VELLUMAR_PRINT_MODULE_FILE));
+    }
 
     void wrapLines_data() {
         QTest::addColumn<QString>("text");
@@ -217,7 +240,7 @@ private slots:
         mono.setPointSizeF(9.75);
         const int x = int(std::ceil(QFontMetricsF(mono, &printer).horizontalAdvance(QStringLiteral("X"))));
 
-        const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(printer);
+        const PrintSupportModule::PageLayout layout = PrintSupportModule::LayoutFor(printer);
         QCOMPARE(layout.margin, pageWidth / 20);
         QCOMPARE(layout.charWidth, x);
         QCOMPARE(layout.columns, (pageWidth - 2 * (pageWidth / 20)) / x);
@@ -241,9 +264,9 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("strony.pdf"));
         QPrinter printer(QPrinter::HighResolution);
         setUpPdf(printer, pdf, size);
-        const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(printer);
+        const PrintSupportModule::PageLayout layout = PrintSupportModule::LayoutFor(printer);
         const QStringList source = paragraphs(140, layout.columns);
-        QVERIFY(NotebookPrinting::PrintLines(printer, source.join(u'\n'), QStringLiteral("Próba")));
+        QVERIFY(PrintSupportModule::PrintLines(printer, source.join(u'\n'), QStringLiteral("Próba")));
 
         const QList<QStringList> pages = pdfPages(pdf);
         QVERIFY(pages.size() >= 3);
@@ -291,7 +314,7 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("notatnik.pdf"));
         QPrinter printer(QPrinter::HighResolution);
         setUpPdf(printer, pdf, QPageSize(QPageSize::A4));
-        QVERIFY(NotebookPrinting::PrintLines(printer, text, QStringLiteral("Moje wpisy")));
+        QVERIFY(PrintSupportModule::PrintLines(printer, text, QStringLiteral("Moje wpisy")));
         QStringList printed;
         const QList<QStringList> pages = pdfPages(pdf);
         for (qsizetype i = 0; i < pages.size(); ++i) {
@@ -313,12 +336,12 @@ private slots:
         setUpPdf(printer, pdf, QPageSize(QPageSize::A5));
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(2, 3);
-        const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(printer);
+        const PrintSupportModule::PageLayout layout = PrintSupportModule::LayoutFor(printer);
         QStringList lines;
         for (int i = 0; i < 4 * layout.linesPerPage; ++i) {
             lines << QStringLiteral("wiersz %1").arg(i);
         }
-        QVERIFY(NotebookPrinting::PrintLines(printer, lines.join(u'\n'), QStringLiteral("zakres")));
+        QVERIFY(PrintSupportModule::PrintLines(printer, lines.join(u'\n'), QStringLiteral("zakres")));
         const QList<QStringList> pages = pdfPages(pdf);
         QCOMPARE(pages.size(), 2);
         for (int i = 0; i < 2; ++i) {
@@ -336,9 +359,67 @@ private slots:
         QPrinter printer(QPrinter::HighResolution);
         setUpPdf(printer, pdf, QPageSize(QPageSize::A4));
         QString reason;
-        QVERIFY(!NotebookPrinting::PrintLines(printer, QStringLiteral("x"), QStringLiteral("t"), &reason));
+        QVERIFY(!PrintSupportModule::PrintLines(printer, QStringLiteral("x"), QStringLiteral("t"), &reason));
         QVERIFY2(reason.startsWith(pdf + u'\n') && reason.size() > pdf.size() + 1, qPrintable(reason));
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // Without its print module the program still runs: the print command says that printing cannot be
+    // loaded and why, shows no dialog and builds nothing; the export, which needs no printer, still works.
+    void printModuleNotLoadable_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing") << QStringLiteral("brak/libvellumar-print.so")
+                                 << QStringLiteral("No such file");
+        QTest::newRow("not a library") << QStringLiteral("tekst.so") << QStringLiteral("tekst.so");
+        QTest::newRow("no entry point")
+            << QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Test.so.6")
+            << QStringLiteral("vellumar_print_module");
+    }
+    void printModuleNotLoadable() {
+        QFETCH(QString, file);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        if (QFileInfo(file).isRelative()) {
+            file = dir.filePath(file);
+        }
+        QFile text(dir.filePath(QStringLiteral("tekst.so")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("to nie jest biblioteka\n");
+        text.close();
+        if (QTest::currentDataTag() == QByteArray("no entry point")) {
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        }
+        NotebookPrinting::UseModuleFile(file);
+        const auto restore =
+            qScopeGuard([] { NotebookPrinting::UseModuleFile(QStringLiteral(VELLUMAR_PRINT_MODULE_FILE)); });
+
+        PrintPart part;
+        PrintDialogsSeen dialogs;
+        bool built = false;
+        QSignalSpy about(&part.printing, &NotebookPrinting::aboutToPrint);
+        QVERIFY(!part.printing.Print(
+            [&built] {
+                built = true;
+                return NotebookPrinting::PrintJob{QStringLiteral("x"), QStringLiteral("t")};
+            },
+            QStringLiteral("t")));
+        QCOMPARE(dialogs.count, 0);
+        QCOMPARE(about.size(), 0);
+        QVERIFY(!built);
+        QCOMPARE(part.prompts.notices.size(), 1);
+        const QString notice = part.prompts.notices.first();
+        QVERIFY2(
+            notice.startsWith(QStringLiteral("Błąd drukowania:\nNie można wczytać modułu drukowania.\n")),
+            qPrintable(notice));
+        QVERIFY2(notice.contains(why), qPrintable(notice));
+        QVERIFY(part.printing.Printer() == nullptr);
+
+        const QString exported = dir.filePath(QStringLiteral("eksport.txt"));
+        part.prompts.saveFiles << exported;
+        QVERIFY(part.printing.Export(part.doc, false));
+        QVERIFY(QFileInfo(exported).size() > 0);
+        QCOMPARE(part.prompts.notices.size(), 1);
     }
 
     // Cancelling the print dialog builds nothing and prints nothing.
@@ -377,7 +458,7 @@ private slots:
             },
             QStringLiteral("Moje wpisy")));
         QCOMPARE(about.size(), 1);
-        QCOMPARE(part.printing.Printer().docName(), QStringLiteral("Moje wpisy"));
+        QCOMPARE(part.printing.Printer()->docName(), QStringLiteral("Moje wpisy"));
         QCOMPARE(shownFile, part.pdf);
         const QList<QStringList> pages = pdfPages(part.pdf);
         QCOMPARE(pages.size(), 1);
@@ -391,7 +472,7 @@ private slots:
     // "Podgląd..." in the print dialog shows the pages instead of printing them.
     void previewFromThePrintDialog() {
         PdfPrintPart part{QPageSize(QPageSize::A5)};
-        const NotebookPrinting::PageLayout layout = NotebookPrinting::LayoutFor(part.printing.Printer());
+        const PrintSupportModule::PageLayout layout = PrintSupportModule::LayoutFor(*part.printing.Printer());
         QStringList lines;
         for (int i = 0; i < 2 * layout.linesPerPage + 1; ++i) {
             lines << QStringLiteral("wiersz %1").arg(i);
@@ -426,7 +507,7 @@ private slots:
             QSKIP("this machine has printers");
         }
         PrintPart part;
-        QCOMPARE(part.printing.Printer().outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(part.printing.Printer()->outputFormat(), QPrinter::PdfFormat);
         const QString expected = QDir::home().filePath(QStringLiteral("Moje wpisy_Banki.pdf"));
         QFile::remove(expected);
         QString shownFile;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -55,7 +56,10 @@ class TestPrintCommands : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { IsolateTestEnvironment(); }
+    void initTestCase() {
+        IsolateTestEnvironment();
+        NotebookPrinting::UseModuleFile(QStringLiteral(VELLUMAR_PRINT_MODULE_FILE));
+    }
 
     void commandsOfTheFileMenu() {
         ScriptedPrompts prompts;
@@ -116,8 +120,8 @@ private slots:
         w.TypeNotes(QStringLiteral("niezatwierdzone"));
         const QByteArray before = w.form.XMLDoc1().SaveToBytes();
         const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
-        w.form.Printing().Printer().setOutputFormat(QPrinter::PdfFormat);
-        w.form.Printing().Printer().setOutputFileName(pdf);
+        w.form.Printing().Printer()->setOutputFormat(QPrinter::PdfFormat);
+        w.form.Printing().Printer()->setOutputFileName(pdf);
         bool printDialogShown = false;
         if (command != QStringLiteral("aEksportujWszystko")) {
             onNextModal<QPrintDialog>([&printDialogShown](QPrintDialog* d) {
@@ -163,8 +167,8 @@ private slots:
         w.form.Tree().SelectItem(model->index(0, 0, model->RootIndex())); // "Banki"
         w.TypeNotes(QStringLiteral("zmienione o bankach"));
         const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
-        w.form.Printing().Printer().setOutputFormat(QPrinter::PdfFormat);
-        w.form.Printing().Printer().setOutputFileName(pdf);
+        w.form.Printing().Printer()->setOutputFormat(QPrinter::PdfFormat);
+        w.form.Printing().Printer()->setOutputFileName(pdf);
         onNextModal<QPrintDialog>([](QPrintDialog* d) {
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
@@ -186,9 +190,9 @@ private slots:
         }
         QCOMPARE(printedPaths, paths);
         QVERIFY(lines.contains(QStringLiteral("zmienione o bankach")));
-        QCOMPARE(w.form.Printing().Printer().docName(), command == QStringLiteral("aDrukuj")
-                                                            ? QStringLiteral("Banki")
-                                                            : QStringLiteral("Moje wpisy"));
+        QCOMPARE(w.form.Printing().Printer()->docName(), command == QStringLiteral("aDrukuj")
+                                                             ? QStringLiteral("Banki")
+                                                             : QStringLiteral("Moje wpisy"));
     }
 };
 
