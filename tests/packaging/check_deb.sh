@@ -22,13 +22,14 @@ for f in ./usr/bin/vellumar ./usr/share/applications/pl.quorim.Vellumar.desktop 
     ./usr/share/doc/vellumar/changelog.gz ./usr/share/man/man1/vellumar.1.gz; do
     grep -q " $f\$" "$out/contents" || fail "$f is not in the package"
 done
+grep -Eq ' ./usr/lib/([^/]+/)?vellumar/libvellumar-print.so$' "$out/contents" || fail "the print module is not in the package"
 grep -q '^-rwxr-xr-x root/root .* ./usr/bin/vellumar$' "$out/contents" || fail "program owner or mode"
 
 [ "$(dpkg-deb -f "$deb" Package)" = vellumar ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not the project's $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libqt6widgets6 libqt6core6 libpugixml1v5 libc6 libcurl4 libsodium23; do
+for lib in libqt6widgets6 libqt6printsupport6 libqt6core6 libpugixml1v5 libc6 libcurl4 libsodium23; do
     echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib"
 done
 # The standard triggers refresh the MIME, desktop and icon caches: no maintainer scripts.
