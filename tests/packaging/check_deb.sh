@@ -22,7 +22,7 @@ for f in ./usr/bin/vellumar ./usr/share/applications/pl.quorim.Vellumar.desktop 
     ./usr/share/doc/vellumar/changelog.gz ./usr/share/man/man1/vellumar.1.gz; do
     grep -q " $f\$" "$out/contents" || fail "$f is not in the package"
 done
-grep -Eq ' ./usr/lib/([^/]+/)?vellumar/libvellumar-print.so$' "$out/contents" || fail "the print module is not in the package"
+grep -Eq ' ./usr/lib/([^/]+/)?vellumar/modules/libvellumar-print.so$' "$out/contents" || fail "the print module is not in the package"
 grep -q '^-rwxr-xr-x root/root .* ./usr/bin/vellumar$' "$out/contents" || fail "program owner or mode"
 
 [ "$(dpkg-deb -f "$deb" Package)" = vellumar ] || fail "package name"

@@ -19,8 +19,8 @@ fi
 ldd "$prefix/bin/vellumar" | grep -q 'not found' && fail "installed program misses libraries"
 # Print support is a module of the program's own, loaded on the first print; the program does not link it.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
-module="$prefix/$libdir/vellumar/libvellumar-print.so"
-[ -s "$module" ] || fail "$libdir/vellumar/libvellumar-print.so missing"
+module="$prefix/$libdir/vellumar/modules/libvellumar-print.so"
+[ -s "$module" ] || fail "$libdir/vellumar/modules/libvellumar-print.so missing"
 ldd "$module" | grep -q 'not found' && fail "the print module misses libraries"
 ldd "$module" | grep -q libQt6PrintSupport || fail "the print module does not link print support"
 ldd "$prefix/bin/vellumar" | grep -q libQt6PrintSupport && fail "the program links print support"
