@@ -21,9 +21,12 @@ ldd "$prefix/bin/vellumar" | grep -q 'not found' && fail "installed program miss
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 module="$prefix/$libdir/vellumar/modules/libvellumar-print.so"
 [ -s "$module" ] || fail "$libdir/vellumar/modules/libvellumar-print.so missing"
-ldd "$module" | grep -q 'not found' && fail "the print module misses libraries"
-ldd "$module" | grep -q libQt6PrintSupport || fail "the print module does not link print support"
-ldd "$prefix/bin/vellumar" | grep -q libQt6PrintSupport && fail "the program links print support"
+# (ldd's output is kept first: with pipefail, grep -q ending early would fail the pipe.)
+module_libs=$(ldd "$module")
+program_libs=$(ldd "$prefix/bin/vellumar")
+grep -q 'not found' <<<"$module_libs" && fail "the print module misses libraries"
+grep -q libQt6PrintSupport <<<"$module_libs" || fail "the print module does not link print support"
+grep -q libQt6PrintSupport <<<"$program_libs" && fail "the program links print support"
 for f in share/applications/pl.quorim.Vellumar.desktop share/mime/packages/vellumar.xml \
     share/metainfo/pl.quorim.Vellumar.metainfo.xml share/icons/hicolor/scalable/apps/vellumar.svg \
     share/vellumar/translations/qtbase_pl.qm share/doc/vellumar/copyright \
