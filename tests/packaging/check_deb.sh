@@ -30,7 +30,7 @@ grep -q '^-rwxr-xr-x root/root .* ./usr/bin/vellumar$' "$out/contents" || fail "
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for lib in libqt6widgets6 libqt6printsupport6 libqt6core6 libpugixml1v5 libc6 libcurl4 libsodium23; do
-    echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib"
+    grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib"
 done
 # The standard triggers refresh the MIME, desktop and icon caches: no maintainer scripts.
 dpkg-deb -e "$deb" "$out/control"

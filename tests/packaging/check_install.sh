@@ -16,7 +16,6 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 if [ "$has_cli" = 1 ]; then
     [ -x "$prefix/bin/vellumar-cli" ] || fail "bin/vellumar-cli missing"
 fi
-ldd "$prefix/bin/vellumar" | grep -q 'not found' && fail "installed program misses libraries"
 # Print support is a module of the program's own, loaded on the first print; the program does not link it.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 module="$prefix/$libdir/vellumar/modules/libvellumar-print.so"
@@ -24,6 +23,7 @@ module="$prefix/$libdir/vellumar/modules/libvellumar-print.so"
 # (ldd's output is kept first: with pipefail, grep -q ending early would fail the pipe.)
 module_libs=$(ldd "$module")
 program_libs=$(ldd "$prefix/bin/vellumar")
+grep -q 'not found' <<<"$program_libs" && fail "installed program misses libraries"
 grep -q 'not found' <<<"$module_libs" && fail "the print module misses libraries"
 grep -q libQt6PrintSupport <<<"$module_libs" || fail "the print module does not link print support"
 grep -q libQt6PrintSupport <<<"$program_libs" && fail "the program links print support"
