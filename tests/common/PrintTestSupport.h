@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include "ModalDialogs.h"
 
@@ -19,3 +21,19 @@ inline QString pdfText(const QString& pdf) {
     }
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+// Every modal print dialog shown while it lives is cancelled and counted.
+struct PrintDialogsCancelled {
+    PrintDialogsCancelled() {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                ++count;
+                dialog->reject();
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    int count = 0;
+};

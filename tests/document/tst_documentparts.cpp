@@ -74,22 +74,6 @@ QStringList printedPaths(const QString& text) {
     return paths;
 }
 
-// Every modal print dialog shown while it lives is cancelled and counted.
-struct PrintDialogsCancelled {
-    PrintDialogsCancelled() {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-                ++count;
-                dialog->reject();
-            }
-        });
-        timer.start();
-    }
-    QTimer timer;
-    int count = 0;
-};
-
 // The file worker's signals in the order they came, the stages by name.
 class WorkerLog : public QObject {
 public:

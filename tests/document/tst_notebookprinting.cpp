@@ -158,22 +158,6 @@ struct PdfPrintPart : PrintPart {
     const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
 };
 
-// Counts the print dialogs shown while it lives, cancelling each.
-struct PrintDialogsSeen {
-    PrintDialogsSeen() {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-                ++count;
-                dialog->reject();
-            }
-        });
-        timer.start();
-    }
-    QTimer timer;
-    int count = 0;
-};
-
 } // namespace
 
 class TestNotebookPrinting : public QObject {
@@ -395,7 +379,7 @@ private slots:
             qScopeGuard([] { NotebookPrinting::UseModuleFile(QStringLiteral(VELLUMAR_PRINT_MODULE_FILE)); });
 
         PrintPart part;
-        PrintDialogsSeen dialogs;
+        PrintDialogsCancelled dialogs;
         bool built = false;
         QSignalSpy about(&part.printing, &NotebookPrinting::aboutToPrint);
         QVERIFY(!part.printing.Print(
