@@ -39,7 +39,7 @@ void NotebookTreeViewRows::Drop() {
 bool NotebookTreeViewRows::ready() const {
     return m_enabled && m_view->model() && !d->delayedPendingLayout && !d->viewItems.isEmpty() &&
            d->hiddenIndexes.isEmpty() && d->spanningIndexes.isEmpty() &&
-           d->state != QAbstractItemView::AnimatingState && d->state != QAbstractItemView::ExpandingState;
+           d->state != NotebookTreeView::AnimatingState && d->state != NotebookTreeView::ExpandingState;
 }
 
 // Whether the children of the item at `at` (-1: the view's root) are shown.
