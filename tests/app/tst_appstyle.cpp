@@ -79,7 +79,12 @@ QImage painted(QWidget& window) {
 
 void TestAppStyle::firstPaintedWindowLoadsNoImagePlugIn() {
     QVERIFY(qobject_cast<AppStyle*>(QApplication::style()));
-    QCOMPARE(imageLibrariesLoaded(), QStringList());
+    // No plug-in before the window is made. The SVG library itself may be linked into this test program
+    // (a build whose linker keeps every listed library does so): the window must map nothing more.
+    const QStringList before = imageLibrariesLoaded();
+    for (const QString& path : before) {
+        QVERIFY2(path.contains(QStringLiteral("libQt6Svg")), qPrintable(path));
+    }
     ScriptedPrompts prompts;
     TForm_1VLM form(prompts);
     QVERIFY(!painted(form).isNull());
@@ -87,7 +92,7 @@ void TestAppStyle::firstPaintedWindowLoadsNoImagePlugIn() {
     auto* nowy = qobject_cast<QToolButton*>(ToolBar1(form)->widgetForAction(action(form, "aNowy")));
     QVERIFY(nowy);
     QVERIFY(!nowy->icon().pixmap(ToolBar1(form)->iconSize()).isNull());
-    QCOMPARE(imageLibrariesLoaded(), QStringList());
+    QCOMPARE(imageLibrariesLoaded(), before);
 }
 
 void TestAppStyle::standardPictureIsTheStylesOwn_data() {
