@@ -12,6 +12,7 @@ packages=(
     python3 python3-pyftpdlib
     desktop-file-utils appstream shared-mime-info dpkg-dev lintian
     poppler-utils
+    keepassxc
     clang libclang-rt-14-dev
     clang-format
 )
