@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev
     libpugixml-dev libcurl4-openssl-dev
-    libsodium-dev
+    libsodium-dev libzxcvbn-dev
     fonts-liberation2 fonts-dejavu-core
     xvfb xauth openbox
     python3 python3-pyftpdlib

@@ -29,7 +29,7 @@ grep -q '^-rwxr-xr-x root/root .* ./usr/bin/vellumar$' "$out/contents" || fail "
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not the project's $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libqt6widgets6 libqt6printsupport6 libqt6core6 libpugixml1v5 libc6 libcurl4 libsodium23; do
+for lib in libqt6widgets6 libqt6printsupport6 libqt6core6 libpugixml1v5 libc6 libcurl4 libsodium23 libzxcvbn0; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib"
 done
 # The standard triggers refresh the MIME, desktop and icon caches: no maintainer scripts.
