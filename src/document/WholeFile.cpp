@@ -11,6 +11,8 @@
 #include <limits>
 #include <unistd.h>
 
+#include "ReadLimit.h"
+
 namespace WholeFile {
 
 namespace {
@@ -32,26 +34,11 @@ void IgnoreFileSizeLimitSignal() {
 }
 
 qint64 AvailableMemory() {
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : meminfo.readAll().split('\n')) {
-        if (line.startsWith("MemAvailable:")) {
-            bool ok = false;
-            const qint64 kib = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
-            return ok ? kib * 1024 : -1;
-        }
-    }
-    return -1;
+    return ReadLimit::AvailableMemory();
 }
 
 QString TooLargeReason(qint64 fileSize, qint64 available) {
-    // Opening holds the bytes read, their decoded copy and the parsed document at once.
-    constexpr qint64 kCopies = 3;
-    const qint64 limit =
-        std::min<qint64>(available < 0 ? std::numeric_limits<qint64>::max() : available / kCopies,
-                         std::numeric_limits<qsizetype>::max() / kCopies);
+    const qint64 limit = ReadLimit::LargestFile(available);
     if (fileSize <= limit) {
         return {};
     }

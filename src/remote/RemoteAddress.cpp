@@ -84,6 +84,11 @@ FtpAddress ParseFtpAddress(const QString& text) {
     }
 
     result.address = (prefixed ? kFtpPrefix : QString()) + authority + result.path;
+    // "http://host/n.vlm" would read as the host "http" with a bad port; say what is really wrong.
+    const qsizetype schemeEnd = text.indexOf(QLatin1StringView("://"));
+    if (!prefixed && schemeEnd > 0 && slash == schemeEnd + 1) {
+        result.error = QStringLiteral("To nie jest adres FTP: adres musi zaczynać się od „ftp://”.");
+    }
     return result;
 }
 

@@ -25,7 +25,7 @@ struct FtpAddress {
     QString user;
     QString password;
     QString address;
-    QString error; // set when the port is not a number from 1 to 65535
+    QString error; // set when the port is not a number from 1 to 65535, or another scheme ("http://") leads
     bool ok() const { return error.isEmpty(); }
 };
 FtpAddress ParseFtpAddress(const QString& text);

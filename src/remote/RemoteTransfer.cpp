@@ -1,6 +1,7 @@
 #include "RemoteTransfer.h"
 
 #include <QMetaObject>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ReadLimit.h"
 #include "RemoteAddress.h"
 
 namespace {
@@ -29,6 +31,24 @@ struct Curl {
     decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
     decltype(&curl_slist_append) slist_append = nullptr;
     decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// A list of strings for libcurl, freed when it goes.
+class CurlList {
+public:
+    CurlList(const Curl& api, const QList<QByteArray>& lines) : m_api(api) {
+        for (const QByteArray& line : lines) {
+            m_list = m_api.slist_append(m_list, line.constData());
+        }
+    }
+    CurlList(const CurlList&) = delete;
+    CurlList& operator=(const CurlList&) = delete;
+    ~CurlList() { m_api.slist_free_all(m_list); }
+    curl_slist* get() const { return m_list; }
+
+private:
+    const Curl& m_api;
+    curl_slist* m_list = nullptr;
 };
 
 // The library, initialised; null when it cannot be loaded.
@@ -65,15 +85,13 @@ struct Context {
     qint64 lastReported = -1;
     QString httpStatusLine; // of the last response
     QString lastReply;      // the FTP server's last reply line
+    qint64 maxBytes = 0;    // a download stops past this many bytes
+    bool tooLarge = false;
     bool isFtp() const { return request->kind != RemoteTransfer::Kind::HttpDownload; }
 };
 
-// Nothing of the password may reach a status text or a message, even when a server echoes it.
-QString Scrub(QString text, const RemoteTransfer::Request& request) {
-    if (!request.password.isEmpty()) {
-        text.replace(request.password, QStringLiteral("***"));
-    }
-    return text;
+QString Scrub(const QString& text, const RemoteTransfer::Request& request) {
+    return RemoteTransfer::ScrubPassword(text, request.password);
 }
 
 void Report(Context& ctx, const QString& text) {
@@ -85,7 +103,13 @@ void Report(Context& ctx, const QString& text) {
 
 size_t WriteData(char* data, size_t size, size_t count, void* user) {
     auto* ctx = static_cast<Context*>(user);
-    ctx->received.append(data, static_cast<qsizetype>(size * count));
+    const qint64 n = static_cast<qint64>(size * count);
+    // A server that sends no length is held to the limit by counting; returning less stops the transfer.
+    if (ctx->received.size() + n > ctx->maxBytes) {
+        ctx->tooLarge = true;
+        return 0;
+    }
+    ctx->received.append(data, static_cast<qsizetype>(n));
     return size * count;
 }
 
@@ -168,7 +192,70 @@ QString CheckFtpRequest(const RemoteTransfer::Request& r) {
     if (r.port < 1 || r.port > 65535) {
         return QStringLiteral("Nieprawidłowy numer portu FTP: ") + QString::number(r.port);
     }
+    // The path goes into FTP commands as it stands: a line break would start a command of its own.
+    if (r.path.contains(u'\r') || r.path.contains(u'\n')) {
+        return QStringLiteral("Ścieżka pliku w adresie FTP nie może zawierać końca wiersza.");
+    }
     return {};
+}
+
+// An "http://" or "https://" address as libcurl takes it. A login in it is refused before anything is
+// contacted. Spaces, control characters and non-ASCII letters after the host are percent-encoded, as a
+// browser does; the host stays as written.
+QString PrepareHttpUrl(const QString& url, QByteArray& encoded) {
+    const qsizetype hostStart = url.indexOf(QLatin1StringView("://")) + 3;
+    qsizetype hostEnd = hostStart;
+    while (hostEnd < url.size() && url.at(hostEnd) != u'/' && url.at(hostEnd) != u'?' &&
+           url.at(hostEnd) != u'#') {
+        ++hostEnd;
+    }
+    if (url.mid(hostStart, hostEnd - hostStart).contains(u'@')) {
+        return QStringLiteral("Adres HTTP nie może zawierać loginu ani hasła (nic nie wysłano).");
+    }
+    encoded = url.left(hostEnd).toUtf8();
+    for (const char c : url.mid(hostEnd).toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            encoded += '%' + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+        } else {
+            encoded += c;
+        }
+    }
+    return {};
+}
+
+QString MegabytesOf(qint64 bytes) {
+    return QString::number(bytes / (1024 * 1024));
+}
+
+// The text of a failed transfer. libcurl keeps the first complaint of a transfer in its error buffer,
+// and in active FTP mode that is a harmless one about a socket; a message naming a system call says
+// nothing to the user either. So: the server's refusal when there is one, then what we know of the
+// transfer ourselves, then libcurl's detail text when it is a sentence for people, else its summary.
+QString FailureText(const Curl& api, CURL* curl, CURLcode code, const Context& ctx,
+                    const char* detailBuffer) {
+    long response = 0;
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+    const QString summary = QString::fromUtf8(api.easy_strerror(code));
+    if (ctx.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        return QStringLiteral("Plik jest za duży, by go otworzyć: wolnej pamięci starczy na plik do %1 MB.")
+            .arg(MegabytesOf(ctx.maxBytes));
+    }
+    if (ctx.isFtp() && response >= 400 && !ctx.lastReply.isEmpty()) {
+        return summary + u'\n' + ctx.lastReply;
+    }
+    if (code == CURLE_PARTIAL_FILE) {
+        curl_off_t announced = -1;
+        api.easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > ctx.received.size()) {
+            return QStringLiteral("transfer closed with %1 bytes remaining to read")
+                .arg(announced - ctx.received.size());
+        }
+    }
+    const QString detail = QString::fromUtf8(detailBuffer).trimmed();
+    const bool technical = detail.contains(QLatin1StringView("()")) ||
+                           detail.contains(QLatin1StringView("errno"), Qt::CaseInsensitive);
+    return detail.isEmpty() || technical ? summary : detail;
 }
 
 } // namespace
@@ -227,13 +314,29 @@ void RemoteTransfer::Cancel() {
     Join();
 }
 
-RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Callbacks& callbacks) {
+namespace {
+
+// One transfer on one connection. `afterTransfer` are FTP commands sent when the file has gone over
+// well; `commandsRefused` tells whether the transfer failed only because the server refused one of them.
+RemoteTransfer::Result PerformOnce(const RemoteTransfer::Request& request,
+                                   const RemoteTransfer::Callbacks& callbacks,
+                                   const QList<QByteArray>& afterTransfer, bool* commandsRefused) {
+    using Kind = RemoteTransfer::Kind;
+    using Result = RemoteTransfer::Result;
     Result result;
     const bool ftp = request.kind != Kind::HttpDownload;
     if (ftp) {
         result.error = CheckFtpRequest(request);
     } else if (!RemoteAddress::IsHttpAddress(request.url)) {
         result.error = QStringLiteral("Adres HTTP musi zaczynać się od „http://” lub „https://”.");
+    }
+    QByteArray url;
+    if (result.error.isEmpty()) {
+        if (ftp) {
+            url = FtpUrl(request).toUtf8();
+        } else {
+            result.error = PrepareHttpUrl(request.url, url);
+        }
     }
     if (!result.error.isEmpty()) {
         return result;
@@ -248,10 +351,12 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
     Context ctx;
     ctx.request = &request;
     ctx.callbacks = &callbacks;
+    ctx.maxBytes =
+        request.maxBytes >= 0 ? request.maxBytes : ReadLimit::LargestFile(ReadLimit::AvailableMemory());
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_slist* headers = nullptr;
+    const CurlList headers(*api, ftp ? QList<QByteArray>{} : QList<QByteArray>{"Accept: text/html, */*"});
+    const CurlList postQuote(*api, afterTransfer);
 
-    const QByteArray url = (ftp ? FtpUrl(request) : request.url).toUtf8();
     api->easy_setopt(curl, CURLOPT_URL, url.constData());
     api->easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -270,6 +375,10 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
     api->easy_setopt(curl, CURLOPT_WRITEDATA, &ctx);
     api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderLine);
     api->easy_setopt(curl, CURLOPT_HEADERDATA, &ctx);
+    if (request.kind != Kind::FtpUpload) {
+        // A length announced beyond the limit is refused before the body comes.
+        api->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ctx.maxBytes));
+    }
 
     const QByteArray user = request.user.toUtf8();
     const QByteArray password = request.password.toUtf8();
@@ -295,6 +404,9 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
             api->easy_setopt(curl, CURLOPT_READDATA, &ctx);
             api->easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.upload.size()));
         }
+        if (postQuote.get()) {
+            api->easy_setopt(curl, CURLOPT_POSTQUOTE, postQuote.get());
+        }
     } else {
         api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -304,8 +416,7 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
         api->easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
         api->easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // cookies kept for this transfer only
         api->easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
-        headers = api->slist_append(headers, "Accept: text/html, */*");
-        api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     }
 
     const CURLcode code = api->easy_perform(curl);
@@ -314,13 +425,9 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
     if (code == CURLE_ABORTED_BY_CALLBACK && callbacks.cancelled && callbacks.cancelled->load()) {
         result.error = kCancelled;
     } else if (code != CURLE_OK) {
-        // A refusal by the FTP server is best told by its own reply; the client's detail text may be
-        // about an earlier, harmless step.
-        if (ftp && response >= 400 && !ctx.lastReply.isEmpty()) {
-            result.error = QString::fromUtf8(api->easy_strerror(code)) + u'\n' + ctx.lastReply;
-        } else {
-            result.error =
-                QString::fromUtf8(errorBuffer[0] ? errorBuffer : api->easy_strerror(code)).trimmed();
+        result.error = FailureText(*api, curl, code, ctx, errorBuffer);
+        if (commandsRefused) {
+            *commandsRefused = code == CURLE_QUOTE_ERROR;
         }
     } else if (!ftp && (response < 200 || response >= 300)) {
         // Redirects are not followed: the answer names where the file would be.
@@ -346,9 +453,109 @@ RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Cal
         }
     }
     result.error = Scrub(result.error, request);
-    api->slist_free_all(headers);
     api->easy_cleanup(curl);
     return result;
+}
+
+// Best effort: removes a file the server may hold, on a connection of its own (the transfer's may be
+// gone). Its replies go to the log; its failure changes nothing.
+void DeleteQuietly(const RemoteTransfer::Request& request, const RemoteTransfer::Callbacks& callbacks) {
+    const Curl* api = LoadCurl();
+    CURL* curl = api ? api->easy_init() : nullptr;
+    if (!curl) {
+        return;
+    }
+    RemoteTransfer::Callbacks quiet;
+    quiet.status = callbacks.status;
+    Context ctx;
+    ctx.request = &request;
+    ctx.callbacks = &quiet;
+    RemoteTransfer::Request root = request;
+    root.path = QStringLiteral("/");
+    const QByteArray url = FtpUrl(root).toUtf8();
+    const CurlList commands(*api, {"DELE " + request.path.toUtf8()});
+    api->easy_setopt(curl, CURLOPT_URL, url.constData());
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_PROXY, "");
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    api->easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+    api->easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    if (!request.host.contains(u':')) {
+        api->easy_setopt(curl, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    }
+    api->easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    api->easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    api->easy_setopt(curl, CURLOPT_QUOTE, commands.get());
+    api->easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    api->easy_setopt(curl, CURLOPT_DEBUGFUNCTION, Debug);
+    api->easy_setopt(curl, CURLOPT_DEBUGDATA, &ctx);
+    const QByteArray user = request.user.toUtf8();
+    const QByteArray password = request.password.toUtf8();
+    if (!user.isEmpty() || !password.isEmpty()) {
+        api->easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        api->easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    }
+    api->easy_perform(curl);
+    api->easy_cleanup(curl);
+}
+
+// ".name.part-XXXX" beside `path`'s file: where an upload goes before it takes the file's place.
+QString TemporaryPath(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 4; ++i) {
+        suffix += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(36)]);
+    }
+    return path.left(slash + 1) + u'.' + path.mid(slash + 1) + QStringLiteral(".part-") + suffix;
+}
+
+} // namespace
+
+RemoteTransfer::Result RemoteTransfer::Perform(const Request& request, const Callbacks& callbacks) {
+    if (request.kind != Kind::FtpUpload || !CheckFtpRequest(request).isEmpty()) {
+        return PerformOnce(request, callbacks, {}, nullptr);
+    }
+    // The old file stays whole until the new one is all on the server: the bytes go to a temporary
+    // name in the same folder, which then takes the old name.
+    Request temporary = request;
+    temporary.path = TemporaryPath(request.path);
+    bool renameRefused = false;
+    const Result result =
+        PerformOnce(temporary, callbacks,
+                    {"RNFR " + temporary.path.toUtf8(), "RNTO " + request.path.toUtf8()}, &renameRefused);
+    if (result.ok) {
+        return result;
+    }
+    DeleteQuietly(temporary, callbacks);
+    if (!renameRefused) {
+        return result;
+    }
+    // A server that renames nothing still takes a file stored under its own name.
+    return PerformOnce(request, callbacks, {}, nullptr);
+}
+
+QString RemoteTransfer::ScrubPassword(const QString& text, const QString& password) {
+    if (password.isEmpty()) {
+        return text;
+    }
+    // Only where the protocol could echo the password: a PASS command and the login part of an address.
+    QString out = text;
+    const QString hidden = QStringLiteral("***");
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(password));
+    for (const QString& form : {password, encoded}) {
+        qsizetype at = 0;
+        while ((at = out.indexOf(QStringLiteral("PASS ") + form, at, Qt::CaseInsensitive)) >= 0) {
+            out.replace(at + 5, form.size(), hidden);
+            at += 5 + hidden.size();
+        }
+        at = 0;
+        while ((at = out.indexOf(u':' + form + u'@', at)) >= 0) {
+            out.replace(at + 1, form.size(), hidden);
+            at += 2 + hidden.size();
+        }
+    }
+    return out;
 }
 
 namespace {

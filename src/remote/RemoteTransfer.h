@@ -14,6 +14,10 @@
 // signals delivered on the thread that owns this object, so a window stays responsive meanwhile.
 // Download() and Upload() are the same transfers run to the end on the calling thread, for callers
 // without a window. Credentials never appear in a status text or an error message.
+//
+// An FTP upload goes to a temporary name beside the file (".name.part-XXXX") and is then renamed over
+// it, so a failed upload leaves the server's copy whole; the temporary file is deleted after a failure.
+// A server that refuses the rename gets the file stored under its own name.
 class RemoteTransfer : public QObject {
     Q_OBJECT
 
@@ -30,6 +34,9 @@ public:
         QString password;
         bool passive = false;
         QByteArray upload; // FtpUpload: every byte of it is sent
+        // Downloads stop with an error past this many bytes; -1: as large a file as the memory left
+        // lets us open (the local reader's limit).
+        qint64 maxBytes = -1;
     };
 
     struct Result {
@@ -64,6 +71,10 @@ public:
 
     // Runs one transfer on the calling thread.
     static Result Perform(const Request& request, const Callbacks& callbacks);
+
+    // `text` with `password` hidden where the protocol could echo it: after "PASS " and between the
+    // ":" and "@" of an address's login. Other text that happens to contain it stays as it is.
+    static QString ScrubPassword(const QString& text, const QString& password);
 
 signals:
     void status(const QString& text);

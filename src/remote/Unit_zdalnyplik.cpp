@@ -63,6 +63,9 @@ TForm_ZdalnyPlik::TForm_ZdalnyPlik(Prompts& prompts, QWidget* parent)
     Label1->setBuddy(ComboBox1);
     layout->addWidget(ComboBox1);
     connect(ComboBox1, &QComboBox::editTextChanged, this, &TForm_ZdalnyPlik::ComboBox1Change);
+    // Typed or pasted, a login leaves the address as soon as the user is done with the box.
+    connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this,
+            &TForm_ZdalnyPlik::TakeLoginFromTypedAddress);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Parametry FTP"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -169,15 +172,6 @@ void TForm_ZdalnyPlik::ForgetFtpLogin() {
 
 void TForm_ZdalnyPlik::Prepare(const QString& caption, const QStringList& recent, const QString& location,
                                bool login, bool upload) {
-    QStringList addresses = recent;
-    Locations::MoveToTop(addresses, location);
-    ComboBox1->clear();
-    ComboBox1->addItems(addresses);
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(location);
-    ComboBox1Change();
-    setWindowTitle(caption);
-    GroupBox1->setVisible(TransferMode != Mode::HttpDownload);
     if (login) {
         Edit1->setText(m_ftpUser);
         Edit2->setText(m_ftpPassword);
@@ -185,6 +179,17 @@ void TForm_ZdalnyPlik::Prepare(const QString& caption, const QStringList& recent
         Edit1->clear();
         Edit2->clear();
     }
+    // A login written into the address (command line, a drop) is never shown in the box or its list.
+    const QString shown = TransferMode == Mode::HttpDownload ? location : TakeLoginFromAddress(location);
+    QStringList addresses = recent;
+    Locations::MoveToTop(addresses, shown);
+    ComboBox1->clear();
+    ComboBox1->addItems(addresses);
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(shown);
+    ComboBox1Change();
+    setWindowTitle(caption);
+    GroupBox1->setVisible(TransferMode != Mode::HttpDownload);
     Button1->setText(upload ? QStringLiteral("Wyślij") : QStringLiteral("Pobierz"));
     Label2->setText(upload ? QStringLiteral("Wysyłanie:") : QStringLiteral("Pobieranie:"));
     ProgressBar1->setRange(0, 100);
@@ -304,18 +309,35 @@ void TForm_ZdalnyPlik::UploadFtp() {
     StartFtp(true);
 }
 
-QString TForm_ZdalnyPlik::PrepareFtpClient(QString* error) {
-    const RemoteAddress::FtpAddress address = RemoteAddress::ParseFtpAddress(ComboBox1->currentText());
-    if (address.hasUser || address.hasPassword) {
-        // The login goes where logins belong; the address keeps no secret.
-        if (address.hasUser) {
-            Edit1->setText(address.user);
-        }
-        if (address.hasPassword) {
-            Edit2->setText(address.password);
-        }
-        ComboBox1->setEditText(address.address);
+QString TForm_ZdalnyPlik::TakeLoginFromAddress(const QString& text) {
+    const RemoteAddress::FtpAddress address = RemoteAddress::ParseFtpAddress(text);
+    if (!address.hasUser && !address.hasPassword) {
+        return text;
     }
+    // The login goes where logins belong; the address keeps no secret.
+    if (address.hasUser) {
+        Edit1->setText(address.user);
+    }
+    if (address.hasPassword) {
+        Edit2->setText(address.password);
+    }
+    return address.address;
+}
+
+void TForm_ZdalnyPlik::TakeLoginFromTypedAddress() {
+    if (TransferMode == Mode::HttpDownload) {
+        return;
+    }
+    const QString text = ComboBox1->currentText();
+    const QString shown = TakeLoginFromAddress(text);
+    if (shown != text) {
+        ComboBox1->setEditText(shown);
+    }
+}
+
+QString TForm_ZdalnyPlik::PrepareFtpClient(QString* error) {
+    TakeLoginFromTypedAddress();
+    const RemoteAddress::FtpAddress address = RemoteAddress::ParseFtpAddress(ComboBox1->currentText());
     m_ftpHost = address.host;
     m_ftpPort = address.port;
     m_ftpUser = Edit1->text();

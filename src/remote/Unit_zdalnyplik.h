@@ -104,6 +104,10 @@ private:
     void Indy_OnWorkBegin(qint64 expected);
     void Indy_OnWork(qint64 done);
     void RestoreCursor();
+    // Moves a user name and password written into the FTP address `text` into the login fields and
+    // returns the address without them.
+    QString TakeLoginFromAddress(const QString& text);
+    void TakeLoginFromTypedAddress();
 
     Prompts& m_prompts;
     RemoteTransfer* m_transfer = nullptr;

@@ -110,6 +110,11 @@ private slots:
                                                << "jan"
                                                << "a@b"
                                                << "ftp://host/n.vlm" << true;
+        QTest::newRow(": inside the password") << "ftp://jan:a:b@host/n.vlm"
+                                               << "host" << 21 << "/n.vlm"
+                                               << "jan"
+                                               << "a:b"
+                                               << "ftp://host/n.vlm" << true;
         QTest::newRow("user only") << "ftp://jan@host/n.vlm"
                                    << "host" << 21 << "/n.vlm"
                                    << "jan"
@@ -145,6 +150,11 @@ private slots:
                                       << ""
                                       << ""
                                       << "ftp://host:70000/n.vlm" << false;
+        QTest::newRow("port zero") << "ftp://host:0/n.vlm"
+                                   << "host" << 21 << "/n.vlm"
+                                   << ""
+                                   << ""
+                                   << "ftp://host:0/n.vlm" << false;
         QTest::newRow("signed port") << "ftp://host:+21/n.vlm"
                                      << "host" << 21 << "/n.vlm"
                                      << ""
@@ -161,6 +171,21 @@ private slots:
         QTEST(a.password, "password");
         QTEST(a.address, "address");
         QTEST(a.ok(), "ok");
+    }
+
+    // An HTTP address typed where an FTP one belongs is named for what it is, not for its "port".
+    void notAnFtpAddress_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("http") << "http://host/n.vlm";
+        QTest::newRow("https with port") << "https://host:8443/n.vlm";
+        QTest::newRow("capital FTP") << "FTP://host/n.vlm";
+    }
+    void notAnFtpAddress() {
+        QFETCH(QString, text);
+        const RemoteAddress::FtpAddress a = RemoteAddress::ParseFtpAddress(text);
+        QVERIFY(!a.ok());
+        QVERIFY2(a.error.contains(QStringLiteral("nie jest adres FTP")), qPrintable(a.error));
+        QVERIFY2(!a.error.contains(QStringLiteral("port")), qPrintable(a.error));
     }
 
     void proposeUploadAddress_data() {
@@ -224,8 +249,11 @@ private slots:
         AddHttpFailureRows();
         QTest::newRow("empty body") << "/special/empty.vlm"
                                     << "pusty";
+        // Nobody listens on port 1: the login is refused before anything is contacted.
         QTest::newRow("credentials in an HTTP address are refused") << "http://jan:sekret@127.0.0.1:1/n.vlm"
-                                                                    << "";
+                                                                    << "loginu";
+        QTest::newRow("user name in an HTTP address is refused") << "http://jan@127.0.0.1:1/n.vlm"
+                                                                 << "loginu";
         QTest::newRow("capital scheme") << "HTTP://127.0.0.1/n.vlm"
                                         << "";
     }
@@ -240,6 +268,82 @@ private slots:
         QVERIFY(!error.isEmpty());
         QVERIFY2(error.contains(errorPart), qPrintable(error));
         QVERIFY2(!error.contains(QStringLiteral("sekret")), qPrintable(error));
+    }
+
+    // Addresses as a browser takes them: spaces and letters beyond ASCII in the path are encoded.
+    void httpPathsAsTyped_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("space") << "z odstępem/a b.vlm";
+        QTest::newRow("polish letters") << "zażółć.vlm";
+    }
+    void httpPathsAsTyped() {
+        QFETCH(QString, file);
+        m_http.PutFile(file, "content of " + file.toUtf8());
+        QByteArray data;
+        QString error;
+        QVERIFY2(RemoteTransfer::Download(m_http.Url(u'/' + file), {}, {}, data, error), qPrintable(error));
+        QCOMPARE(data, "content of " + file.toUtf8());
+    }
+
+    // A download larger than the memory allows stops early with a clear message, whether the server
+    // announces the length or sends without one.
+    void downloadSizeCap_data() {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("HTTP, no length, endless") << "http:/special/endless.vlm";
+        QTest::newRow("HTTP, length announced") << "http:/special/huge.vlm";
+        QTest::newRow("FTP, size announced") << "ftp:/big/three-mb.vlm";
+    }
+    void downloadSizeCap() {
+        QFETCH(QString, url);
+        m_ftp.PutFile(QStringLiteral("big/three-mb.vlm"), BinaryBody(3 * 1024 * 1024));
+        RemoteTransfer::Request request;
+        if (url.startsWith(QLatin1StringView("http:"))) {
+            request.url = m_http.Url(url.mid(5));
+        } else {
+            request.kind = RemoteTransfer::Kind::FtpDownload;
+            request.host = QStringLiteral("127.0.0.1");
+            request.port = m_ftp.Port();
+            request.path = url.mid(4);
+            request.user = kUser;
+            request.password = kPassword;
+            request.passive = true;
+        }
+        request.maxBytes = 2 * 1024 * 1024;
+        const RemoteTransfer::Result result = RemoteTransfer::Perform(request, {});
+        QVERIFY(!result.ok);
+        QVERIFY(result.data.isEmpty());
+        QVERIFY2(result.error.contains(QStringLiteral("za duży")) &&
+                     result.error.contains(QStringLiteral("2 MB")),
+                 qPrintable(result.error));
+    }
+
+    // The password is hidden where the protocol could echo it, and nowhere else: a short password must
+    // not garble the server's words.
+    void scrubPassword_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("reply holding the letter") << "530 Authentication failed."
+                                                  << "a"
+                                                  << "530 Authentication failed.";
+        QTest::newRow("echoed PASS") << "500 'PASS a': command not understood"
+                                     << "a"
+                                     << "500 'PASS ***': command not understood";
+        QTest::newRow("echoed pass, lower case")
+            << "500 'pass t@jne:hasło' not understood" << kPassword << "500 'pass ***' not understood";
+        QTest::newRow("address login") << "ftp://jan:a@host/n.vlm"
+                                       << "a"
+                                       << "ftp://jan:***@host/n.vlm";
+        QTest::newRow("address login, encoded")
+            << "ftp://jan:t%40jne%3Ahas%C5%82o@host/n.vlm" << kPassword << "ftp://jan:***@host/n.vlm";
+        QTest::newRow("no password") << "PASS x"
+                                     << ""
+                                     << "PASS x";
+    }
+    void scrubPassword() {
+        QFETCH(QString, text);
+        QFETCH(QString, password);
+        QTEST(RemoteTransfer::ScrubPassword(text, password), "shown");
     }
 
     // The worker reports the progress and the end on the owner's thread; the last progress is the size.
@@ -306,12 +410,73 @@ private slots:
                                         kUser, kPassword, shorter, error, passive),
                  qPrintable(error));
         QCOMPARE(m_ftp.FileBytes(QStringLiteral("up/") + name + QStringLiteral(".vlm")), shorter);
+        const QStringList left =
+            QDir(m_ftp.Root() + QStringLiteral("/up")).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(left.filter(QStringLiteral(".part-")).isEmpty(), qPrintable(left.join(u' ')));
 
         QByteArray data;
         QVERIFY2(RemoteTransfer::Download(m_ftp.Url(QStringLiteral("/up/") + name + QStringLiteral(".vlm")),
                                           kUser, kPassword, data, error, passive),
                  qPrintable(error));
         QCOMPARE(data, shorter);
+    }
+
+    // A transfer broken by the server: the old file on the server stays byte for byte, no temporary file
+    // is left behind, and the message is the one that ended the transfer, in either mode.
+    void ftpBrokenTransfers_data() {
+        QTest::addColumn<bool>("passive");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("errorPart");
+        for (const bool passive : {false, true}) {
+            const QByteArray mode = passive ? "passive" : "active";
+            QTest::newRow("upload, 452 after 64 bytes, " + mode) << passive << true << "disk-full.vlm"
+                                                                 << "452";
+            QTest::newRow("upload, connection dropped, " + mode) << passive << true << "cut-off.vlm"
+                                                                 << "";
+            QTest::newRow("download, connection dropped, " + mode) << passive << false << "cut-off.vlm"
+                                                                   << "remaining to read";
+        }
+    }
+    void ftpBrokenTransfers() {
+        QFETCH(bool, passive);
+        QFETCH(bool, upload);
+        QFETCH(QString, name);
+        QFETCH(QString, errorPart);
+        const QString folder = QStringLiteral("broken-") +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
+        const QByteArray old = BinaryBody(300000);
+        m_ftp.PutFile(folder + u'/' + name, old);
+        const QString url = m_ftp.Url(u'/' + folder + u'/' + name);
+        QString error;
+        if (upload) {
+            QVERIFY(!RemoteTransfer::Upload(url, kUser, kPassword, BinaryBody(2 * 1024 * 1024).mid(7), error,
+                                            passive));
+        } else {
+            QByteArray data;
+            QVERIFY(!RemoteTransfer::Download(url, kUser, kPassword, data, error, passive));
+            QVERIFY(data.isEmpty());
+        }
+        QVERIFY2(!error.isEmpty() && error.contains(errorPart), qPrintable(error));
+        for (const char* technical : {"inet_ntop", "errno", "()", "sa_addr"}) {
+            QVERIFY2(!error.contains(QLatin1StringView(technical)), qPrintable(error));
+        }
+        QCOMPARE(m_ftp.FileBytes(folder + u'/' + name), old);
+        QTRY_COMPARE(QDir(m_ftp.Root() + u'/' + folder).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{name});
+    }
+
+    // A server that refuses renaming still gets the file, stored under its own name as before.
+    void ftpUploadWithoutRename() {
+        m_ftp.PutFile(QStringLiteral("plain/no-rename.vlm"), "old");
+        const QByteArray body = BinaryBody(100000);
+        QString error;
+        QVERIFY2(RemoteTransfer::Upload(m_ftp.Url(QStringLiteral("/plain/no-rename.vlm")), kUser, kPassword,
+                                        body, error, true),
+                 qPrintable(error));
+        QCOMPARE(m_ftp.FileBytes(QStringLiteral("plain/no-rename.vlm")), body);
+        QCOMPARE(QDir(m_ftp.Root() + QStringLiteral("/plain")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("no-rename.vlm")});
     }
 
     void ftpLoginInTheAddress() {

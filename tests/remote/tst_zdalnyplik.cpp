@@ -380,6 +380,56 @@ private slots:
         QCOMPARE(password, kPassword);
     }
 
+    // Given with the address (command line, a drop) or typed into the box, a login is in the login
+    // fields and nowhere in the box or its list before anything is started.
+    void loginNeverShownInTheAddressBox_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("given, download") << false << false;
+        QTest::newRow("given, upload") << false << true;
+        QTest::newRow("typed, download") << true << false;
+        QTest::newRow("typed, upload") << true << true;
+    }
+    void loginNeverShownInTheAddressBox() {
+        QFETCH(bool, typed);
+        QFETCH(bool, upload);
+        const QString secret = QStringLiteral("Tajne-1");
+        const QString withLogin = QStringLiteral("ftp://anna:%1@host.example/dir/n.vlm").arg(secret);
+        const QString bare = QStringLiteral("ftp://host.example/dir/n.vlm");
+        QString location = typed ? QStringLiteral("ftp://") : withLogin;
+        QStringList shownTexts;
+        QString user;
+        QString password;
+        WhenShown script(Dialog(), [&] {
+            if (typed) {
+                Dialog().ComboBox1->lineEdit()->selectAll();
+                QTest::keyClicks(Dialog().ComboBox1->lineEdit(), withLogin);
+                QTest::keyClick(Dialog().ComboBox1->lineEdit(), Qt::Key_Tab);
+            }
+            shownTexts << Dialog().ComboBox1->currentText() << Dialog().ComboBox1->lineEdit()->displayText();
+            for (int i = 0; i < Dialog().ComboBox1->count(); ++i) {
+                shownTexts << Dialog().ComboBox1->itemText(i);
+            }
+            user = Dialog().Edit1->text();
+            password = Dialog().Edit2->text();
+            Dialog().close();
+        });
+        QByteArray buffer("notatnik");
+        if (upload) {
+            Dialog().UploadFromStream(location, buffer, false, m_recentFtp);
+        } else {
+            Dialog().DownloadToStream(location, buffer, false, m_recentFtp);
+        }
+        QVERIFY(script.ran);
+        QCOMPARE(shownTexts.at(0), bare);
+        for (const QString& text : shownTexts) {
+            QVERIFY2(!text.contains(secret) && !text.contains(QStringLiteral("anna")), qPrintable(text));
+        }
+        QCOMPARE(user, QStringLiteral("anna"));
+        QCOMPARE(password, secret);
+        QCOMPARE(location, bare);
+    }
+
     void ftpAddressWithoutPathFails() {
         QString location = QStringLiteral("ftp://") + m_ftp.HostPort();
         QByteArray buffer;
