@@ -27,11 +27,15 @@ const char* const GeneralHelp =
     "  passwd NOTATNIK              zmiana hasła notatnika chronionego\n"
     "  new NOTATNIK                 nowy, pusty notatnik\n"
     "\n"
-    "NOTATNIK to ścieżka pliku albo adres http://, https:// lub ftp:// (tylko do odczytu).\n"
+    "NOTATNIK to zwykły plik (nie potok ani urządzenie) albo adres http://, https:// lub ftp://\n"
+    "(tylko do odczytu).\n"
     "ŚCIEŻKA to nazwy spod korzenia połączone \"/\"; \"/\" w nazwie zapisuje się \"\\/\", \"\\\" jako "
     "\"\\\\\".\n"
     "Hasło: z terminala (bez echa), z deskryptora --password-fd N albo ze zmiennej VELLUMAR_PASSWORD;\n"
     "nowe hasło: z terminala, --new-password-fd N albo VELLUMAR_NEW_PASSWORD. Nigdy z argumentu.\n"
+    "Z deskryptora czytany jest jeden wiersz, najwyżej 4 KiB.\n"
+    "Na terminalu znaki sterujące z notatnika są pokazane jako \\r i \\uXXXX, a \"\\\" jako \"\\\\\";\n"
+    "do potoku i pliku tekst idzie bez zmian.\n"
     "\n"
     "Kody wyjścia: 0 gotowe, 1 nie znaleziono, 2 błędne użycie, 3 błędne hasło lub uszkodzony plik,\n"
     "4 błąd wejścia/wyjścia. Pomoc polecenia: vellumar-cli POLECENIE --help\n";
@@ -69,7 +73,8 @@ const std::map<QString, const char*>& CommandHelp() {
                                    "VELLUMAR_NEW_PASSWORD.\n"},
         {QStringLiteral("new"), "Użycie: vellumar-cli new NOTATNIK [--to plain|protected|strong]\n"
                                 "Zapisuje nowy, pusty notatnik (korzeń \"Moje wpisy\") tak jak polecenie\n"
-                                "\"Nowy\" okna; nie zastępuje istniejącego pliku.\n"},
+                                "\"Nowy\" okna; nie zastępuje istniejącego pliku i nie pisze przez\n"
+                                "dowiązanie symboliczne.\n"},
     };
     return help;
 }

@@ -3,8 +3,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,11 +20,18 @@ using NotebookFormat::StoredForm;
 
 namespace {
 
+// No password is longer; a descriptor that gives more (a file, /dev/zero) is refused, not read on.
+constexpr qsizetype kMaxPasswordBytes = 4096;
+
 // Reads one line from a file descriptor; a final LF (or CR LF) is not part of the password.
 QString readPasswordFd(int fd) {
     QByteArray bytes;
     char c = 0;
     for (;;) {
+        if (bytes.size() >= kMaxPasswordBytes) {
+            bytes.fill('\0');
+            throw Failure{kUsage, QStringLiteral("Hasło z deskryptora %1 jest dłuższe niż 4 KiB.").arg(fd)};
+        }
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -45,35 +54,73 @@ QString readPasswordFd(int fd) {
     return password;
 }
 
+// The terminal's settings while echo is off, for a signal that ends the program meanwhile.
+int g_quietTerminal = -1;
+termios g_savedTerminal{};
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Ctrl+C (or another ending signal) at the prompt: the terminal gets its echo back, then the signal
+// ends the program as it would have.
+void restoreTerminalAndEnd(int signal) {
+    if (g_quietTerminal >= 0) {
+        tcsetattr(g_quietTerminal, TCSAFLUSH, &g_savedTerminal);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Echo off for the life of the object, back on however it ends: return, exception or signal.
+class QuietTerminal {
+public:
+    explicit QuietTerminal(int tty) {
+        if (tcgetattr(tty, &g_savedTerminal) != 0) {
+            return;
+        }
+        g_quietTerminal = tty;
+        struct sigaction action {};
+        action.sa_handler = restoreTerminalAndEnd;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            sigaction(kEndingSignals[i], &action, &m_previous[i]);
+        }
+        termios quiet = g_savedTerminal;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL;
+        tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
+    ~QuietTerminal() {
+        if (g_quietTerminal < 0) {
+            return;
+        }
+        tcsetattr(g_quietTerminal, TCSAFLUSH, &g_savedTerminal);
+        g_quietTerminal = -1;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            sigaction(kEndingSignals[i], &m_previous[i], nullptr);
+        }
+    }
+
+private:
+    struct sigaction m_previous[std::size(kEndingSignals)]{};
+};
+
 // Asks on the terminal with echo off. Nothing when there is no terminal.
 std::optional<QString> askTerminal(const QString& prompt) {
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
         return std::nullopt;
     }
-    // Echo goes off before the prompt shows, so nothing typed after the prompt is ever echoed.
-    termios old{};
-    const bool haveTermios = tcgetattr(tty, &old) == 0;
-    if (haveTermios) {
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        quiet.c_lflag |= ECHONL;
-        tcsetattr(tty, TCSAFLUSH, &quiet);
-    }
-    const QByteArray p = prompt.toUtf8();
-    [[maybe_unused]] ssize_t ignored = ::write(tty, p.constData(), std::size_t(p.size()));
     QString password;
     try {
+        // Echo goes off before the prompt shows, so nothing typed after the prompt is ever echoed.
+        const QuietTerminal quiet(tty);
+        const QByteArray p = prompt.toUtf8();
+        [[maybe_unused]] ssize_t ignored = ::write(tty, p.constData(), std::size_t(p.size()));
         password = readPasswordFd(tty);
     } catch (...) {
-        if (haveTermios) {
-            tcsetattr(tty, TCSAFLUSH, &old);
-        }
         ::close(tty);
         throw;
-    }
-    if (haveTermios) {
-        tcsetattr(tty, TCSAFLUSH, &old);
     }
     ::close(tty);
     return password;
@@ -144,6 +191,12 @@ Opened OpenNotebook(const Args& a, const QString& location, NotebookDocument& do
     } else {
         if (!QFileInfo::exists(location)) {
             throw Failure{kNotFound, QStringLiteral("Nie ma takiego pliku: %1").arg(location)};
+        }
+        // A FIFO would block for ever and a device would never end: notebooks are regular files.
+        struct stat info {};
+        if (::stat(QFile::encodeName(location).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            throw Failure{kIoError, NotebookFormat::kOpenErrorPrefix + location +
+                                        QStringLiteral("\nTo nie jest zwykły plik.")};
         }
         if (!WholeFile::Read(location, bytes, &reason)) {
             throw Failure{kIoError, NotebookFormat::kOpenErrorPrefix + location + u'\n' + reason};

@@ -8,6 +8,7 @@
 #include "NotebookExport.h"
 #include "NotebookFormat.h"
 #include "RecordContent.h"
+#include "TerminalText.h"
 #include "WholeFile.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,12 @@ void writeErr(const QString& text) {
 
 bool writeOut(const QByteArray& bytes) {
     return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size());
+}
+
+// Notebook text for standard output: on a terminal, with what the terminal would act on escaped.
+QString forStdout(const QString& text, bool escapeBackslash) {
+    static const bool terminal = TerminalText::StdoutIsTerminal();
+    return terminal ? TerminalText::Escape(text, escapeBackslash) : text;
 }
 
 // Output the command cannot do without: a failed write is a failure of its own.
@@ -119,7 +126,7 @@ int cmdLs(const Args& a) {
     QString out;
     CliTree::Walk(start, base, a.recursive, [&](const CliTree::Item& item, const QString&, int depth) {
         out += QString(2 * depth, u' ');
-        out += CliTree::EscapeSegment(item.caption);
+        out += forStdout(CliTree::EscapeSegment(item.caption), false);
         if (item.kind == 1) {
             out += u'/';
         }
@@ -150,8 +157,8 @@ int cmdShow(const Args& a) {
                        : kIoError;
         }
         for (const RecordContent::GridRow& row : rows) {
-            const QString prefix = row.name + QStringLiteral(": ");
-            const QStringList lines = RecordContent::ToLf(row.value).split(u'\n');
+            const QString prefix = forStdout(row.name, true) + QStringLiteral(": ");
+            const QStringList lines = forStdout(RecordContent::ToLf(row.value), true).split(u'\n');
             out += prefix + lines.first() + u'\n';
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 out += QString(prefix.size(), u' ') + lines.at(i) + u'\n';
@@ -169,7 +176,7 @@ int cmdShow(const Args& a) {
                        ? kDone
                        : kIoError;
         }
-        out = notes;
+        out = forStdout(notes, true);
         if (!out.isEmpty() && !out.endsWith(u'\n')) {
             out += u'\n';
         }
@@ -204,8 +211,9 @@ int cmdSearch(const Args& a) {
                 }
             }
         });
-    const QByteArray bytes = a.json ? jsonBytes(QJsonArray::fromStringList(found))
-                                    : (found.isEmpty() ? QString() : found.join(u'\n') + u'\n').toUtf8();
+    const QByteArray bytes =
+        a.json ? jsonBytes(QJsonArray::fromStringList(found))
+               : forStdout(found.isEmpty() ? QString() : found.join(u'\n') + u'\n', false).toUtf8();
     mustWriteOut(bytes);
     return found.isEmpty() ? kNotFound : kDone;
 }
@@ -274,6 +282,13 @@ int cmdNew(const Args& a) {
         throw Failure{kUsage, QStringLiteral("Podaj --to plain, protected albo strong.")};
     }
     const QString location = a.positional.at(0);
+    // QSaveFile writes through a link: a dangling one would make the notebook somewhere else.
+    if (!IsRemote(location) && QFileInfo(location).isSymLink()) {
+        throw Failure{
+            kIoError,
+            QStringLiteral("To jest dowiązanie symboliczne, nowy notatnik nie powstanie w jego miejscu: %1")
+                .arg(location)};
+    }
     if (!IsRemote(location) && QFileInfo::exists(location)) {
         throw Failure{kIoError, QStringLiteral("Plik już istnieje: %1").arg(location)};
     }
@@ -312,6 +327,8 @@ int run(const QStringList& argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit fails with EFBIG and is reported; the old file stays.
+    WholeFile::IgnoreFileSizeLimitSignal();
     QCoreApplication app(argc, argv);
     try {
         const int code = run(app.arguments());

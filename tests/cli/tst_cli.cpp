@@ -358,6 +358,9 @@ private slots:
                            QStringLiteral("--in-place")}
             << 2;
         QTest::newRow("passwd of a plain notebook") << QStringList{QStringLiteral("passwd"), plain} << 2;
+        QTest::newRow("ls of a record")
+            << QStringList{QStringLiteral("ls"), plain, QStringLiteral("Banki \\/ karty/Konto Łódź")} << 2;
+        QTest::newRow("empty file") << QStringList{QStringLiteral("ls"), QStringLiteral("@empty")} << 3;
         QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0;
         QTest::newRow("help of a command")
             << QStringList{QStringLiteral("convert"), QStringLiteral("--help")} << 0;
@@ -366,6 +369,10 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, code);
         args.replaceInStrings(QStringLiteral("@plain"), fixture(int(StoredForm::Plain)));
+        if (args.contains(QStringLiteral("@empty"))) {
+            QVERIFY(writeFile(path(QStringLiteral("pusty.vlm")), {}));
+            args.replaceInStrings(QStringLiteral("@empty"), path(QStringLiteral("pusty.vlm")));
+        }
         const Run r = cli(args);
         QCOMPARE(r.code, code);
         if (code == 0) {
