@@ -228,7 +228,7 @@ int cmdExport(const Args& a) {
                                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                                           .replace(u'\r', u'\n')
                                           .toUtf8()
-                                    : NotebookExport::EncodeUtf16Crlf(text);
+                                    : NotebookExport::ExportFileBytes(doc);
     if (a.output.isEmpty()) {
         return writeOut(bytes) ? kDone : kIoError;
     }

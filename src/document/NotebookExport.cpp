@@ -170,7 +170,8 @@ void appendUtf8(std::u16string& out, const char* text, std::size_t size) {
 }
 
 // The export file's bytes, made block by block through one buffer that goes to `write` whenever it is
-// full. Line breaks are made CR LF as EncodeUtf16Crlf makes them, across the pieces of a block too.
+// full. Each of a block's four lines ends with CR LF; what the lines hold is written as it stands, so a
+// note keeps its own line breaks (LF, CR LF or a lone CR).
 class Utf16Blocks {
 public:
     static constexpr std::size_t kChunk = 256 * 1024;
@@ -181,46 +182,31 @@ public:
         m_used = 2;
     }
 
-    // Units of text; every LF, CR LF and lone CR becomes CR LF.
+    // Units of text as they stand, line breaks within them included.
     void units(const char16_t* p, std::size_t n) {
         while (n > 0 && m_ok) {
-            const std::size_t room = (kChunk - m_used) / 4;
+            const std::size_t room = (kChunk - m_used) / 2;
             if (room == 0) {
                 flush();
                 continue;
             }
             const std::size_t k = std::min(n, room);
-            char* out = m_buffer.data() + m_used;
-            for (std::size_t i = 0; i < k; ++i) {
-                const char16_t c = p[i];
-                if (c > u'\r') {
-                    out[0] = char(c & 0xFF);
-                    out[1] = char(c >> 8);
-                    out += 2;
-                    m_afterCr = false;
-                } else if (c == u'\n') {
-                    if (!m_afterCr) {
-                        std::memcpy(out, kCrLf, 4);
-                        out += 4;
-                    }
-                    m_afterCr = false;
-                } else if (c == u'\r') {
-                    std::memcpy(out, kCrLf, 4);
-                    out += 4;
-                    m_afterCr = true;
-                } else {
-                    out[0] = char(c);
-                    out[1] = 0;
-                    out += 2;
-                    m_afterCr = false;
-                }
-            }
-            m_used = std::size_t(out - m_buffer.data());
+            qToLittleEndian<quint16>(p, qsizetype(k), m_buffer.data() + m_used);
+            m_used += 2 * k;
             p += k;
             n -= k;
         }
     }
     void units(const std::u16string& text) { units(text.data(), text.size()); }
+
+    // The end of one of a block's four lines.
+    void lineEnd() {
+        if (kChunk - m_used < sizeof kCrLf) {
+            flush();
+        }
+        std::memcpy(m_buffer.data() + m_used, kCrLf, sizeof kCrLf);
+        m_used += sizeof kCrLf;
+    }
 
     // The 60 hyphens and their line break, encoded once.
     void rule() {
@@ -229,7 +215,6 @@ public:
         }
         std::memcpy(m_buffer.data() + m_used, kRuleLine.data(), sizeof kRuleLine);
         m_used += sizeof kRuleLine;
-        m_afterCr = false;
     }
 
     bool finish() {
@@ -259,7 +244,6 @@ private:
     const WholeFile::PieceWriter& m_write;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
-    bool m_afterCr = false;
     bool m_ok = true;
 };
 
@@ -338,14 +322,14 @@ bool writeItems(pugi::xml_node root, const WholeFile::PieceWriter& write) {
 
         out.rule();
         out.units(path);
-        out.units(u"\n", 1);
+        out.lineEnd();
         out.rule();
         if (value) {
             text.clear();
             appendUtf8(text, value, std::strlen(value));
             out.units(text);
         }
-        out.units(u"\n", 1);
+        out.lineEnd();
 
         if (level.children.empty()) {
             return;
@@ -427,6 +411,15 @@ QByteArray EncodeUtf16Crlf(const QString& text) {
 
 bool WriteExportFile(const QString& fileName, const QString& text, QString* reason) {
     return WholeFile::WriteAtomically(fileName, EncodeUtf16Crlf(text), reason, true);
+}
+
+QByteArray ExportFileBytes(const NotebookDocument& doc) {
+    QByteArray bytes;
+    writeItems(doc.RootElement(), [&bytes](const char* data, qint64 size) {
+        bytes.append(data, qsizetype(size));
+        return true;
+    });
+    return bytes;
 }
 
 bool WriteExportFile(const QString& fileName, const NotebookDocument& doc, QString* reason) {

@@ -23,17 +23,21 @@ QString ItemText(pugi::xml_node element);
 // the items below it, siblings sorted as in the tree, collapsed and never opened folders included.
 QString ExportText(const NotebookDocument& doc);
 
-// The bytes of the export file: the byte order mark FF FE, then UTF-16 little-endian text in which every
-// line, the last one too, ends with CR LF. LF, CR LF and a lone CR all count as one line break; an empty
+// A plain text as UTF-16 little-endian with the byte order mark FF FE, in which every line, the last one
+// too, ends with CR LF. LF, CR LF and a lone CR all count as one line break; an empty
 // text gives the byte order mark alone.
 QByteArray EncodeUtf16Crlf(const QString& text);
+
+// The bytes of the export file of `doc`: the byte order mark FF FE, then each item's block in UTF-16
+// little-endian, each of its four lines ended with CR LF. A path or a note is written as it stands: the
+// line breaks it holds (LF, CR LF or a lone CR) stay as they are.
+QByteArray ExportFileBytes(const NotebookDocument& doc);
 
 // Writes EncodeUtf16Crlf(text) as the whole new content of `fileName` with the verified atomic write the
 // notebooks use: on failure nothing changes on disk and `reason` holds the system's text. A new file is
 // readable by its owner only, since a folder's notes can be as private as the notebook.
 bool WriteExportFile(const QString& fileName, const QString& text, QString* reason);
-// The same bytes as for ExportText(doc), made and written block by block, so the whole text is never
-// held in memory.
+// ExportFileBytes(doc), made and written block by block, so the whole text is never held in memory.
 bool WriteExportFile(const QString& fileName, const NotebookDocument& doc, QString* reason);
 
 } // namespace NotebookExport

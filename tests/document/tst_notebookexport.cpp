@@ -33,6 +33,30 @@ QString block(const QString& path, const QString& text = {}) {
     return kRule + u'\n' + path + u'\n' + kRule + u'\n' + text + u'\n';
 }
 
+// The export file for an export text (blocks as block() makes them): CR LF after each of a block's four
+// lines, what the lines hold, line breaks within a path or a note included, as it stands.
+QByteArray exportFileOf(const QString& text) {
+    const QString ruleBetween = u'\n' + kRule + u'\n';
+    QString lines;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        at += kRule.size() + 1;
+        const qsizetype pathEnd = text.indexOf(ruleBetween, at);
+        const QString path = text.mid(at, pathEnd - at);
+        at = pathEnd + ruleBetween.size();
+        qsizetype noteEnd = text.indexOf(ruleBetween, at);
+        if (noteEnd < 0) {
+            noteEnd = text.size() - 1;
+        }
+        const QString note = text.mid(at, noteEnd - at);
+        at = noteEnd + 1;
+        for (const QString& line : {kRule, path, kRule, note}) {
+            lines += line + QStringLiteral("\r\n");
+        }
+    }
+    return QByteArray("\xFF\xFE") + utf16le(lines);
+}
+
 bool load(NotebookDocument& doc, const QString& xml) {
     const QByteArray bytes = xml.toUtf8();
     return doc.LoadFromBuffer(bytes.constData(), std::size_t(bytes.size()));
@@ -114,7 +138,7 @@ std::unique_ptr<RefItem> readReference(const QByteArray& bytes) {
 
 void appendReference(QString& out, RefItem& item, const QString& path) {
     out += kRule + QStringLiteral("\r\n") + path + QStringLiteral("\r\n") + kRule + QStringLiteral("\r\n");
-    out += QString(item.text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    out += item.text + QStringLiteral("\r\n"); // the note's own line breaks as they stand
     std::stable_sort(item.children.begin(), item.children.end(), refLess);
     for (auto& child : item.children) {
         appendReference(out, *child, path + QStringLiteral(" >> ") + child->caption);
@@ -176,6 +200,15 @@ private slots:
                    block(QStringLiteral("Moje wpisy >> beta")) + block(QStringLiteral("Moje wpisy >> zeta")) +
                    block(QStringLiteral("Moje wpisy >> ćma")) + block(QStringLiteral("Moje wpisy >> alfa")) +
                    block(QStringLiteral("Moje wpisy >> Zeta"));
+        // More equal siblings than an unstable sort keeps in order.
+        QString sameCaptions = QStringLiteral("<Root Name=\"R\">");
+        QString sameCaptionsExport = block(QStringLiteral("R"));
+        for (int i = 0; i < 40; ++i) {
+            sameCaptions += QStringLiteral("<Dir Name=\"Bank\">%1</Dir>").arg(i);
+            sameCaptionsExport += block(QStringLiteral("R >> Bank"), QString::number(i));
+        }
+        QTest::newRow("40 siblings with one caption keep the document's order")
+            << sameCaptions + QStringLiteral("</Root>") << sameCaptionsExport;
         QTest::newRow("depth first: each folder followed by everything below it")
             << R"(<Root Name="R"><Dir Name="B"><Dir Name="B2"><Key Name="k"/></Dir></Dir>)"
                R"(<Dir Name="A"><Key Name="a1"/><Dir Name="A1"/></Dir></Root>)"
@@ -193,7 +226,7 @@ private slots:
             << block(QString(), QStringLiteral("drugi")) + block(QStringLiteral(" >> ")) +
                    block(QStringLiteral(" >>  >> "));
         // Sorted by UTF-16 units of the lower-case captions; a caption's byte order mark is dropped as
-        // everywhere a caption is shown; a CR at the end of a caption or text meets the line's own LF.
+        // everywhere a caption is shown; a CR at the end of a caption or text stays before the line's end.
         QTest::newRow("captions beyond ASCII and line breaks in them")
             << QStringLiteral("<Root Name=\"R&#13;\"><Dir Name=\"&#xFEFF;B\">x&#13;</Dir><Dir Name=\"Ł\"/>"
                               "<Dir Name=\"a&#10;c\"/><Key Name=\"\U0001F600&#13;&#10;\"/><Dir Name=\"Z\"/>"
@@ -215,7 +248,37 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("eksport.txt"));
         QString reason;
         QVERIFY2(NotebookExport::WriteExportFile(path, doc, &reason), qPrintable(reason));
-        QCOMPARE(readFile(path), NotebookExport::EncodeUtf16Crlf(expected));
+        QCOMPARE(readFile(path), exportFileOf(expected));
+    }
+
+    // Only the ends of a block's four lines are CR LF; a note's own line breaks are written as they stand
+    // in the document.
+    void exportFileKeepsTheNotesLineBreaks_data() {
+        QTest::addColumn<QString>("notesXml");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("LF") << "n1\nn2"
+                            << "n1\nn2";
+        QTest::newRow("lone CR") << "n1&#13;n2"
+                                 << "n1\rn2";
+        QTest::newRow("CR LF") << "n1&#13;&#10;n2"
+                               << "n1\r\nn2";
+        QTest::newRow("LF at the end") << "n1\n"
+                                       << "n1\n";
+    }
+    void exportFileKeepsTheNotesLineBreaks() {
+        QFETCH(QString, notesXml);
+        QFETCH(QString, notes);
+        NotebookDocument doc;
+        QVERIFY(load(doc, QStringLiteral("<Root Name=\"Moje wpisy\">%1</Root>").arg(notesXml)));
+        const QByteArray expected =
+            QByteArray("\xFF\xFE") + utf16le(kRule + QStringLiteral("\r\nMoje wpisy\r\n") + kRule +
+                                             QStringLiteral("\r\n") + notes + QStringLiteral("\r\n"));
+        QCOMPARE(NotebookExport::ExportFileBytes(doc), expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("eksport.txt"));
+        QString reason;
+        QVERIFY2(NotebookExport::WriteExportFile(path, doc, &reason), qPrintable(reason));
+        QCOMPARE(readFile(path), expected);
     }
 
     // One item's block (printing the selected item) for items at every level.
@@ -290,7 +353,7 @@ private slots:
                                     reinterpret_cast<const char16_t*>(written.constData() + (at & ~1)),
                                     std::min<qsizetype>(60, (written.size() - at) / 2)))));
         // The whole text encoded at once gives the same bytes.
-        QVERIFY(NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc)) == expected);
+        QVERIFY(exportFileOf(NotebookExport::ExportText(doc)) == expected);
         // Every record is there, each in a block of its own.
         QCOMPARE(reference.count(kRule + QStringLiteral("\r\n")), 2 * (100000 + 1 + 20 + 20 * 10));
     }
@@ -325,7 +388,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("eksport.txt"));
         QString reason;
         QVERIFY2(NotebookExport::WriteExportFile(path, doc, &reason), qPrintable(reason));
-        const QByteArray whole = NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc));
+        const QByteArray whole = exportFileOf(NotebookExport::ExportText(doc));
         QVERIFY(whole.size() > 12 * 2 * noteLength);
         QVERIFY(readFile(path) == whole);
     }

@@ -544,7 +544,7 @@ private slots:
         NotebookDocument::SetElementText(doc.RootElement(), QStringLiteral("raz\ndwa"));
         QVERIFY(part.printing.Export(doc, openAfter));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QCOMPARE(readFile(path), NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc)));
+        QCOMPARE(readFile(path), NotebookExport::ExportFileBytes(doc));
         QCOMPARE(catcher.urls, openAfter ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
         QVERIFY(part.prompts.notices.isEmpty());
         // The next export proposes the same file.
