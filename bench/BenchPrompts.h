@@ -10,10 +10,11 @@
 // The benchmarks ask nothing of a user; any question means the run went wrong, and it stops there.
 class BenchPrompts : public Prompts {
 public:
-    Answer question(const QString& text, bool, const QString&) override { fail(text); }
+    Answer question(const QString& text, bool, const QString&, Answer) override { fail(text); }
     void notice(const QString& text) override { fail(text); }
     bool askText(const QString&, const QString& prompt, QString&) override { fail(prompt); }
     bool askPassword(const QString& location, QString&) override { fail(location); }
+    bool askNewPassword(const QString& location, QString&) override { fail(location); }
     QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseSaveFile(const QString&, const QString&, const QString&, const QString&) override {
         return {};

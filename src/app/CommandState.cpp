@@ -58,4 +58,11 @@ QString Caption(const QString& location, bool documentActive) {
     return name + QStringLiteral(" - Vellumar");
 }
 
+QString ProtectionCaption(bool hasPassword, bool strong) {
+    if (!hasPassword) {
+        return QString();
+    }
+    return strong ? QStringLiteral("Silne szyfrowanie") : QStringLiteral("Ochrona zgodna (bez szyfrowania)");
+}
+
 } // namespace CommandState

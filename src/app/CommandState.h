@@ -50,4 +50,8 @@ CommandOutputs Evaluate(const CommandInputs& in);
 // active, "Vellumar" alone otherwise.
 QString Caption(const QString& location, bool documentActive);
 
+// The status bar's name for how the open notebook is stored: "Silne szyfrowanie", "Ochrona zgodna (bez
+// szyfrowania)", or nothing for a notebook without a password.
+QString ProtectionCaption(bool hasPassword, bool strong);
+
 } // namespace CommandState

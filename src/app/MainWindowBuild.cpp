@@ -200,6 +200,13 @@ void TForm_1VLM::CreateWidgets() {
         }
         StatusPanels[i] = panel;
     }
+    // The open notebook's protection, shown only for a notebook that has a password.
+    protectionPanel = new QLabel(bar);
+    protectionPanel->setObjectName(QStringLiteral("protectionPanel"));
+    protectionPanel->setAlignment(Qt::AlignCenter);
+    protectionPanel->setFrameShape(QFrame::StyledPanel);
+    protectionPanel->setVisible(false);
+    bar->addPermanentWidget(protectionPanel);
     setStatusBar(bar);
 }
 

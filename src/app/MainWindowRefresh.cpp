@@ -23,6 +23,10 @@ void TForm_1VLM::UpdateStatusBar() {
     StatusPanels[0]->setText(m_session->Modified() ? QStringLiteral("*") : QString());
     StatusPanels[1]->setText(m_session->SourceKind());
     StatusPanels[2]->setText(m_session->Location());
+    const QString protection =
+        CommandState::ProtectionCaption(!m_session->Password().isEmpty(), m_session->StrongForm());
+    protectionPanel->setText(protection);
+    protectionPanel->setVisible(!protection.isEmpty());
 }
 
 CommandInputs TForm_1VLM::CollectCommandInputs() {

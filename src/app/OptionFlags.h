@@ -1,7 +1,6 @@
 #pragma once
 
-// The option flags, named by their keys in the settings file; every one defaults to on but
-// `SilneSzyfrowanie`, whose files older copies of the program cannot read.
+// The option flags, named by their keys in the settings file; every one defaults to on.
 struct OptionFlags {
     bool WczytajOstatniPlik = true;
     bool OtworzPoEksporcie = true;
@@ -9,7 +8,7 @@ struct OptionFlags {
     bool PrzywrocPoMiniboxie = true;
     bool BlokujKopieProgramu = true;
     bool SzyfrowaniePlikow = true;
-    bool SilneSzyfrowanie = false; // a protected save writes the strong form instead
+    bool SilneSzyfrowanie = true; // a notebook protected for the first time gets the strong form
     bool ZapamietajPlikiHTTP = true;
     bool ZapamietajPlikiFTP = true;
 };

@@ -11,8 +11,9 @@ public:
     virtual ~Prompts() = default;
 
     // A question with a question icon; Yes/No, or Yes/No/Cancel when `withCancel`. An empty caption
-    // means the owner window's title.
-    virtual Answer question(const QString& text, bool withCancel = false, const QString& caption = {}) = 0;
+    // means the owner window's title. `defaultAnswer` is the button Enter presses.
+    virtual Answer question(const QString& text, bool withCancel = false, const QString& caption = {},
+                            Answer defaultAnswer = Answer::Yes) = 0;
     // A plain message box with one OK button and the application title as caption.
     virtual void notice(const QString& text) = 0;
     // A one-line input box. Returns false when cancelled.
@@ -20,6 +21,10 @@ public:
     // The password dialog for the notebook at `location`. Returns true when it was closed with OK;
     // `password` is then what was typed (possibly empty), and empty after Cancel.
     virtual bool askPassword(const QString& location, QString& password) = 0;
+    // The password dialog for a new password of the notebook to be saved at `location`, typed twice.
+    // `password` comes in as the text both fields start with (the notebook's current password, or empty)
+    // and goes out as what was typed (possibly empty). Returns false after Anuluj.
+    virtual bool askNewPassword(const QString& location, QString& password) = 0;
     // File choices; an empty result means the user cancelled.
     virtual QString chooseOpenFile(const QString& caption, const QString& filter, const QString& dir) = 0;
     virtual QString chooseSaveFile(const QString& caption, const QString& filter, const QString& dir,

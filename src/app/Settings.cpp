@@ -13,6 +13,11 @@ const QString kLastFtpFiles = QStringLiteral("LastFtpFiles");
 
 constexpr int MaxWrittenRecent = 10;
 
+// The version of the settings file's meaning. Files without it come from copies that wrote the strong
+// form's option off on every close, its old default rather than anyone's choice: it is turned on once.
+const QString kSettingsVersionKey = QStringLiteral("WersjaUstawien");
+constexpr int kSettingsVersion = 2;
+
 QString numberedKey(int n) {
     return QStringLiteral("File") + QString::number(n);
 }
@@ -30,7 +35,7 @@ const FlagKey kFlags[] = {
     {u"PrzywrocPoMiniboxie", &OptionFlags::PrzywrocPoMiniboxie},
     {u"BlokujKopieProgramu", &OptionFlags::BlokujKopieProgramu},
     {u"SzyfrowaniePlikow", &OptionFlags::SzyfrowaniePlikow},
-    {u"SilneSzyfrowanie", &OptionFlags::SilneSzyfrowanie, false},
+    {u"SilneSzyfrowanie", &OptionFlags::SilneSzyfrowanie},
     {u"ZapamietajPlikiHTTP", &OptionFlags::ZapamietajPlikiHTTP},
     {u"ZapamietajPlikiFTP", &OptionFlags::ZapamietajPlikiFTP},
 };
@@ -81,6 +86,9 @@ void Settings::Load(IniFile& ini, int localCount) {
     for (const FlagKey& f : kFlags) {
         Options.*f.flag = ini.ReadBool(kOpcje, QString::fromUtf16(f.key), f.byDefault);
     }
+    if (ini.ReadInteger(kOpcje, kSettingsVersionKey, 0) < kSettingsVersion) {
+        Options.SilneSzyfrowanie = true;
+    }
     Left = ini.ReadInteger(kOkno, QStringLiteral("OdLewej"), Left);
     Top = ini.ReadInteger(kOkno, QStringLiteral("OdGory"), Top);
     Width = ini.ReadInteger(kOkno, QStringLiteral("Szer"), Width);
@@ -108,6 +116,7 @@ bool Settings::Save(IniFile& ini, QString* error) const {
     for (const FlagKey& f : kFlags) {
         log(ini.WriteBool(kOpcje, QString::fromUtf16(f.key), Options.*f.flag));
     }
+    log(ini.WriteInteger(kOpcje, kSettingsVersionKey, kSettingsVersion));
     log(ini.WriteInteger(kOkno, QStringLiteral("Stan"), WindowState == 2 ? 2 : 0));
     if (BoundsKnown) {
         log(ini.WriteInteger(kOkno, QStringLiteral("OdLewej"), Left));

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -29,8 +31,21 @@ QString SettingsStore::DefaultSettingsFolder() {
 
 void SettingsStore::InitSettingsFolder() {
     m_state.SettingsFolder = DefaultSettingsFolder();
-    // A folder that cannot be made shows up later, as a settings file that cannot be written.
+    // A folder that cannot be made shows up later, as a settings file that cannot be written. The folders
+    // made here are for their owner only.
+    QStringList made;
+    for (QString path = QDir::cleanPath(m_state.SettingsFolder); !QFileInfo::exists(path);) {
+        made << path;
+        const QString parent = QFileInfo(path).path();
+        if (parent == path) {
+            break;
+        }
+        path = parent;
+    }
     QDir().mkpath(m_state.SettingsFolder);
+    for (const QString& path : made) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 }
 
 QString SettingsStore::SettingsFilePath() const {

@@ -131,6 +131,7 @@ private:
     NotesEditor* AdvMemo1 = nullptr;
     RecordGrid* SG1 = nullptr;
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
+    QLabel* protectionPanel = nullptr;
     QTimer* Timer1 = nullptr;
     TrayIcon* TrayIcon1 = nullptr;
     QMenu* popmenuOtworz = nullptr;

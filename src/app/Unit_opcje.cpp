@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -12,6 +13,9 @@
 #include "OptionFlags.h"
 
 namespace {
+
+const QString kProtectionNote =
+    QStringLiteral("Ochrona zgodna tylko ukrywa tekst pliku; silne szyfrowanie naprawdę go szyfruje.");
 
 // The boxes in the order of the flags they edit.
 QList<QCheckBox*> boxesOf(const TForm_Opcje& dialog) {
@@ -70,6 +74,12 @@ TForm_Opcje::TForm_Opcje(QWidget* parent, OptionFlags& options)
     for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox9}) {
         layout->addWidget(box);
     }
+    // What the two protected forms mean, under their boxes.
+    protectionNote = new QLabel(kProtectionNote, this);
+    protectionNote->setObjectName(QStringLiteral("protectionNote"));
+    protectionNote->setWordWrap(true);
+    protectionNote->setContentsMargins(20, 0, 0, 0);
+    layout->addWidget(protectionNote);
     auto* groupLayout = new QVBoxLayout(GroupBox1);
     groupLayout->addWidget(CheckBox7);
     groupLayout->addWidget(CheckBox8);

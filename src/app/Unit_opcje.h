@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 struct OptionFlags;
 
@@ -27,6 +28,7 @@ public:
     QCheckBox* CheckBox6 = nullptr;
     QCheckBox* CheckBox9 = nullptr; // below CheckBox6: the strong form
     QGroupBox* GroupBox1 = nullptr;
+    QLabel* protectionNote = nullptr;
     QCheckBox* CheckBox7 = nullptr;
     QCheckBox* CheckBox8 = nullptr;
     QPushButton* btnOK = nullptr;

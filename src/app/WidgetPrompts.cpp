@@ -41,13 +41,16 @@ QString WidgetPrompts::ownerTitle() const {
 
 // The questions, notices and password box may come before the main window has painted (another copy
 // runs, a fault while the window is made, a notebook named at start): they show the program's icon too.
-Prompts::Answer WidgetPrompts::question(const QString& text, bool withCancel, const QString& caption) {
+Prompts::Answer WidgetPrompts::question(const QString& text, bool withCancel, const QString& caption,
+                                        Answer defaultAnswer) {
     AppIcons::UseProgramIcon();
     QMessageBox box(QMessageBox::Question, caption.isEmpty() ? ownerTitle() : caption, text,
                     withCancel ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
                                : (QMessageBox::Yes | QMessageBox::No),
                     m_owner);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(defaultAnswer == Answer::No                     ? QMessageBox::No
+                         : defaultAnswer == Answer::Cancel && withCancel ? QMessageBox::Cancel
+                                                                         : QMessageBox::Yes);
     if (withCancel) {
         box.setEscapeButton(QMessageBox::Cancel);
     } else {
@@ -82,6 +85,13 @@ bool WidgetPrompts::askPassword(const QString& location, QString& password) {
     AppIcons::UseProgramIcon();
     TForm_Haslo* dialog = TForm_Haslo::Instance(m_owner);
     password = dialog->AskPassword(location);
+    return dialog->LastShowingOk();
+}
+
+bool WidgetPrompts::askNewPassword(const QString& location, QString& password) {
+    AppIcons::UseProgramIcon();
+    TForm_Haslo* dialog = TForm_Haslo::Instance(m_owner);
+    password = dialog->AskNewPassword(location, password);
     return dialog->LastShowingOk();
 }
 

@@ -11,10 +11,12 @@ public:
     explicit WidgetPrompts(QWidget* owner = nullptr) : m_owner(owner) {}
     void setOwner(QWidget* owner) { m_owner = owner; }
 
-    Answer question(const QString& text, bool withCancel = false, const QString& caption = {}) override;
+    Answer question(const QString& text, bool withCancel = false, const QString& caption = {},
+                    Answer defaultAnswer = Answer::Yes) override;
     void notice(const QString& text) override;
     bool askText(const QString& caption, const QString& prompt, QString& value) override;
     bool askPassword(const QString& location, QString& password) override;
+    bool askNewPassword(const QString& location, QString& password) override;
     QString chooseOpenFile(const QString& caption, const QString& filter, const QString& dir) override;
     QString chooseSaveFile(const QString& caption, const QString& filter, const QString& dir,
                            const QString& defaultSuffix) override;

@@ -29,6 +29,12 @@ bool isRemote(const QString& kind) {
 
 } // namespace
 
+const QString NotebookFiles::kSavePlainQuestion =
+    QStringLiteral("Zapisać notatnik bez szyfrowania? Każdy, kto ma plik, odczyta zapisane w nim hasła.");
+const QString NotebookFiles::kLegacyUpgradeQuestion = QStringLiteral(
+    "Ten notatnik jest chroniony starym sposobem, który nie szyfruje danych: każdy, kto ma plik, odczyta go "
+    "bez hasła. Zapisać go z silnym szyfrowaniem? Starsze wersje programu go nie otworzą.");
+
 const QString NotebookFiles::kFileFilter = QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*");
 const QString NotebookFiles::kDefaultExtension = QStringLiteral("vlm");
 
@@ -75,6 +81,17 @@ NotebookFormat::AskPasswordFn NotebookFiles::PasswordAsker() {
     };
 }
 
+NotebookFormat::AskPasswordFn NotebookFiles::NewPasswordAsker() {
+    return [this](const QString& location) {
+        NotebookFormat::PasswordAnswer answer;
+        answer.ok = m_prompts.askNewPassword(location, answer.password);
+        if (!answer.ok) {
+            answer.password.clear();
+        }
+        return answer;
+    };
+}
+
 bool NotebookFiles::refuseRemote(const QString& kind, const QString& location) {
     if (!isRemote(kind) || m_remote) {
         return false;
@@ -95,6 +112,8 @@ void NotebookFiles::aNowyExecute() {
     m_session.CurrentNode = pugi::xml_node();
     m_doc.NewNotebook();
     m_session.ClearSource();
+    m_legacyAsked = false;
+    m_legacyUpgrade = false;
     m_session.RootNode = m_doc.RootElement();
     emit notebookReplaced();
     m_session.SetModified(false);
@@ -128,7 +147,7 @@ bool NotebookFiles::aZapiszExecute() {
     const QString& kind = m_session.SourceKind();
     if (kind == QLatin1StringView("FTP") ||
         (kind == QLatin1StringView("HDD") && Locations::LocationAvailable(m_session.Location()))) {
-        saved = SaveToLocation(m_session.Location(), m_session.Password());
+        saved = saveWith(m_session.Location(), protectionForSave());
     } else {
         // A new notebook, or a local file that has disappeared.
         saved = aZapiszJakoExecute();
@@ -147,12 +166,14 @@ bool NotebookFiles::aZapiszJakoExecute() {
     if (chosen.isEmpty()) {
         return false;
     }
-    // No password passed: with protection proposed the dialog asks for one, otherwise the copy is plain.
-    if (!SaveToLocation(chosen, QString())) {
+    const SaveProtection protection = protectionForSaveAs(chosen);
+    if (!protection.go || !saveWith(chosen, protection)) {
         return false;
     }
     // Read back what was written, with the password that protected it, so the dialog is not shown again.
+    m_readingBack = true;
     OpenLocation(chosen, m_session.Password());
+    m_readingBack = false;
     return true;
 }
 
@@ -182,7 +203,7 @@ bool NotebookFiles::aWyslijPlikFtpExecute() {
     // The user writes the host and folders where the "*" stands, in the upload dialog.
     const QString proposal =
         RemoteAddress::ProposeFtpUploadAddress(m_session.SourceKind(), m_session.Location());
-    return SaveToLocation(proposal, QString());
+    return saveWith(proposal, protectionForSave());
 }
 
 // ---- operations ------------------------------------------------------------------------------------
@@ -244,6 +265,11 @@ void NotebookFiles::OpenLocation(const QString& location, const QString& passwor
         m_session.SetSourceKind(kind);
         m_session.SetLocation(used);
         m_session.RootNode = m_doc.RootElement();
+        // Save as reads its copy back: the same notebook, whose form was already asked about.
+        if (!m_readingBack) {
+            m_legacyAsked = false;
+            m_legacyUpgrade = false;
+        }
         RememberRecentFile(used);
         emit notebookReplaced();
         emit locationUsed(kind);
@@ -252,7 +278,63 @@ void NotebookFiles::OpenLocation(const QString& location, const QString& passwor
     emit refreshNeeded();
 }
 
+bool NotebookFiles::keepsOrUpgradesToStrong() {
+    if (m_session.StrongForm()) {
+        return true;
+    }
+    if (!m_legacyAsked) {
+        m_legacyUpgrade = m_prompts.question(kLegacyUpgradeQuestion) == Prompts::Answer::Yes;
+        m_legacyAsked = true;
+    }
+    return m_legacyUpgrade;
+}
+
+NotebookFiles::SaveProtection NotebookFiles::protectionForSave() {
+    SaveProtection protection;
+    if (!m_session.Password().isEmpty()) {
+        protection.password = m_session.Password();
+        protection.strong = keepsOrUpgradesToStrong();
+    } else {
+        // Protected for the first time: the options decide whether to ask, and the form.
+        protection.askForPassword = m_options.SzyfrowaniePlikow;
+        protection.strong = m_options.SilneSzyfrowanie;
+    }
+    return protection;
+}
+
+NotebookFiles::SaveProtection NotebookFiles::protectionForSaveAs(const QString& location) {
+    if (m_session.Password().isEmpty()) {
+        return protectionForSave();
+    }
+    SaveProtection protection;
+    QString typed = m_session.Password();
+    for (;;) {
+        if (!m_prompts.askNewPassword(location, typed)) {
+            protection.go = false;
+            return protection;
+        }
+        if (!typed.isEmpty()) {
+            // The same password keeps the notebook as it is; another one changes it, in the same form.
+            protection.password = typed;
+            protection.strong = keepsOrUpgradesToStrong();
+            return protection;
+        }
+        if (m_prompts.question(kSavePlainQuestion, false, {}, Prompts::Answer::No) == Prompts::Answer::Yes) {
+            return protection; // plain, by the user's word
+        }
+    }
+}
+
 bool NotebookFiles::SaveToLocation(const QString& location, const QString& password) {
+    SaveProtection protection = protectionForSave();
+    if (!password.isEmpty()) {
+        protection.password = password;
+        protection.askForPassword = false;
+    }
+    return saveWith(location, protection);
+}
+
+bool NotebookFiles::saveWith(const QString& location, const SaveProtection& protection) {
     if (refuseWhileBusy()) {
         return false;
     }
@@ -269,14 +351,13 @@ bool NotebookFiles::SaveToLocation(const QString& location, const QString& passw
         NotebookFileWorker::SaveRequest request;
         request.location = location;
         request.writeFile = kind != QLatin1StringView("FTP");
-        request.password = password;
-        request.szyfrowaniePlikow = m_options.SzyfrowaniePlikow;
-        // A notebook that came strong stays strong, whatever the option says.
-        request.strong = m_options.SilneSzyfrowanie || m_session.StrongForm();
+        request.password = protection.password;
+        request.szyfrowaniePlikow = protection.askForPassword;
+        request.strong = protection.strong;
         // A notebook holds passwords: a new file is for its owner's eyes only.
         request.ownerOnlyIfNew = true;
         m_progress->SetOperation(kSaving, location);
-        m_worker->Save(m_doc, request, PasswordAsker(), outcome);
+        m_worker->Save(m_doc, request, NewPasswordAsker(), outcome);
         if (!outcome.error.isEmpty()) {
             m_prompts.notice(kSaveErrorPrefix + location + u'\n' + outcome.error);
         }
@@ -286,14 +367,14 @@ bool NotebookFiles::SaveToLocation(const QString& location, const QString& passw
             ok = outcome.written;
         }
     }
-    const NotebookFormat::ProtectResult& protection = outcome.protection;
+    const NotebookFormat::ProtectResult& stored = outcome.protection;
     if (ok) {
         m_session.SetSourceKind(kind);
         m_session.SetLocation(used);
-        if (protection.isProtected) {
-            m_session.SetPassword(protection.password); // a plain save keeps the password as it was
-        }
-        m_session.SetStrongForm(protection.isStrong);
+        // The session's password and form follow what was stored: a plain copy is written only when the
+        // notebook had none or the user said so.
+        m_session.SetPassword(stored.isProtected ? stored.password : QString());
+        m_session.SetStrongForm(stored.isStrong);
         RememberRecentFile(used);
         emit locationUsed(kind);
         m_session.SetModified(false);

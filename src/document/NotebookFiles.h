@@ -52,6 +52,8 @@ public:
     bool QuerySaveChanges();
     void OpenLocation(const QString& location, const QString& password);
     // True when the notebook was written; on failure the file on disk and the state stay as they were.
+    // A notebook with a password keeps its protection and its form: an empty `password` then means the
+    // session's. A plain or new notebook is protected as the options propose.
     bool SaveToLocation(const QString& location, const QString& password);
     void RememberRecentFile(const QString& location);
     // An open or save is under way (the window must not close, nothing may start).
@@ -68,6 +70,12 @@ public:
 
     // What the password dialog gives, in the form the file format asks for it.
     NotebookFormat::AskPasswordFn PasswordAsker();
+    // The same for a new password (typed twice), asked when a save protects a notebook the first time.
+    NotebookFormat::AskPasswordFn NewPasswordAsker();
+
+    // The questions a save may put.
+    static const QString kSavePlainQuestion;
+    static const QString kLegacyUpgradeQuestion;
 
 public slots:
     void aNowyExecute();
@@ -92,6 +100,23 @@ signals:
     void locationUsed(const QString& sourceKind);
 
 private:
+    // How a save protects the notebook: with `password`, in the strong or the compatible form, or, when
+    // it is empty, plain or with the password the dialog brings when `askForPassword`.
+    struct SaveProtection {
+        bool go = true; // false: the user cancelled
+        QString password;
+        bool askForPassword = false;
+        bool strong = false;
+    };
+    // Save, the FTP upload and closing with "Tak": a notebook with a password keeps it and its form.
+    SaveProtection protectionForSave();
+    // Save as: a notebook with a password shows it in the new-password dialog; emptying it is asked
+    // about before the copy is written plain.
+    SaveProtection protectionForSaveAs(const QString& location);
+    // The form a notebook with a password is saved in: a strong one stays strong; a compatible one stays
+    // so unless the user, asked once per notebook, chooses the strong form.
+    bool keepsOrUpgradesToStrong();
+    bool saveWith(const QString& location, const SaveProtection& protection);
     // Without a remote side, HTTP and FTP locations are refused with a message.
     bool refuseRemote(const QString& kind, const QString& location);
     // While an open or save runs: beeps and says true.
@@ -112,4 +137,8 @@ private:
     QStringList m_recentFtpFiles;
     std::unique_ptr<NotebookFileWorker> m_worker;
     FileProgress* m_progress = nullptr; // owned by the worker
+    // The answer to the compatible form's question for the open notebook, once asked.
+    bool m_legacyAsked = false;
+    bool m_legacyUpgrade = false;
+    bool m_readingBack = false; // Save as opens the copy it wrote
 };

@@ -78,6 +78,17 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
             if (!StrongFormat::LibraryReady(&libraryError)) {
                 return fail(libraryError);
             }
+            // A damaged header, or one asking for more than the program allows, is refused before the
+            // password is asked and before any key is derived.
+            StrongFormat::Header header;
+            switch (StrongFormat::CheckHeader(buffer.constData(), std::size_t(buffer.size()), header)) {
+            case StrongFormat::HeaderStatus::Valid:
+                break;
+            case StrongFormat::HeaderStatus::Damaged:
+                return fail(kDamagedHeaderMessage);
+            case StrongFormat::HeaderStatus::TooCostly:
+                return fail(kTooCostlyMessage);
+            }
             newPassword = password;
             if (newPassword.isEmpty() && askPassword) {
                 newPassword = askPassword(location).password;
@@ -85,7 +96,16 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
             if (newPassword.isEmpty()) {
                 return result; // no password given: nothing to say
             }
-            if (!StrongFormat::Open(buffer, newPassword)) {
+            switch (StrongFormat::OpenWithStatus(buffer, newPassword)) {
+            case StrongFormat::OpenStatus::Opened:
+                break;
+            case StrongFormat::OpenStatus::NoMemory:
+                return fail(kNoMemoryForKeyMessage);
+            case StrongFormat::OpenStatus::TooCostly:
+                return fail(kTooCostlyMessage);
+            case StrongFormat::OpenStatus::DamagedHeader:
+                return fail(kDamagedHeaderMessage);
+            case StrongFormat::OpenStatus::WrongPasswordOrDamaged:
                 result.message = kWrongPasswordMessage;
                 return result;
             }

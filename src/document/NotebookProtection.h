@@ -25,6 +25,9 @@ static_assert(kCheckModulus > 0 && kCheckAddend > 0 && kCheckModulus - 1 + kChec
 inline const QString kWrongPasswordMessage = QStringLiteral("Błędne hasło lub uszkodzony plik!");
 inline const QString kNoMemoryForKeyMessage =
     QStringLiteral("Za mało pamięci, by wyprowadzić klucz z hasła.");
+inline const QString kTooCostlyMessage =
+    QStringLiteral("Plik wymaga więcej pamięci lub czasu niż pozwala program.");
+inline const QString kDamagedHeaderMessage = QStringLiteral("Nagłówek pliku jest uszkodzony.");
 
 // What the password dialog gave: `ok` tells OK from Cancel/close; `password` is empty after Cancel.
 struct PasswordAnswer {

@@ -199,24 +199,28 @@ bool IsStrong(const char* data, std::size_t size) {
     return n > 0 && std::memcmp(data, kMagic.data(), n) == 0;
 }
 
-bool ReadHeader(const char* data, std::size_t size, Header& header) {
+HeaderStatus CheckHeader(const char* data, std::size_t size, Header& header) {
     const Sodium* lib = sodium();
     if (!lib || size < kHeaderSize || std::memcmp(data, kMagic.data(), kMagic.size()) != 0) {
-        return false;
+        return HeaderStatus::Damaged;
     }
     const auto* b = reinterpret_cast<const unsigned char*>(data);
     if (b[kVersionAt] != kVersion || b[kAlgorithmAt] != kAlgorithm) {
-        return false;
+        return HeaderStatus::Damaged;
     }
     unsigned char check[kHeaderCheckSize];
     headerCheck(*lib, b, check);
     if (lib->memcmp(check, b + kCheckAt, kHeaderCheckSize) != 0) {
-        return false;
+        return HeaderStatus::Damaged;
     }
     header.params.opsLimit = getU32(b + kOpsAt);
     header.params.memLimitKiB = getU32(b + kMemAt);
     std::memcpy(header.salt.data(), b + kSaltAt, kSaltSize);
-    return paramsAllowed(header.params);
+    return paramsAllowed(header.params) ? HeaderStatus::Valid : HeaderStatus::TooCostly;
+}
+
+bool ReadHeader(const char* data, std::size_t size, Header& header) {
+    return CheckHeader(data, size, header) == HeaderStatus::Valid;
 }
 
 bool DeriveKey(const QString& password, const KdfParams& params, const unsigned char* salt,
@@ -353,15 +357,30 @@ bool Seal(QByteArray& buffer, const QString& password, const KdfParams& params) 
 }
 
 bool Open(QByteArray& buffer, const QString& password) {
-    Header header;
-    SecretBytes key;
-    if (!ReadHeader(buffer.constData(), std::size_t(buffer.size()), header) ||
-        !DeriveKey(password, header.params, header.salt.data(), key)) {
+    return OpenWithStatus(buffer, password) == OpenStatus::Opened;
+}
+
+OpenStatus OpenWithStatus(QByteArray& buffer, const QString& password) {
+    const auto refuse = [&buffer](OpenStatus status) {
         wipe(buffer.data(), std::size_t(buffer.size()));
         buffer.clear();
-        return false;
+        return status;
+    };
+    Header header;
+    switch (CheckHeader(buffer.constData(), std::size_t(buffer.size()), header)) {
+    case HeaderStatus::Valid:
+        break;
+    case HeaderStatus::Damaged:
+        return refuse(OpenStatus::DamagedHeader);
+    case HeaderStatus::TooCostly:
+        return refuse(OpenStatus::TooCostly);
     }
-    return OpenWithKey(buffer, key);
+    SecretBytes key;
+    // The header is sound and within bounds: a derivation that fails has run out of memory.
+    if (!DeriveKey(password, header.params, header.salt.data(), key)) {
+        return refuse(OpenStatus::NoMemory);
+    }
+    return OpenWithKey(buffer, key) ? OpenStatus::Opened : OpenStatus::WrongPasswordOrDamaged;
 }
 
 } // namespace StrongFormat

@@ -45,10 +45,10 @@ struct KdfParams {
     std::uint32_t memLimitKiB = 64 * 1024;
 };
 inline constexpr KdfParams kDefaultParams{};
-// What a file may ask for when it is read; a damaged or hostile header may not make the program spend
-// more than this.
-inline constexpr std::uint32_t kMaxOpsLimit = 32;
-inline constexpr std::uint32_t kMaxMemLimitKiB = 1024 * 1024;
+// What a file may ask for when it is read: four times what the program writes, so a damaged or hostile
+// header cannot make an open take minutes and gigabytes.
+inline constexpr std::uint32_t kMaxOpsLimit = 4 * kDefaultParams.opsLimit;
+inline constexpr std::uint32_t kMaxMemLimitKiB = 4 * kDefaultParams.memLimitKiB;
 
 // libsodium, which does the strong form's cryptography, is loaded at its first use rather than at every
 // start of the program. Every function below loads it when needed and fails (as for a damaged file or a
@@ -102,6 +102,10 @@ struct Header {
     std::array<unsigned char, kSaltSize> salt{};
 };
 bool ReadHeader(const char* data, std::size_t size, Header& header);
+// The same, telling a damaged header (too short, unknown version or algorithm, check sum) from one that
+// asks for more than kMaxOpsLimit or kMaxMemLimitKiB (or less than the library's minimum).
+enum class HeaderStatus { Valid, Damaged, TooCostly };
+HeaderStatus CheckHeader(const char* data, std::size_t size, Header& header);
 
 // Derives the 32-byte key for the password. False when the memory for Argon2id could not be had.
 bool DeriveKey(const QString& password, const KdfParams& params, const unsigned char* salt, SecretBytes& key);
@@ -120,5 +124,8 @@ bool Seal(QByteArray& buffer, const QString& password, const KdfParams& params =
 // Opens a strong file in place. False for a wrong password or any damage; the buffer is then wiped and
 // empty.
 bool Open(QByteArray& buffer, const QString& password);
+// The same, saying why it did not open. Only WrongPasswordOrDamaged has derived a key.
+enum class OpenStatus { Opened, WrongPasswordOrDamaged, DamagedHeader, TooCostly, NoMemory };
+OpenStatus OpenWithStatus(QByteArray& buffer, const QString& password);
 
 } // namespace StrongFormat

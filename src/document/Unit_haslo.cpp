@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -16,6 +17,11 @@
 namespace {
 
 const QString kEllipsis = QStringLiteral("...");
+const QString kMismatch = QStringLiteral("Hasła w obu polach różnią się. Wpisz to samo hasło dwa razy.");
+
+// The rows below the password field move down by this much when the repeat field is shown.
+constexpr int kRepeatRowHeight = 40;
+constexpr int kMessageRowHeight = 18;
 
 } // namespace
 
@@ -56,7 +62,21 @@ TForm_Haslo::TForm_Haslo(QWidget* parent) : QDialog(parent, WidgetLook::kFixedDi
     CheckBox1->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm_Haslo::CheckBox1Click);
 
+    repeatLabel = caption(QStringLiteral("Powtórz hasło:"), QStringLiteral("repeatLabel"), 16, 104);
+    repeatEdit = new QLineEdit(this);
+    repeatEdit->setObjectName(QStringLiteral("repeatEdit"));
+    repeatEdit->setGeometry(16, 120, 361, 21);
+    WidgetLook::MaskWithAsterisks(repeatEdit, this);
+
     Label4 = caption(QStringLiteral("Puste hasło - bez kodowania"), QStringLiteral("Label4"), 16, 104);
+
+    messageLabel = new QLabel(this);
+    messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel->setTextFormat(Qt::PlainText);
+    messageLabel->setGeometry(16, 0, 425, 16);
+    QPalette warning = messageLabel->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    messageLabel->setPalette(warning);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -70,9 +90,26 @@ TForm_Haslo::TForm_Haslo(QWidget* parent) : QDialog(parent, WidgetLook::kFixedDi
     btnAnuluj->setAutoDefault(false);
     connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::reject); // Esc rejects as well
 
-    setTabOrder(Edit1, btnOK);
+    setTabOrder(Edit1, repeatEdit);
+    setTabOrder(repeatEdit, btnOK);
     setTabOrder(btnOK, btnAnuluj);
+    setNewPasswordMode(false);
     CheckBox1Click();
+}
+
+void TForm_Haslo::setNewPasswordMode(bool newPassword) {
+    m_newPassword = newPassword;
+    const int shift = newPassword ? kRepeatRowHeight + kMessageRowHeight : 0;
+    repeatLabel->setVisible(newPassword);
+    repeatEdit->setVisible(newPassword);
+    repeatEdit->clear();
+    messageLabel->clear();
+    messageLabel->setVisible(newPassword);
+    messageLabel->move(16, 104 + kRepeatRowHeight + 18);
+    Label4->move(16, 104 + (newPassword ? kRepeatRowHeight : 0));
+    btnOK->move(288, 128 + shift);
+    btnAnuluj->move(368, 128 + shift);
+    setFixedSize(450, 161 + shift);
 }
 
 TForm_Haslo* TForm_Haslo::Instance(QWidget* owner) {
@@ -84,6 +121,20 @@ TForm_Haslo* TForm_Haslo::Instance(QWidget* owner) {
 }
 
 QString TForm_Haslo::AskPassword(const QString& fileName) {
+    setNewPasswordMode(false);
+    m_prefill.clear();
+    return showFor(fileName);
+}
+
+QString TForm_Haslo::AskNewPassword(const QString& fileName, const QString& current) {
+    setNewPasswordMode(true);
+    m_prefill = current;
+    const QString answer = showFor(fileName);
+    m_prefill.clear();
+    return answer;
+}
+
+QString TForm_Haslo::showFor(const QString& fileName) {
     Label2->setText(ShortenPath(fileName, Label2->fontMetrics(), Label2->width()));
     CheckBox1->setChecked(false);
     CheckBox1Click();
@@ -99,6 +150,7 @@ QString TForm_Haslo::AskPassword(const QString& fileName) {
     }
     m_lastOk = exec() == QDialog::Accepted;
     Edit1->clear(); // the typed password stays nowhere but in the answer
+    repeatEdit->clear();
     return m_answer;
 }
 
@@ -133,15 +185,27 @@ void TForm_Haslo::showEvent(QShowEvent* event) {
 }
 
 void TForm_Haslo::FormShow() {
-    Edit1->clear();
+    Edit1->setText(m_prefill);
+    Edit1->selectAll();
+    if (m_newPassword) {
+        repeatEdit->setText(m_prefill);
+    }
     Edit1->setFocus();
 }
 
 void TForm_Haslo::CheckBox1Click() {
-    Edit1->setEchoMode(CheckBox1->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
+    const QLineEdit::EchoMode mode = CheckBox1->isChecked() ? QLineEdit::Normal : QLineEdit::Password;
+    Edit1->setEchoMode(mode);
+    repeatEdit->setEchoMode(mode);
 }
 
 void TForm_Haslo::btnOKClick() {
+    if (m_newPassword && Edit1->text() != repeatEdit->text()) {
+        messageLabel->setText(kMismatch);
+        repeatEdit->setFocus();
+        repeatEdit->selectAll();
+        return;
+    }
     m_answer = Edit1->text();
     accept();
 }

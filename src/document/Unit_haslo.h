@@ -24,6 +24,10 @@ public:
     // Shows the dialog for `fileName` (a path or URL) and returns the password typed when OK closed it,
     // or an empty string after Anuluj, Esc or closing the window.
     QString AskPassword(const QString& fileName);
+    // Shows the dialog for a new password of the notebook to be saved as `fileName`: the password typed
+    // twice, both fields starting with `current`. OK with two different texts is refused with a message
+    // and both fields kept for correction. Returns what was typed, or an empty string after Anuluj.
+    QString AskNewPassword(const QString& fileName, const QString& current);
     // Whether the last showing ended with OK; tells OK with an empty field from Anuluj.
     bool LastShowingOk() const { return m_lastOk; }
 
@@ -44,11 +48,21 @@ public:
     QLabel* Label4 = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnAnuluj = nullptr;
+    // Shown only when a new password is set.
+    QLabel* repeatLabel = nullptr;
+    QLineEdit* repeatEdit = nullptr;
+    QLabel* messageLabel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Lays the dialog out for one field or for a new password typed twice.
+    void setNewPasswordMode(bool newPassword);
+    QString showFor(const QString& fileName);
+
     QString m_answer;
+    QString m_prefill;
+    bool m_newPassword = false;
     bool m_lastOk = false;
 };

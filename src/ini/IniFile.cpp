@@ -122,7 +122,8 @@ bool save(const QString& fileName, const Lines& lines, QString& error) {
     // Written beside the file and renamed over it, every byte checked: QSaveFile alone reports a write
     // cut short by a full disk or the file-size limit as success over a truncated file.
     QString reason;
-    if (!WholeFile::WriteAtomically(fileName, text.toUtf8(), &reason)) {
+    // The settings name the notebooks in use: a new file is for its owner's eyes only.
+    if (!WholeFile::WriteAtomically(fileName, text.toUtf8(), &reason, true)) {
         error = describe(fileName, reason);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "NotebookSession.h"
 
 #include <string.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -46,6 +47,9 @@ void NotebookSession::SetPassword(const QString& password) {
     if (m_password != password) {
         wipe(m_password);
         m_password = password;
+        // While a notebook with a password is open, no core dump or debugger of another process of the
+        // same user may read it out of memory.
+        prctl(PR_SET_DUMPABLE, m_password.isEmpty() ? 1 : 0, 0, 0, 0);
         emit passwordChanged();
     }
 }

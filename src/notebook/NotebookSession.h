@@ -32,7 +32,8 @@ public:
     void SetModified(bool modified);
     void SetSourceKind(const QString& kind);
     void SetLocation(const QString& location);
-    // The password replaced is wiped from memory as far as this copy goes.
+    // The password replaced is wiped from memory as far as this copy goes. While there is one, the process
+    // cannot be dumped or traced by other processes of the user.
     void SetPassword(const QString& password);
     void SetStrongForm(bool strong) { m_strongForm = strong; }
     // Forgets where the notebook came from: a new notebook.

@@ -49,6 +49,12 @@ QByteArray lastFilesSection(const QStringList& captions) {
     return text;
 }
 
+// The owner's, group's and others' permissions (what `ls -l` shows), without Qt's "user" copy of them.
+QFileDevice::Permissions modeOf(const QString& path) {
+    constexpr int kOwnerGroupOther = 0x7077;
+    return QFile::permissions(path) & QFileDevice::Permissions(kOwnerGroupOther);
+}
+
 bool showAndWait(QWidget& window) {
     window.show();
     return QTest::qWaitForWindowExposed(&window);
@@ -96,7 +102,11 @@ private slots:
             TForm_1VLM form(prompts);
             QVERIFY(QFileInfo(settingsFolder()).isDir());
             QVERIFY(!QFileInfo::exists(settingsFile())); // reading writes nothing
-            QCOMPARE(flagsOf(form.State().Options), QList<bool>(8, true) << false);
+            QCOMPARE(flagsOf(form.State().Options), QList<bool>(9, true));
+            // Made for its owner only, the folders above it that did not exist either.
+            const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+            QCOMPARE(modeOf(settingsFolder()), ownerOnly);
+            QCOMPARE(modeOf(settingsFolder() + QStringLiteral("..")), ownerOnly);
             QVERIFY(!action(form, "aTylkoDoOdczytu")->isChecked());
             QCOMPARE(form.Files().RecentFileCaptions(), QStringList(10, QString()));
             QVERIFY(form.Files().RecentHttpFiles().isEmpty());
@@ -106,6 +116,7 @@ private slots:
             QVERIFY(form.close());
         }
         QVERIFY(prompts.notices.isEmpty());
+        QCOMPARE(modeOf(settingsFile()), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(readFile(settingsFile()), QByteArray("[Opcje]\n"
                                                       "WczytajOstatniPlik=1\n"
                                                       "OtworzPoEksporcie=1\n"
@@ -113,9 +124,10 @@ private slots:
                                                       "PrzywrocPoMiniboxie=1\n"
                                                       "BlokujKopieProgramu=1\n"
                                                       "SzyfrowaniePlikow=1\n"
-                                                      "SilneSzyfrowanie=0\n"
+                                                      "SilneSzyfrowanie=1\n"
                                                       "ZapamietajPlikiHTTP=1\n"
                                                       "ZapamietajPlikiFTP=1\n"
+                                                      "WersjaUstawien=2\n"
                                                       "[Okno]\n"
                                                       "Stan=0\n"
                                                       "OdLewej=0\n"
@@ -155,7 +167,7 @@ private slots:
         ScriptedPrompts prompts;
         TForm_1VLM form(prompts);
         QCOMPARE(flagsOf(form.State().Options),
-                 QList<bool>({true, false, false, true, false, true, false, true, false}));
+                 QList<bool>({true, false, false, true, false, true, false, true, true}));
         QCOMPARE(form.pos(), QPoint(-40, 25));
         QCOMPARE(form.size(), QSize(700, 500));
         QCOMPARE(form.windowState(), Qt::WindowNoState);
@@ -355,7 +367,7 @@ private slots:
             QCOMPARE(d->btnOK->text(), QStringLiteral("OK"));
             QVERIFY(d->btnOK->isDefault());
             QCOMPARE(d->btnAnuluj->text(), QStringLiteral("Anuluj"));
-            QCOMPARE(boxesOf(d), QList<bool>({true, false, true, true, true, true, true, false, false}));
+            QCOMPARE(boxesOf(d), QList<bool>({true, false, true, true, true, true, true, false, true}));
             QTRY_COMPARE(QApplication::focusWidget(), d->CheckBox1);
             for (int i = 0; i < 11; ++i) {
                 tabOrder << QApplication::focusWidget()->objectName();
@@ -418,7 +430,7 @@ private slots:
         action(form, "aOpcje")->trigger();
         QVERIFY(!form.State().Options.BlokujKopieProgramu);
         QCOMPARE(flagsOf(form.State().Options),
-                 QList<bool>({true, true, true, true, false, true, true, true, false}));
+                 QList<bool>({true, true, true, true, false, true, true, true, true}));
         {
             IniFile ini(settingsFile());
             // No HTTP location was used, so that section is not there.
@@ -449,14 +461,17 @@ private slots:
         QCOMPARE(next.Files().RecentFileCaption(0), u"/tmp/ostatni.vlm"_s);
     }
 
-    // The strong form's option: off unless the file says 1, ticked in the dialog and written back.
+    // The strong form's option: on unless a file of this version says 0 (a file without the version mark
+    // holds the old default, not a choice), ticked in the dialog and written back.
     void strongOption_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<bool>("read");
-        QTest::newRow("missing") << QByteArray() << false;
-        QTest::newRow("1") << QByteArray("SilneSzyfrowanie=1\n") << true;
-        QTest::newRow("0") << QByteArray("SilneSzyfrowanie=0\n") << false;
-        QTest::newRow("not a number") << QByteArray("SilneSzyfrowanie=tak\n") << false;
+        QTest::newRow("missing") << QByteArray("WersjaUstawien=2\n") << true;
+        QTest::newRow("1") << QByteArray("SilneSzyfrowanie=1\nWersjaUstawien=2\n") << true;
+        QTest::newRow("0") << QByteArray("SilneSzyfrowanie=0\nWersjaUstawien=2\n") << false;
+        QTest::newRow("not a number, the default")
+            << QByteArray("SilneSzyfrowanie=tak\nWersjaUstawien=2\n") << true;
+        QTest::newRow("0 from an older version") << QByteArray("SilneSzyfrowanie=0\n") << true;
     }
     void strongOption() {
         QFETCH(QByteArray, line);

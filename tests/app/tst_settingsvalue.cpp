@@ -73,7 +73,7 @@ private slots:
         IniFile ini(dir.filePath(u"none.ini"_s));
         settings.Load(ini, 10);
         QVERIFY(settings.Options.WczytajOstatniPlik);
-        QVERIFY(!settings.Options.SilneSzyfrowanie);
+        QVERIFY(settings.Options.SilneSzyfrowanie);
         QCOMPARE(settings.Left, 40);
         QCOMPARE(settings.Width, 1024);
         QCOMPARE(settings.PanelWidth, 300);
@@ -83,6 +83,43 @@ private slots:
         QCOMPARE(settings.RecentFiles, QStringList(10, QString()));
         QVERIFY(settings.RecentHttpFiles.isEmpty());
         QVERIFY(!QFile::exists(dir.filePath(u"none.ini"_s))); // reading writes nothing
+    }
+
+    // Files written before the strong form became the default hold "SilneSzyfrowanie=0" from every close:
+    // without the version mark that is the old default and is turned on, once; with the mark it is the
+    // user's choice and stands.
+    void strongOptionMigratedOnce_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("strong");
+        QTest::newRow("no mark, off") << "[Opcje]\r\nSilneSzyfrowanie=0\r\n"_ba << true;
+        QTest::newRow("no mark, on") << "[Opcje]\r\nSilneSzyfrowanie=1\r\n"_ba << true;
+        QTest::newRow("marked, off") << "[Opcje]\r\nSilneSzyfrowanie=0\r\nWersjaUstawien=2\r\n"_ba << false;
+        QTest::newRow("marked, on") << "[Opcje]\r\nSilneSzyfrowanie=1\r\nWersjaUstawien=2\r\n"_ba << true;
+    }
+    void strongOptionMigratedOnce() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, strong);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Vellumar.ini"_s);
+        QVERIFY(writeFile(path, file));
+        Settings settings;
+        {
+            IniFile ini(path);
+            settings.Load(ini, 10);
+        }
+        QCOMPARE(settings.Options.SilneSzyfrowanie, strong);
+
+        // Written back with the mark: from then on the user's "off" stays off.
+        settings.Options.SilneSzyfrowanie = false;
+        {
+            IniFile ini(path);
+            QVERIFY(settings.Save(ini, nullptr));
+        }
+        QVERIFY(readFile(path).contains("WersjaUstawien=2"));
+        Settings again;
+        IniFile ini(path);
+        again.Load(ini, 10);
+        QVERIFY(!again.Options.SilneSzyfrowanie);
     }
 
     // A minimised window is written as normal; bounds that are not the normal ones are not written, and

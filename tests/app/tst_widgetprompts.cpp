@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -102,6 +103,70 @@ private slots:
             qApp->notify(modal, &close);
         });
         QCOMPARE(prompts.question(QStringLiteral("Czy zapisać zmiany?"), true), Prompts::Answer::Cancel);
+    }
+
+    // The default button of a question is the one asked for: Enter answers it.
+    void questionDefaultButton_data() {
+        QTest::addColumn<int>("defaultAnswer");
+        QTest::newRow("Tak") << int(Prompts::Answer::Yes);
+        QTest::newRow("Nie") << int(Prompts::Answer::No);
+    }
+    void questionDefaultButton() {
+        QFETCH(int, defaultAnswer);
+        WidgetPrompts prompts;
+        onNextModal<QWidget>([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+        QCOMPARE(prompts.question(QStringLiteral("Zapisać?"), false, {}, Prompts::Answer(defaultAnswer)),
+                 Prompts::Answer(defaultAnswer));
+    }
+
+    // A new password is typed twice: both fields start with the current one, two different texts are
+    // refused with a message and both kept for correction, Anuluj gives nothing.
+    void newPasswordTypedTwice() {
+        QWidget owner;
+        WidgetPrompts prompts(&owner);
+        bool refusedAndKept = false;
+        QString message;
+        QStringList prefilled;
+        onNextModal<QWidget>([&](QWidget* modal) {
+            auto* password = modal->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+            auto* repeat = modal->findChild<QLineEdit*>(QStringLiteral("repeatEdit"));
+            auto* ok = modal->findChild<QPushButton*>(QStringLiteral("btnOK"));
+            QVERIFY(password && repeat && ok && repeat->isVisible());
+            prefilled << password->text() << repeat->text();
+            password->setText(QStringLiteral("nowe hasło"));
+            repeat->setText(QStringLiteral("nowe hasla"));
+            ok->click();
+            refusedAndKept =
+                modal->isVisible() && password->text() == u"nowe hasło" && repeat->text() == u"nowe hasla";
+            message = modal->findChild<QLabel*>(QStringLiteral("messageLabel"))->text();
+            repeat->setText(QStringLiteral("nowe hasło"));
+            ok->click();
+        });
+        QString typed = QStringLiteral("stare hasło");
+        QVERIFY(prompts.askNewPassword(QStringLiteral("/tmp/sejf.vlm"), typed));
+        QCOMPARE(prefilled, QStringList({"stare hasło", "stare hasło"}));
+        QVERIFY(refusedAndKept);
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(typed, QStringLiteral("nowe hasło"));
+
+        // Anuluj.
+        onNextModal<QWidget>([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        typed = QStringLiteral("stare hasło");
+        QVERIFY(!prompts.askNewPassword(QStringLiteral("/tmp/sejf.vlm"), typed));
+        QVERIFY(typed.isEmpty());
+
+        // Opening asks with one field, empty, and no message left over.
+        bool oneField = false;
+        onNextModal<QWidget>([&](QWidget* modal) {
+            auto* password = modal->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+            oneField = !modal->findChild<QLineEdit*>(QStringLiteral("repeatEdit"))->isVisible() &&
+                       password->text().isEmpty();
+            password->setText(QStringLiteral("x"));
+            modal->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+        QVERIFY(prompts.askPassword(QStringLiteral("/tmp/sejf.vlm"), typed));
+        QVERIFY(oneField);
+        QCOMPARE(typed, QStringLiteral("x"));
     }
 
     void noticeHasOneOkButtonAndTheApplicationTitle() {

@@ -23,6 +23,10 @@ public:
     QStringList notices;          // every notice text, in order
     QStringList textPrompts;      // caption + "|" + prompt of every input box
     QStringList passwordPrompts;  // the location shown by every password dialog
+    QStringList
+        newPasswordPrompts; // the location shown by every new-password dialog (also in passwordPrompts)
+    QStringList newPasswordPrefills; // what its fields started with
+    QList<Answer> questionDefaults;  // the default button of every question
     int beeps = 0;
     int openDialogs = 0;
     int saveDialogs = 0;
@@ -30,9 +34,11 @@ public:
     QString lastFilter;       // the filter of the last file dialog
     QString lastSaveSuffix;   // the default extension of the last save dialog
 
-    Answer question(const QString& text, bool withCancel = false, const QString& caption = {}) override {
+    Answer question(const QString& text, bool withCancel = false, const QString& caption = {},
+                    Answer defaultAnswer = Answer::Yes) override {
         questions << text;
         questionCaptions << caption;
+        questionDefaults << defaultAnswer;
         if (answers.isEmpty()) {
             throw std::logic_error("ScriptedPrompts: unexpected question: " + text.toStdString());
         }
@@ -63,6 +69,12 @@ public:
         const QString p = passwords.dequeue();
         password = p.isNull() ? QString() : p;
         return !p.isNull();
+    }
+    // Answered from `passwords` too: a null QString means "Anuluj".
+    bool askNewPassword(const QString& location, QString& password) override {
+        newPasswordPrompts << location;
+        newPasswordPrefills << password;
+        return askPassword(location, password);
     }
     QString chooseOpenFile(const QString&, const QString& filter, const QString&) override {
         ++openDialogs;

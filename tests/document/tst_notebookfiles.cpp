@@ -686,12 +686,20 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::addColumn<bool>("protectedForm");
         QTest::addColumn<QString>("password"); // Password afterwards
-        QTest::newRow("option off: plain, read back, password gone")
-            << false << "<none>" << true << false << "";
-        QTest::newRow("option on, new password") << true << "nowe" << true << true << "nowe";
-        QTest::newRow("option on, OK with empty field: plain") << true << "" << true << false << "";
+        QTest::addColumn<QString>("answers");  // the questions' answers in turn: T(ak), N(ie)
+        // The dialog comes with the notebook's password in it whatever the option says; the compatible
+        // form is asked once whether to become strong ("Nie" here).
+        QTest::newRow("option off, password kept: protected, read back")
+            << false << "tajne" << true << true << "tajne"
+            << "N";
+        QTest::newRow("option on, new password") << true << "nowe" << true << true << "nowe"
+                                                 << "N";
+        QTest::newRow("option on, emptied, plain confirmed: plain, password gone")
+            << true << "" << true << false << ""
+            << "T";
         QTest::newRow("option on, cancelled: nothing written")
-            << true << "<cancel>" << false << false << "tajne";
+            << true << "<cancel>" << false << false << "tajne"
+            << "";
     }
     void saveAsProtection() {
         QFETCH(bool, option);
@@ -699,6 +707,7 @@ private slots:
         QFETCH(bool, written);
         QFETCH(bool, protectedForm);
         QFETCH(QString, password);
+        QFETCH(QString, answers);
         const QString source = path(QStringLiteral("zrodlo.vlm"));
         QVERIFY(writeFile(source, protectedNotebook(QStringLiteral("Sejf"), QStringLiteral("tajne"))));
         const QString copy =
@@ -719,8 +728,14 @@ private slots:
                                   : typed.isEmpty()                      ? kEmptyOk
                                                                          : typed);
         }
+        for (const QChar a : answers) {
+            prompts.answers << (a == u'T' ? Prompts::Answer::Yes : Prompts::Answer::No);
+        }
         action(form, "aZapiszJako")->trigger();
 
+        QVERIFY(prompts.answers.isEmpty());
+        QCOMPARE(prompts.newPasswordPrefills,
+                 typed == QLatin1StringView("<none>") ? QStringList() : QStringList{QStringLiteral("tajne")});
         QCOMPARE(prompts.lastSaveProposal, QStringLiteral("zrodlo.vlm"));
         // At most the one question of the save: reading back never asks.
         QCOMPARE(prompts.passwordPrompts,

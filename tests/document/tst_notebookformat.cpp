@@ -46,13 +46,14 @@ struct ScriptedPassword {
 class RecordingPrompts : public Prompts {
 public:
     QStringList events;
-    Answer question(const QString& text, bool, const QString&) override {
+    Answer question(const QString& text, bool, const QString&, Answer) override {
         events << QStringLiteral("question:") + text;
         return Answer::No;
     }
     void notice(const QString& text) override { events << QStringLiteral("notice:") + text; }
     bool askText(const QString&, const QString&, QString&) override { return false; }
     bool askPassword(const QString&, QString&) override { return false; }
+    bool askNewPassword(const QString&, QString&) override { return false; }
     QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseSaveFile(const QString&, const QString&, const QString&, const QString&) override {
         return {};

@@ -52,6 +52,7 @@ constexpr int kVersionAt = 8;
 constexpr int kAlgorithmAt = 9;
 constexpr int kOpsAt = 10;
 constexpr int kMemAt = 14;
+constexpr int kSaltAt = 18;
 constexpr int kCheckAt = 58;
 
 void putU32(QByteArray& b, int at, quint32 v) {
@@ -194,7 +195,8 @@ private slots:
     }
 
     // Every single-bit change anywhere in a small strong file is refused, through the reader as the user
-    // meets it: the one message, and the open document left as it was.
+    // meets it: a damaged header as such, before any key is derived; anything else with the one message
+    // of a wrong password; and the open document left as it was.
     void everyBitFlipRejected() {
         const QByteArray stored = seal(notebookBytes(QStringLiteral("mała")), kPolish);
         QVERIFY(opens(stored, kPolish));
@@ -212,15 +214,19 @@ private slots:
                 QVERIFY2(!opens(damaged, kPolish), where.constData());
                 const LoadResult result = LoadNotebookStream(doc, damaged, kLocation, kPolish, {});
                 QVERIFY2(!result.ok, where.constData());
-                QCOMPARE(result.message, kWrongPasswordMessage);
-                QVERIFY(!result.beep);
+                const bool inHeader =
+                    byte >= int(StrongFormat::kMagic.size()) && byte < int(StrongFormat::kHeaderSize);
+                QCOMPARE(result.message, inHeader
+                                             ? kOpenErrorPrefix + kLocation + u'\n' + kDamagedHeaderMessage
+                                             : kWrongPasswordMessage);
+                QCOMPARE(result.beep, inHeader);
             }
         }
         QCOMPARE(NotebookDocument::ElementText(doc.RootElement()), QStringLiteral("otwarty"));
     }
 
-    // Every shorter start of a strong file (from one byte up) is taken as a strong file and refused with
-    // the one message.
+    // Every shorter start of a strong file (from one byte up) is taken as a strong file and refused: as a
+    // damaged file while the header is incomplete, then with the one message of a wrong password.
     void everyTruncationRejected() {
         const QByteArray stored = seal(notebookBytes(QStringLiteral("krótka")), kAscii);
         NotebookDocument doc;
@@ -231,7 +237,9 @@ private slots:
             QVERIFY2(!opens(cut, kAscii), qPrintable(QString::number(size)));
             const LoadResult result = LoadNotebookStream(doc, cut, kLocation, kAscii, {});
             QVERIFY(!result.ok);
-            QCOMPARE(result.message, kWrongPasswordMessage);
+            QCOMPARE(result.message, size < int(StrongFormat::kHeaderSize)
+                                         ? kOpenErrorPrefix + kLocation + u'\n' + kDamagedHeaderMessage
+                                         : kWrongPasswordMessage);
         }
         QCOMPARE(NotebookDocument::AttributeText(doc.RootElement(), "Name"), QStringLiteral("Moje wpisy"));
     }
@@ -325,6 +333,47 @@ private slots:
         resealHeaderCheck(stored);
         QVERIFY(!StrongFormat::ReadHeader(stored.constData(), std::size_t(stored.size()), header));
         QVERIFY(!opens(stored, kAscii));
+    }
+
+    // The reader refuses, before it asks for the password and before any key is derived, a header that
+    // does not check out and one that asks for more than the program allows (even with a check sum that
+    // matches): a hostile file costs nothing.
+    void hostileHeaderRefusedBeforeThePassword_data() {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<bool>("resealed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("1 GiB of memory") << kMemAt << 1024u * 1024u << true << kTooCostlyMessage;
+        QTest::newRow("32 passes") << kOpsAt << 32u << true << kTooCostlyMessage;
+        QTest::newRow("one pass over the cap")
+            << kOpsAt << StrongFormat::kMaxOpsLimit + 1 << true << kTooCostlyMessage;
+        QTest::newRow("salt changed, check sum kept")
+            << kSaltAt << 0xDEADBEEFu << false << kDamagedHeaderMessage;
+        QTest::newRow("cost changed, check sum kept") << kOpsAt << 4u << false << kDamagedHeaderMessage;
+    }
+    void hostileHeaderRefusedBeforeThePassword() {
+        QFETCH(int, at);
+        QFETCH(quint32, value);
+        QFETCH(bool, resealed);
+        QFETCH(QString, reason);
+        QByteArray stored = seal(notebookBytes(QStringLiteral("a")), kAscii);
+        putU32(stored, at, value);
+        if (resealed) {
+            resealHeaderCheck(stored);
+        }
+        int asked = 0;
+        const AskPasswordFn ask = [&](const QString&) {
+            ++asked;
+            return PasswordAnswer{true, kAscii};
+        };
+        NotebookDocument doc;
+        const LoadResult result =
+            LoadNotebookStream(doc, stored, QStringLiteral("wrogi.vlm"), QString(), ask);
+        QVERIFY(!result.ok);
+        QCOMPARE(asked, 0);
+        QVERIFY(result.beep);
+        QCOMPARE(result.message, kOpenErrorPrefix + QStringLiteral("wrogi.vlm\n") + reason);
+        QVERIFY(!doc.Active());
     }
 
     // The header is authenticated with the stream: with the key already in hand (so neither salt nor cost

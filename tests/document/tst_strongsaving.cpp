@@ -65,31 +65,48 @@ private slots:
         QTest::addColumn<bool>("silne");       // SilneSzyfrowanie
         QTest::addColumn<bool>("szyfrowanie"); // SzyfrowaniePlikow
         QTest::addColumn<bool>("saveAs");
-        QTest::addColumn<QString>("typed"); // the password dialog's answer, or kNone
+        QTest::addColumn<QString>("typed");   // the password dialog's answer, or kNone
+        QTest::addColumn<QString>("answers"); // Tak/Nie for each question the save puts, in turn: T, N
         QTest::addColumn<QString>("written");
 
-        QTest::newRow("protected, option on, Save: strong")
-            << "protected" << true << true << false << kNone << "strong";
+        QTest::newRow("protected, option on, Save, stays compatible: protected")
+            << "protected" << true << true << false << kNone << "N"
+            << "protected";
+        QTest::newRow("protected, option on, Save, made strong: strong")
+            << "protected" << true << true << false << kNone << "T"
+            << "strong";
         QTest::newRow("protected, option off, Save: protected")
-            << "protected" << false << true << false << kNone << "protected";
+            << "protected" << false << true << false << kNone << "N"
+            << "protected";
         QTest::newRow("strong, option off, Save: strong still")
-            << "strong" << false << false << false << kNone << "strong";
+            << "strong" << false << false << false << kNone << ""
+            << "strong";
         QTest::newRow("strong, option off, Save as with a new password: strong")
             << "strong" << false << true << true << "inne hasło"
+            << ""
             << "strong";
-        QTest::newRow("strong, Save as without protection proposed: plain")
-            << "strong" << false << false << true << kNone << "plain";
-        QTest::newRow("strong, Save as, OK with an empty field: plain")
+        QTest::newRow("strong, Save as without protection proposed, password kept: strong")
+            << "strong" << false << false << true << kPassword << ""
+            << "strong";
+        QTest::newRow("strong, Save as, OK with an empty field, plain confirmed: plain")
             << "strong" << true << true << true << ""
+            << "T"
             << "plain";
         QTest::newRow("plain, option on, protection not proposed, Save: plain")
-            << "plain" << true << false << false << kNone << "plain";
+            << "plain" << true << false << false << kNone << ""
+            << "plain";
         QTest::newRow("plain, option on, password typed, Save: strong")
-            << "plain" << true << true << false << kPassword << "strong";
+            << "plain" << true << true << false << kPassword << ""
+            << "strong";
+        QTest::newRow("plain, option off, password typed, Save: protected")
+            << "plain" << false << true << false << kPassword << ""
+            << "protected";
         QTest::newRow("new, option on, password typed: strong")
-            << "new" << true << true << false << kPassword << "strong";
-        QTest::newRow("protected, option on, Save as without protection proposed: plain")
-            << "protected" << true << false << true << kNone << "plain";
+            << "new" << true << true << false << kPassword << ""
+            << "strong";
+        QTest::newRow("protected, option on, Save as without protection proposed, kept: protected")
+            << "protected" << true << false << true << kPassword << "N"
+            << "protected";
     }
     void formWritten() {
         QFETCH(QString, opened);
@@ -97,6 +114,7 @@ private slots:
         QFETCH(bool, szyfrowanie);
         QFETCH(bool, saveAs);
         QFETCH(QString, typed);
+        QFETCH(QString, answers);
         QFETCH(QString, written);
         const QString tag =
             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').replace(u',', u'_');
@@ -125,6 +143,9 @@ private slots:
         if (saveAs || opened == u"new") {
             prompts.saveFiles << target;
         }
+        for (const QChar a : answers) {
+            prompts.answers << (a == u'T' ? Prompts::Answer::Yes : Prompts::Answer::No);
+        }
         if (saveAs) {
             QVERIFY(form.Files().aZapiszJakoExecute());
         } else {
@@ -132,6 +153,8 @@ private slots:
         }
         QVERIFY2(prompts.notices.isEmpty(), qPrintable(prompts.notices.join(u'|')));
         QCOMPARE(prompts.passwordPrompts.size(), typed == kNone ? 0 : 1);
+        QCOMPARE(prompts.questions.size(), answers.size());
+        QVERIFY(prompts.answers.isEmpty());
 
         const QByteArray bytes = readFile(target);
         QCOMPARE(DetectForm(bytes), formNamed(written));
