@@ -26,8 +26,15 @@ struct Args {
     bool utf8 = false;
     bool inPlace = false;
     bool help = false;
+    bool version = false;
     QString output;
     QString to;
+    QString format;       // --format
+    QString templateName; // --template
+    QStringList rows;     // --row NAME=VALUE, in the order given
+    bool noteGiven = false;
+    QString note;      // --note
+    QString attribute; // -a ROW
     int passwordFd = -1;
     int newPasswordFd = -1;
 };

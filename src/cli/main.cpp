@@ -2,6 +2,7 @@
 // Polish to standard error. Exit codes: 0 done, 1 not found, 2 usage, 3 wrong password or damaged file,
 // 4 input/output error.
 #include "CliArgs.h"
+#include "CliCommands.h"
 #include "CliNotebook.h"
 #include "CliTree.h"
 #include "NotebookDocument.h"
@@ -137,6 +138,9 @@ int cmdLs(const Args& a) {
 }
 
 int cmdShow(const Args& a) {
+    if (!a.attribute.isEmpty()) {
+        return CmdShowRow(a);
+    }
     needPositional(a, 2, 2);
     const QString path = a.positional.at(1);
     NotebookDocument doc;
@@ -219,6 +223,9 @@ int cmdSearch(const Args& a) {
 }
 
 int cmdExport(const Args& a) {
+    if (!a.format.isEmpty() && a.format != u"text") {
+        return CmdExportInterchange(a);
+    }
     needPositional(a, 1, 1);
     NotebookDocument doc;
     OpenNotebook(a, a.positional.at(0), doc);
@@ -301,6 +308,9 @@ int cmdNew(const Args& a) {
 
 int run(const QStringList& argv) {
     const Args a = ParseArgs(argv);
+    if (a.version) {
+        return CmdVersion();
+    }
     if (a.command.isEmpty()) {
         std::fputs(GeneralHelp, a.help ? stdout : stderr);
         return a.help ? kDone : kUsage;
@@ -319,7 +329,10 @@ int run(const QStringList& argv) {
         {QStringLiteral("ls"), cmdLs},           {QStringLiteral("show"), cmdShow},
         {QStringLiteral("search"), cmdSearch},   {QStringLiteral("export"), cmdExport},
         {QStringLiteral("convert"), cmdConvert}, {QStringLiteral("passwd"), cmdPasswd},
-        {QStringLiteral("new"), cmdNew},
+        {QStringLiteral("new"), cmdNew},         {QStringLiteral("import"), CmdImport},
+        {QStringLiteral("mkdir"), CmdMkdir},     {QStringLiteral("add"), CmdAdd},
+        {QStringLiteral("edit"), CmdEdit},       {QStringLiteral("mv"), CmdMv},
+        {QStringLiteral("rm"), CmdRm},           {QStringLiteral("help"), CmdHelp},
     };
     return commands.at(a.command)(a);
 }
