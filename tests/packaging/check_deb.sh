@@ -19,7 +19,8 @@ for f in ./usr/bin/vellumar ./usr/share/applications/pl.quorim.Vellumar.desktop 
     ./usr/share/mime/packages/vellumar.xml ./usr/share/metainfo/pl.quorim.Vellumar.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/vellumar.svg ./usr/share/icons/hicolor/48x48/apps/vellumar.png \
     ./usr/share/vellumar/translations/qtbase_pl.qm ./usr/share/doc/vellumar/copyright \
-    ./usr/share/doc/vellumar/changelog.gz ./usr/share/man/man1/vellumar.1.gz; do
+    ./usr/share/doc/vellumar/changelog.gz ./usr/share/man/man1/vellumar.1.gz \
+    ./usr/share/bash-completion/completions/vellumar-cli; do
     grep -q " $f\$" "$out/contents" || fail "$f is not in the package"
 done
 grep -Eq ' ./usr/lib/([^/]+/)?vellumar/modules/libvellumar-print.so$' "$out/contents" || fail "the print module is not in the package"

@@ -30,7 +30,7 @@ grep -q libQt6PrintSupport <<<"$program_libs" && fail "the program links print s
 for f in share/applications/pl.quorim.Vellumar.desktop share/mime/packages/vellumar.xml \
     share/metainfo/pl.quorim.Vellumar.metainfo.xml share/icons/hicolor/scalable/apps/vellumar.svg \
     share/vellumar/translations/qtbase_pl.qm share/doc/vellumar/copyright \
-    share/doc/vellumar/changelog.gz share/man/man1/vellumar.1.gz; do
+    share/doc/vellumar/changelog.gz share/man/man1/vellumar.1.gz share/bash-completion/completions/vellumar-cli; do
     [ -s "$prefix/$f" ] || fail "$f missing or empty"
 done
 # Every PNG size is a real PNG of that size.
