@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <pugixml.hpp>
+
+class NotebookDocument;
+class NotebookSession;
+class Prompts;
+
+// The window's "Importuj..." and "Eksportuj do..." (File menu): records in from a password keeper's
+// KeePass 2 XML or CSV file, and the whole notebook out to one (NotebookInterchange does the work).
+//
+// Import: an open dialog, then the file is read into a new last folder of the root ("Import z <file>"),
+// so nothing already in the notebook changes; the notebook is marked modified and not saved. A file
+// that cannot be read changes nothing and says what and where.
+// Export: for a notebook with a password, first a warning that the file will hold every password in
+// the clear (Tak/Nie); then a save dialog, the format by the file's extension (".csv": CSV, anything
+// else KeePass XML); for CSV, what it has no place for, asked before writing. The file is written
+// atomically and readable by its owner only.
+//
+// Needs: the document, the session (`RootNode`, `Password`, `Modified`), `Prompts`.
+// Announces: `aboutToUse` before the notebook is read or changed, so the editors' pending edits and a
+// half-done rename get into the document first; `imported` with the new folder, for the tree to show it.
+class InterchangeCommands : public QObject {
+    Q_OBJECT
+
+public:
+    InterchangeCommands(NotebookDocument& doc, NotebookSession& session, Prompts& prompts,
+                        QObject* parent = nullptr);
+
+    static const QString kImportFilter;
+    static const QString kExportFilter;
+
+public slots:
+    // True when something was imported.
+    bool onImportTriggered();
+    // True when the file was written.
+    bool onExportTriggered();
+
+signals:
+    void aboutToUse();
+    void imported(pugi::xml_node folder);
+
+private:
+    NotebookDocument& m_doc;
+    NotebookSession& m_session;
+    Prompts& m_prompts;
+    QString m_lastImport;
+    QString m_lastExport;
+};
