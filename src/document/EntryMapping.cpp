@@ -58,6 +58,15 @@ bool Entry::has(const QString& key) const {
     return false;
 }
 
+QString LineBreaksAsLf(const QString& text) {
+    if (!text.contains(u'\r')) {
+        return text;
+    }
+    QString out = RecordContent::ToLf(text);
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
 bool IsStandardKey(const QString& key) {
     return key == kTitle || key == kUserName || key == kPassword || key == kUrl || key == kNotes;
 }
@@ -73,14 +82,14 @@ Entry FromRecord(pugi::xml_node record, bool withLayout) {
         hasPassword = hasPassword || row.name == kHaslo;
     }
     Entry entry;
-    entry.title = NotebookDocument::AttributeText(record, "Name");
+    entry.title = LineBreaksAsLf(NotebookDocument::AttributeText(record, "Name"));
     entry.fields = {{kUserName, {}}, {kPassword, {}}, {kUrl, {}}, {kNotes, {}}};
     bool filled[4] = {false, false, false, false};
     QSet<QString> taken = {kTitle, kUserName, kPassword, kUrl, kNotes, kLayoutKey};
     QJsonArray layout;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const RecordContent::GridRow& row = rows.at(i);
-        const QString value = RecordContent::ToLf(row.value);
+        const QString value = LineBreaksAsLf(row.value);
         QJsonObject item{{kName, row.name}, {kHeight, row.height}};
         int standard = -1;
         if (row.name == kLogin) {
@@ -111,7 +120,8 @@ Entry FromRecord(pugi::xml_node record, bool withLayout) {
             }
             taken.insert(row.name);
         } else {
-            const QString base = row.name.isEmpty() ? QStringLiteral("Wiersz %1").arg(i + 1) : row.name;
+            const QString base =
+                row.name.isEmpty() ? QStringLiteral("Wiersz %1").arg(i + 1) : LineBreaksAsLf(row.name);
             QString key = base;
             for (int n = 2; taken.contains(key); ++n) {
                 key = QStringLiteral("%1 (%2)").arg(base).arg(n);

@@ -47,6 +47,10 @@ struct Entry {
     bool has(const QString& key) const;
 };
 
+// Every line break (CR LF, LF, a lone CR) as one LF: how an XML reader hands back any text, so the text
+// written is the text read.
+QString LineBreaksAsLf(const QString& text);
+
 // Whether `key` is one of the five fields every entry has.
 bool IsStandardKey(const QString& key);
 

@@ -23,7 +23,7 @@ struct ByteWriter : pugi::xml_writer {
 };
 
 void addText(pugi::xml_node parent, const char* name, const QString& text) {
-    parent.append_child(name).text().set(text.toUtf8().constData());
+    parent.append_child(name).text().set(EntryMapping::LineBreaksAsLf(text).toUtf8().constData());
 }
 
 void addUuid(pugi::xml_node parent) {
@@ -37,14 +37,14 @@ void addString(pugi::xml_node entry, const QString& key, const QString& value, b
     if (protect) {
         v.append_attribute("ProtectInMemory").set_value("True");
     }
-    v.text().set(value.toUtf8().constData());
+    v.text().set(EntryMapping::LineBreaksAsLf(value).toUtf8().constData());
 }
 
 pugi::xml_node addGroup(pugi::xml_node parent, pugi::xml_node folder) {
     pugi::xml_node group = parent.append_child("Group");
     addUuid(group);
     addText(group, "Name", NotebookDocument::AttributeText(folder, "Name"));
-    addText(group, "Notes", RecordContent::ToLf(NotebookDocument::ElementText(folder)));
+    addText(group, "Notes", NotebookDocument::ElementText(folder));
     return group;
 }
 
