@@ -6,6 +6,7 @@
 #include "NotebookDocument.h"
 #include "NotebookInterchange.h"
 #include "RecordContent.h"
+#include "TerminalText.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -139,7 +140,10 @@ int CmdShowRow(const Args& a) {
     }
     for (const RecordContent::GridRow& row : RecordContent::ReadRecord(element)) {
         if (row.name == a.attribute) {
-            const QString value = RecordContent::ToLf(row.value);
+            // On a terminal, characters it would obey are shown escaped; a pipe gets the value as it is.
+            const QString value = TerminalText::StdoutIsTerminal() && !a.json
+                                      ? TerminalText::Escape(RecordContent::ToLf(row.value), true)
+                                      : RecordContent::ToLf(row.value);
             MustWriteOut(a.json ? QJsonDocument(QJsonObject{{QStringLiteral("name"), row.name},
                                                             {QStringLiteral("value"), value}})
                                       .toJson(QJsonDocument::Indented)
