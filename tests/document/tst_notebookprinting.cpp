@@ -312,6 +312,30 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Moje wpisy >> Bankowość 1 >> Podkatalog 2 >> ")));
     }
 
+    // Printing everything gives, page for page, the text it gave before printing was made faster: the
+    // fixture is pdftotext's reading of a small generated notebook printed by the earlier code.
+    void printedTextAsBefore() {
+        NotebookGeneratorOptions options;
+        options.records = 120;
+        options.topFolders = 3;
+        options.subFolders = 2;
+        NotebookDocument doc;
+        GenerateNotebook(doc, options);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("notatnik.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPdf(printer, pdf, QPageSize(QPageSize::A4));
+        QVERIFY(PrintSupportModule::PrintLines(printer, NotebookExport::ExportText(doc),
+                                               QStringLiteral("Moje wpisy")));
+        const QString printed = pdfText(pdf);
+        QFile fixture(qEnvironmentVariable("VELLUMAR_TEST_SOURCE") +
+                      QStringLiteral("/document/samples/print-all-small.txt"));
+        QVERIFY2(fixture.open(QIODevice::ReadOnly), qPrintable(fixture.fileName()));
+        const QString expected = QString::fromUtf8(fixture.readAll());
+        QVERIFY(expected.count(u'\f') >= 5);
+        QCOMPARE(printed.split(u'\n'), expected.split(u'\n'));
+    }
+
     // A page range chosen in the dialog prints only those pages, with their own numbers.
     void pageRange() {
         QTemporaryDir dir;
