@@ -1,10 +1,11 @@
-// Search benchmark: on a generated notebook (default 100 000 records with notes in 1 000 folders), the
-// tree walk of a search that finds nothing — the whole tree, through folders never opened — against the
-// raw pugixml parse of the same bytes, and a search that finds its text in the next folder against a
-// frame (16.7 ms at 60 Hz); both first on the core walk alone, then through the real main window under
-// the offscreen platform (the search box's search: notes editor, tree walk, selecting the folder,
-// loading its notes, one round of events). Also how many tree items the searches made. All figures come
-// from one run on one machine, so only the ratios mean anything.
+// Search benchmark: on a generated notebook (default 100 000 records and 100 000 folders with notes), the
+// search index's build against the raw pugixml parse of the same bytes and its memory against the notes'
+// own UTF-16 size; a search that finds nothing — the whole notebook, through folders never opened —
+// against the raw parse, and a search that finds its text in the next folder against a frame (16.7 ms at
+// 60 Hz); both first on the core alone, then through the real main window under the offscreen platform
+// (the search box's search: notes editor, index, tree walk, selecting the folder, loading its notes, one
+// round of events). Also how many tree items the searches made. All figures come from one run on one
+// machine, so only the ratios mean anything.
 //
 //   bench_search [--records N] [--folders N]
 #include "MainWindowParts.h"
@@ -15,6 +16,7 @@
 #include "NotebookTreeModel.h"
 #include "ScriptedPrompts.h"
 #include "SearchBox.h"
+#include "SearchIndex.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
 
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -58,8 +61,8 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     NotebookGeneratorOptions options;
     options.records = argValue(args, QStringLiteral("--records"), 100000);
-    // 100 top folders with 9 folders inside each: 1 000 folders under the root.
-    const int folders = argValue(args, QStringLiteral("--folders"), 1000);
+    // Top folders with 9 folders inside each.
+    const int folders = argValue(args, QStringLiteral("--folders"), 100000);
     options.topFolders = std::max(1, folders / 10);
     options.subFolders = std::max(0, folders / options.topFolders - 1);
     const QByteArray bytes = GenerateNotebookBytes(options);
@@ -88,6 +91,37 @@ int main(int argc, char** argv) {
     model.rowCount(root); // the root shown expanded, as after opening
     const qsizetype itemsOpen = model.ItemCount();
 
+    // The notes' own size: every item's own text as UTF-16.
+    qsizetype noteUnits = 0;
+    for (pugi::xml_node node = doc.RootElement(); node;) {
+        noteUnits += NotebookDocument::ElementText(node).size();
+        pugi::xml_node next = node.first_child();
+        while (next && next.type() != pugi::node_element) {
+            next = next.next_sibling();
+        }
+        if (!next || std::strcmp(next.name(), "Row") == 0) {
+            next = {};
+            for (pugi::xml_node up = node; up && !next; up = up.parent()) {
+                for (pugi::xml_node sibling = up.next_sibling(); sibling; sibling = sibling.next_sibling()) {
+                    if (sibling.type() == pugi::node_element && std::strcmp(sibling.name(), "Row") != 0) {
+                        next = sibling;
+                        break;
+                    }
+                }
+            }
+        }
+        node = next;
+    }
+
+    std::vector<double> build;
+    for (int i = 0; i < 5; ++i) {
+        model.Index().Reset(doc.RootElement());
+        const auto start = Clock::now();
+        model.Index().Build();
+        build.push_back(secondsSince(start));
+    }
+    const double indexBytes = double(model.Index().MemoryBytes());
+
     // Typing a text that occurs nowhere: each keystroke walks the whole tree.
     const QString missing = QStringLiteral("żadnegotakiegosłowa");
     std::vector<double> walk;
@@ -102,6 +136,18 @@ int main(int argc, char** argv) {
         }
     }
     const qsizetype itemsAfterMiss = model.ItemCount();
+    // The same with a text of common letters only, each of which occurs everywhere.
+    std::vector<double> commonMiss;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        const pugi::xml_node found = NotebookSearch::FindInTree(model, root, QStringLiteral("konto ostatnie"),
+                                                                NotebookSearch::Direction::Down);
+        commonMiss.push_back(secondsSince(start));
+        if (found) {
+            std::fprintf(stderr, "found a text that is nowhere\n");
+            return 2;
+        }
+    }
 
     // A text in the notes of the folder that comes right after the selected one: the first folder of the
     // root gets a word of its own, the search starts at the root.
@@ -109,6 +155,7 @@ int main(int argc, char** argv) {
     pugi::xml_node next = model.Element(first);
     NotebookDocument::SetElementText(next,
                                      NotebookDocument::ElementText(next) + QStringLiteral("\nZnacznik"));
+    model.Index().TextChanged(next);
     std::vector<double> hit;
     for (int i = 0; i < kRuns; ++i) {
         const auto start = Clock::now();
@@ -137,6 +184,7 @@ int main(int argc, char** argv) {
     const pugi::xml_node firstOfWindow = windowModel->Element(windowModel->index(0, 0, windowRoot));
     NotebookDocument::SetElementText(firstOfWindow, NotebookDocument::ElementText(firstOfWindow) +
                                                         QStringLiteral("\nZnacznik"));
+    windowModel->Index().TextChanged(firstOfWindow);
     QCoreApplication::processEvents();
     std::vector<double> windowMiss;
     std::vector<double> windowHit;
@@ -162,20 +210,29 @@ int main(int argc, char** argv) {
     const double rawMs = median(raw) * 1e3;
     const double walkMs = median(walk) * 1e3;
     const double hitMs = median(hit) * 1e3;
+    const double buildMs = median(build) * 1e3;
     std::printf("%-52s %9s %9s %7s %7s\n", "operation", "raw ms", "ours ms", "ratio", "goal");
-    std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "search finding nothing (whole tree)", rawMs, walkMs,
-                walkMs / rawMs, "0.3");
+    std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "building the search index", rawMs, buildMs, buildMs / rawMs,
+                "0.2");
+    std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "search finding nothing (whole notebook)", rawMs, walkMs,
+                walkMs / rawMs, "0.05");
+    const double commonMs = median(commonMiss) * 1e3;
+    std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "search finding nothing, common letters only", rawMs,
+                commonMs, commonMs / rawMs, "0.05");
     std::printf("%-52s %9.1f %9.3f %7.3f %7s\n", "search finding the next folder, against a frame", kFrameMs,
                 hitMs, hitMs / kFrameMs, "1");
     const double windowMissMs = median(windowMiss) * 1e3;
     const double windowHitMs = median(windowHit) * 1e3;
     std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "window: search finding nothing (beeps)", rawMs,
-                windowMissMs, windowMissMs / rawMs, "0.3");
+                windowMissMs, windowMissMs / rawMs, "0.05");
     std::printf("%-52s %9.1f %9.3f %7.3f %7s\n", "window: search finding the next folder, vs a frame",
                 kFrameMs, windowHitMs, windowHitMs / kFrameMs, "1");
     std::printf("  (raw: pugixml load_buffer of the bytes in memory; medians of %d runs; window figures\n"
                 "   include one round of events after the search)\n",
                 kRuns);
+    std::printf("%-52s %9s %9s %7s %7s\n", "", "notes MB", "index MB", "ratio", "goal");
+    std::printf("%-52s %9.1f %9.1f %7.3f %7s\n", "search index memory vs the notes' UTF-16 size",
+                double(noteUnits) * 2 / 1e6, indexBytes / 1e6, indexBytes / (double(noteUnits) * 2), "1.2");
     std::printf("tree items: %lld after opening, %lld after the searches finding nothing\n",
                 static_cast<long long>(itemsOpen), static_cast<long long>(itemsAfterMiss));
     return 0;

@@ -2,6 +2,7 @@
 
 #include "NotebookDocument.h"
 #include "NotebookTreeModel.h"
+#include "SearchIndex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,23 +37,12 @@ int treeKind(pugi::xml_node node) {
     return -1;
 }
 
-// Whether an element has children that the tree would show.
-bool hasTreeChildren(pugi::xml_node element) {
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (treeKind(child) > 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class Walker {
 public:
-    Walker(const NotebookTreeModel& model, const QString& needle)
-        : m_model(model), m_needle(needle.toLower()) {}
+    Walker(const NotebookTreeModel& model, const MatchSet& matches) : m_model(model), m_matches(matches) {}
 
-    // The children of a node in the order the tree shows them. Records without children are left out:
-    // they are never matched and hold nothing that could be.
+    // The children of a node in the order the tree shows them, those with no match in or below them left
+    // out.
     std::vector<Node> children(const Node& node) const {
         std::vector<Node> out;
         if (node.index.isValid() && m_model.ChildrenMade(node.index)) {
@@ -61,15 +51,14 @@ public:
             for (int r = 0; r < rows; ++r) {
                 const QModelIndex child = m_model.index(r, 0, node.index);
                 const pugi::xml_node element = m_model.Element(child);
-                if (m_model.Kind(child) != 2 || hasTreeChildren(element)) {
+                if (m_matches.Leads(element)) {
                     out.push_back({element, child});
                 }
             }
             return out;
         }
-        // Not opened yet: the order the model will give these items once it makes them. Records sort
-        // after folders and leaving the childless ones out keeps the others' relative order, since the
-        // sort is stable.
+        // Not opened yet: the order the model will give these items once it makes them. Leaving some out
+        // keeps the others' relative order, since the sort is stable.
         struct Keyed {
             pugi::xml_node element;
             int kind;
@@ -78,7 +67,7 @@ public:
         std::vector<Keyed> keyed;
         for (pugi::xml_node child = node.element.first_child(); child; child = child.next_sibling()) {
             const int kind = treeKind(child);
-            if (kind == 1 || (kind == 2 && hasTreeChildren(child))) {
+            if (kind > 0 && m_matches.Leads(child)) {
                 keyed.push_back({child, kind, NotebookDocument::AttributeText(child, "Name")});
             }
         }
@@ -92,12 +81,7 @@ public:
         return out;
     }
 
-    bool matches(const Node& node) const {
-        if (NotebookDocument::KindIndex(node.element) == 2) {
-            return false;
-        }
-        return NotebookDocument::ElementText(node.element).toLower().contains(m_needle);
-    }
+    bool matches(const Node& node) const { return m_matches.Holds(node.element); }
 
     // The siblings of an item in shown order and its position among them (the root has none).
     std::vector<Node> siblings(const QModelIndex& index, std::size_t& position) const {
@@ -113,7 +97,7 @@ public:
             if (r == index.row()) {
                 position = out.size();
                 out.push_back({m_model.Element(child), child});
-            } else if (m_model.Kind(child) != 2 || hasTreeChildren(m_model.Element(child))) {
+            } else if (m_matches.Leads(m_model.Element(child))) {
                 out.push_back({m_model.Element(child), child});
             }
         }
@@ -191,7 +175,7 @@ private:
     }
 
     const NotebookTreeModel& m_model;
-    const QString m_needle;
+    const MatchSet& m_matches;
 };
 
 } // namespace
@@ -211,8 +195,9 @@ std::optional<TextSelection> FindInText(const QString& text, TextSelection selec
     qsizetype at = -1;
     if (direction == Direction::Down) {
         at = text.indexOf(needle, selection.start + selection.length, Qt::CaseInsensitive);
-    } else if (selection.start > 0) {
-        at = text.lastIndexOf(needle, selection.start - 1, Qt::CaseInsensitive);
+    } else if (selection.start >= needle.size()) {
+        // Only a match that ends before the selection starts lies wholly before it.
+        at = text.lastIndexOf(needle, selection.start - needle.size(), Qt::CaseInsensitive);
     }
     if (at < 0) {
         return std::nullopt;
@@ -220,13 +205,85 @@ std::optional<TextSelection> FindInText(const QString& text, TextSelection selec
     return TextSelection{at, needle.size()};
 }
 
+pugi::xml_node FindInTree(const NotebookTreeModel& model, const QModelIndex& current, const MatchSet& matches,
+                          Direction direction) {
+    if (matches.Empty() || !current.isValid() || current.model() != &model) {
+        return {};
+    }
+    Walker walker(model, matches);
+    return direction == Direction::Down ? walker.down(current) : walker.up(current);
+}
+
 pugi::xml_node FindInTree(const NotebookTreeModel& model, const QModelIndex& current, const QString& needle,
                           Direction direction) {
     if (needle.isEmpty() || !current.isValid() || current.model() != &model) {
         return {};
     }
-    Walker walker(model, needle);
-    return direction == Direction::Down ? walker.down(current) : walker.up(current);
+    return FindInTree(model, current, MatchSet(model.Index().Find(needle)), direction);
+}
+
+// ---- MatchSet ------------------------------------------------------------------------------------------
+
+MatchSet::MatchSet(const std::vector<pugi::xml_node>& found) {
+    m_slots.resize(64);
+    for (const pugi::xml_node& element : found) {
+        insert(element.internal_object(), kFound);
+        ++m_found;
+        // Up to the first element already marked: everything above it is marked too.
+        for (pugi::xml_node node = element; node && node.type() == pugi::node_element; node = node.parent()) {
+            if (insert(node.internal_object(), kLeads) & kLeads) {
+                break;
+            }
+        }
+    }
+}
+
+std::size_t MatchSet::slotOf(const void* key) const {
+    const auto bits = reinterpret_cast<std::uintptr_t>(key);
+    return std::size_t((std::uint64_t(bits >> 4) * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+}
+
+unsigned MatchSet::insert(const void* key, unsigned flags) {
+    if ((m_used + 1) * 2 > m_slots.size()) {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        m_used = 0;
+        for (const Slot& slot : old) {
+            if (slot.key) {
+                insert(slot.key, slot.flags);
+            }
+        }
+    }
+    for (std::size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
+        Slot& slot = m_slots[i];
+        if (slot.key == key) {
+            const unsigned before = slot.flags;
+            slot.flags |= flags;
+            return before;
+        }
+        if (!slot.key) {
+            slot.key = key;
+            slot.flags = flags;
+            ++m_used;
+            return 0;
+        }
+    }
+}
+
+unsigned MatchSet::flagsOf(pugi::xml_node element) const {
+    const void* key = element.internal_object();
+    if (!key) {
+        return 0;
+    }
+    for (std::size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
+        const Slot& slot = m_slots[i];
+        if (slot.key == key) {
+            return slot.flags;
+        }
+        if (!slot.key) {
+            return 0;
+        }
+    }
 }
 
 } // namespace NotebookSearch

@@ -19,6 +19,7 @@
 #include "Prompts.h"
 #include "RecordContent.h"
 #include "RecordEditor.h"
+#include "SearchIndex.h"
 
 namespace {
 
@@ -78,6 +79,11 @@ NotebookTree::NotebookTree(NotebookDocument& doc, NotebookSession& session, Prom
         }
     });
     connect(m_model, &NotebookTreeModel::captionEdited, this, &NotebookTree::TreeView1Edited);
+    // The search's index follows every text the editors write.
+    connect(&m_editor, &RecordEditor::recordChildrenReplacing, this,
+            [this](pugi::xml_node record) { m_model->Index().ChildrenReplacing(record); });
+    connect(&m_editor, &RecordEditor::ownTextChanged, this,
+            [this](pugi::xml_node element) { m_model->Index().TextChanged(element); });
     connect(&m_editor, &RecordEditor::recordChildrenReplaced, this, [this](pugi::xml_node record) {
         const QModelIndex item = m_model->IndexOfElement(record);
         // The selection may be moving onto one of the items that go (the commit comes first): it stays

@@ -9,6 +9,7 @@
 #include "NotebookDocument.h"
 #include "NotebookTreeSort.h"
 #include "RecordContent.h"
+#include "SearchIndex.h"
 #include "XmlCheck.h"
 
 const char* const NotebookTreeModel::MimeType = "application/x-vellumar-tree-item";
@@ -26,7 +27,8 @@ bool isTreeElement(pugi::xml_node node) {
 
 } // namespace
 
-NotebookTreeModel::NotebookTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+NotebookTreeModel::NotebookTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), m_index(std::make_unique<SearchIndex>()) {
     // Identifies drags that started in this model, in this process.
     m_dragToken = QByteArray::number(QCoreApplication::applicationPid()) + ':' +
                   QByteArray::number(reinterpret_cast<quintptr>(this), 16);
@@ -120,6 +122,7 @@ void NotebookTreeModel::Reset(pugi::xml_node root) {
     if (root) {
         m_root = makeItem(root, nullptr);
     }
+    m_index->Reset(root);
     endResetModel();
 }
 
@@ -212,6 +215,7 @@ void NotebookTreeModel::RemoveItem(const QModelIndex& index) {
     parentItem->children.erase(parentItem->children.begin() + row);
     renumber(parentItem, std::size_t(row));
     endRemoveRows();
+    m_index->SubtreeRemoving(element);
     element.parent().remove_child(element);
 }
 
@@ -248,6 +252,7 @@ bool NotebookTreeModel::MoveItem(const QModelIndex& index, const QModelIndex& ne
     if (!beginMoveRows(indexOf(oldParent), from, from, newParent, to)) {
         // Already the last child of this parent: nothing moves in the tree.
         target->element.append_move(item->element);
+        m_index->StructureChanged();
         return true;
     }
     std::unique_ptr<Item> moving = std::move(oldParent->children[std::size_t(from)]);
@@ -259,6 +264,7 @@ bool NotebookTreeModel::MoveItem(const QModelIndex& index, const QModelIndex& ne
     markUnplaced(target->children.back().get());
     endMoveRows();
     target->element.append_move(item->element);
+    m_index->StructureChanged();
     return true;
 }
 

@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+class SearchIndex;
+
 // The notebook tree as an item model over the document: one item per `Root`, `Dir` and `Key` element,
 // holding its element (set when the item is made, never changed), its caption and its kind. Items are
 // made lazily: a folder's items are created, in sorted order, the first time anyone asks for them, so a
@@ -55,6 +57,10 @@ public:
     bool ChildrenMade(const QModelIndex& index) const;
     // Number of items made so far (for the benchmark and the tests).
     qsizetype ItemCount() const { return m_itemCount; }
+    // The folded own texts of the document's items, for the search: reset with the model, told of the
+    // items removed and moved through it. Whoever changes an element's own text, or replaces a record's
+    // children, tells it too. A cache, so a const model hands it out for building.
+    SearchIndex& Index() const { return *m_index; }
 
     // The tree and the document change together through these three, so they never disagree about
     // parents, captions or membership; only the order of siblings differs (document order is creation
@@ -147,6 +153,7 @@ private:
     }
     bool lookForTreeChildren(const Item* item) const;
 
+    std::unique_ptr<SearchIndex> m_index;
     std::unique_ptr<Item> m_root;
     std::vector<Item*> m_unplaced;
     mutable qsizetype m_itemCount = 0;

@@ -54,6 +54,7 @@ void RecordEditor::CommitRecordEditor() {
         if (m_notes->document()->isModified() && current) {
             NotebookDocument::SetElementText(current, RecordContent::NotesFromEditor(m_notes->Lines()));
             m_notes->document()->setModified(false);
+            emit ownTextChanged(current);
         }
     } else if (GridVisible()) {
         // What is typed in a cell belongs to the grid before its editing has ended.
@@ -69,8 +70,10 @@ void RecordEditor::LoadRecordIntoGrid(pugi::xml_node record) {
 }
 
 void RecordEditor::SaveGridIntoRecord(pugi::xml_node record) {
+    emit recordChildrenReplacing(record);
     const bool treeElementsGone = RecordContent::WriteRecord(record, m_grid->Rows());
     m_grid->SetModified(false);
+    emit ownTextChanged(record);
     if (treeElementsGone) {
         emit recordChildrenReplaced(record);
     }

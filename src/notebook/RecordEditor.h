@@ -62,6 +62,11 @@ signals:
     // the record's children are stale from now on. Emitted after the grid is unmodified again, so a commit
     // caused by dropping them writes nothing.
     void recordChildrenReplaced(pugi::xml_node record);
+    // Everything below the record is about to be replaced by rows written back from the grid.
+    void recordChildrenReplacing(pugi::xml_node record);
+    // The element's own text was written (folder notes committed, a record written back, which drops any
+    // own text it had).
+    void ownTextChanged(pugi::xml_node element);
 
 public slots:
     // Row commands, and the clipboard and undo commands acting on the visible editor.

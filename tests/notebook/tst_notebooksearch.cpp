@@ -20,7 +20,8 @@ const char* const kTree =
     "<Dir Name=\"Zeta\">bank zeta"
     "<Dir Name=\"Alfa2\">Bank wewnątrz</Dir>"
     "</Dir>"
-    "<Key Name=\"Konto\"><Row Name=\"Nazwa\">bank w wierszu, tylko w rekordzie</Row></Key>"
+    "<Key Name=\"Konto\">stary tekst<Row Name=\"Nazwa\">bank w wierszu, tylko w rekordzie</Row>Tekst własny "
+    "rekordu</Key>"
     "<Dir Name=\"alfa\">nic tu nie ma"
     "<Key Name=\"k\"><Row Name=\"Opis\">x</Row></Key>"
     "<Dir Name=\"beta\">Tu jest BANK beta</Dir>"
@@ -88,6 +89,13 @@ void TestNotebookSearch::findInText_data() {
         << QStringLiteral("bank bank") << 2 << 0 << "bank" << Direction::Down << 5 << 4;
     QTest::newRow("never across a line break")
         << QStringLiteral("ab\ncd") << 0 << 0 << "b\nc" << Direction::Down << -1 << 0;
+    // Upward, only a match that ends at or before the caret counts.
+    QTest::newRow("upward: a match around the caret does not count")
+        << QStringLiteral("xbank") << 2 << 0 << "ba" << Direction::Up << -1 << 0;
+    QTest::newRow("upward: a match ending at the caret counts")
+        << QStringLiteral("xbank") << 3 << 0 << "ba" << Direction::Up << 1 << 2;
+    QTest::newRow("upward: the earlier of two, the later straddling")
+        << QStringLiteral("ba xbank") << 5 << 0 << "ba" << Direction::Up << 0 << 2;
     QTest::newRow("empty search text") << bank << 0 << 0 << "" << Direction::Down << -1 << 0;
     QTest::newRow("selection beyond the text") << bank << 50 << 9 << "b" << Direction::Up << 7 << 1;
     QTest::newRow("empty text") << QString() << 0 << 0 << "b" << Direction::Down << -1 << 0;
@@ -156,6 +164,12 @@ void TestNotebookSearch::findInTree_data() {
                                                         << "beta" << Direction::Down << "";
     QTest::newRow("record rows are never searched") << "Moje wpisy"
                                                     << "wierszu" << Direction::Down << "";
+    QTest::newRow("a record's own text: its last text node") << "Moje wpisy"
+                                                             << "WŁASNY" << Direction::Down << "Konto";
+    QTest::newRow("an earlier text node of a record is not its text") << "Moje wpisy"
+                                                                      << "stary" << Direction::Down << "";
+    QTest::newRow("up from a record to a record's text") << "Łódź"
+                                                         << "własny" << Direction::Up << "";
     QTest::newRow("captions are not searched") << "Moje wpisy"
                                                << "Alfa2" << Direction::Down << "";
     QTest::newRow("case folded beyond basic Latin") << "Moje wpisy"
