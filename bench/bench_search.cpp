@@ -17,11 +17,16 @@
 #include "ScriptedPrompts.h"
 #include "SearchBox.h"
 #include "SearchIndex.h"
+#include "SearchRunner.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -121,6 +126,14 @@ int main(int argc, char** argv) {
         build.push_back(secondsSince(start));
     }
     const double indexBytes = double(model.Index().MemoryBytes());
+    // The build as the search box makes it: slices of SearchRunner::kSliceMs, the longest measured.
+    double longestSlice = 0;
+    model.Index().Reset(doc.RootElement());
+    for (bool done = false; !done;) {
+        const auto start = Clock::now();
+        done = model.Index().BuildUntil(start + std::chrono::milliseconds(SearchRunner::kSliceMs));
+        longestSlice = std::max(longestSlice, secondsSince(start) * 1e3);
+    }
 
     // Typing a text that occurs nowhere: each keystroke walks the whole tree.
     const QString missing = QStringLiteral("żadnegotakiegosłowa");
@@ -207,6 +220,52 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Typing ten letters 40 ms apart into the real search box, the index not built yet (as after opening):
+    // a timer due every 2 ms records how late it fires, which is how long the window's thread was held.
+    const auto typingStall = [&](const QString& word, int* backgroundScans) {
+        form.Tree().SelectItem(windowRoot);
+        QCoreApplication::processEvents();
+        AdvEdit1(form)->clear();
+        windowModel->Index().Reset(windowModel->Element(windowRoot));
+        const int scansBefore = form.Search().Runner().BackgroundScans();
+        QElapsedTimer clock;
+        clock.start();
+        double worst = 0;
+        qint64 due = 2;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(2);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed() / 1000;
+            worst = std::max(worst, double(now - due * 1000) / 1000.0);
+            due = now / 1000 + 2;
+        });
+        int typed = 0;
+        QTimer typist;
+        typist.setInterval(40);
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            if (typed == word.size()) {
+                typist.stop();
+                return;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(word.at(typed)));
+            QCoreApplication::sendEvent(AdvEdit1(form), &press);
+            ++typed;
+        });
+        ticker.start();
+        typist.start();
+        while (typed < word.size() || form.Search().Runner().Busy()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ticker.stop();
+        *backgroundScans = form.Search().Runner().BackgroundScans() - scansBefore;
+        return worst;
+    };
+    int scansMissing = 0;
+    int scansFound = 0;
+    const double stallMissing = typingStall(QStringLiteral("qxqxqxqxqx"), &scansMissing);
+    const double stallFound = typingStall(QStringLiteral("pomocnicze"), &scansFound);
+
     const double rawMs = median(raw) * 1e3;
     const double walkMs = median(walk) * 1e3;
     const double hitMs = median(hit) * 1e3;
@@ -214,6 +273,8 @@ int main(int argc, char** argv) {
     std::printf("%-52s %9s %9s %7s %7s\n", "operation", "raw ms", "ours ms", "ratio", "goal");
     std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "building the search index", rawMs, buildMs, buildMs / rawMs,
                 "0.2");
+    std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "longest slice of the index's build, vs a frame", kFrameMs,
+                longestSlice, longestSlice / kFrameMs, "1");
     std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "search finding nothing (whole notebook)", rawMs, walkMs,
                 walkMs / rawMs, "0.05");
     const double commonMs = median(commonMiss) * 1e3;
@@ -227,6 +288,13 @@ int main(int argc, char** argv) {
                 windowMissMs, windowMissMs / rawMs, "0.05");
     std::printf("%-52s %9.1f %9.3f %7.3f %7s\n", "window: search finding the next folder, vs a frame",
                 kFrameMs, windowHitMs, windowHitMs / kFrameMs, "1");
+    std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "window: longest stall typing 10 letters found nowhere",
+                kFrameMs, stallMissing, stallMissing / kFrameMs, "1");
+    std::printf("%-52s %9.1f %9.2f %7.3f %7s\n", "window: longest stall typing 10 letters of a word",
+                kFrameMs, stallFound, stallFound / kFrameMs, "1");
+    std::printf(
+        "  (typing 40 ms apart, the index built meanwhile; scans on a thread of their own: %d and %d)\n",
+        scansMissing, scansFound);
     std::printf("  (raw: pugixml load_buffer of the bytes in memory; medians of %d runs; window figures\n"
                 "   include one round of events after the search)\n",
                 kRuns);

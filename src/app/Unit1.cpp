@@ -136,6 +136,13 @@ void TForm_1VLM::ConnectParts() {
             [this](const QPoint& pos) { popmenuMemo->popup(pos); });
     connect(AdvEdit1, &QLineEdit::textChanged, m_search.get(), &SearchBox::AdvEdit1Change);
     connect(m_search.get(), &SearchBox::selectItem, m_tree.get(), &NotebookTree::SelectItem);
+    connect(m_search.get(), &SearchBox::busyChanged, this, [this](bool busy) {
+        if (busy) {
+            statusBar()->showMessage(QStringLiteral("Szukam…"));
+        } else {
+            statusBar()->clearMessage();
+        }
+    });
     connect(m_printing.get(), &NotebookPrinting::aboutToPrint, this, [this] {
         m_editor->CommitRecordEditor();
         m_tree->FinishTreeEdit();

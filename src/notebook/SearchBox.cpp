@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <algorithm>
+
 using NotebookSearch::Direction;
 
 SearchBox::SearchBox(QLineEdit* box, QAction* down, QAction* up, QPlainTextEdit* notes,
@@ -18,13 +20,27 @@ SearchBox::SearchBox(QLineEdit* box, QAction* down, QAction* up, QPlainTextEdit*
     : QObject(parent), m_box(box), m_down(down), m_up(up), m_notes(notes), m_model(model),
       m_selection(selection), m_prompts(prompts) {
     m_box->installEventFilter(this);
+    connect(&m_runner, &SearchRunner::busyChanged, this, &SearchBox::busyChanged);
 }
+
+namespace {
+
+// Nothing to look for: an empty text or spaces alone.
+bool blank(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
+}
+
+} // namespace
 
 bool SearchBox::notesShown() const {
     return m_notes->isVisibleTo(m_notes->window()) && m_notes->isEnabled();
 }
 
 bool SearchBox::SearchText(const QString& text, Direction direction) {
+    m_runner.Cancel();
+    if (blank(text)) {
+        return false;
+    }
     bool found = FindInText(text, direction);
     if (!found) {
         found = FindInTree(text, direction);
@@ -57,9 +73,35 @@ bool SearchBox::FindInText(const QString& text, Direction direction) {
     return true;
 }
 
+void SearchBox::StartSearch(const QString& text, Direction direction) {
+    // A search under way is superseded, not ended, so the window stays "busy" through a burst of keys.
+    if (blank(text)) {
+        m_runner.Cancel();
+        return;
+    }
+    if (FindInText(text, direction)) {
+        m_runner.Cancel();
+        emit searchFinished(text, true);
+        return;
+    }
+    m_runner.Start(m_model, text, [this, text, direction](const std::vector<pugi::xml_node>& found) {
+        // Walked from the item current now: the user may have moved meanwhile.
+        const pugi::xml_node element = NotebookSearch::FindInTree(*m_model, m_selection->currentIndex(),
+                                                                  NotebookSearch::MatchSet(found), direction);
+        const bool shown = showFound(element, text, direction);
+        if (!shown) {
+            m_prompts.beep();
+        }
+        emit searchFinished(text, shown);
+    });
+}
+
 bool SearchBox::FindInTree(const QString& text, Direction direction) {
-    const pugi::xml_node element =
-        NotebookSearch::FindInTree(*m_model, m_selection->currentIndex(), text, direction);
+    return showFound(NotebookSearch::FindInTree(*m_model, m_selection->currentIndex(), text, direction), text,
+                     direction);
+}
+
+bool SearchBox::showFound(pugi::xml_node element, const QString& text, Direction direction) {
     if (!element) {
         return false;
     }
@@ -76,6 +118,8 @@ void SearchBox::AdvEdit1Change() {
     m_up->setEnabled(hasText);
     if (hasText) {
         aSzukajWDolExecute();
+    } else {
+        m_runner.Cancel();
     }
 }
 
@@ -95,13 +139,13 @@ void SearchBox::aSzukajExecute() {
 
 void SearchBox::aSzukajWDolExecute() {
     if (m_down->isEnabled()) {
-        SearchText(m_box->text(), Direction::Down);
+        StartSearch(m_box->text(), Direction::Down);
     }
 }
 
 void SearchBox::aSzukajWGoreExecute() {
     if (m_up->isEnabled()) {
-        SearchText(m_box->text(), Direction::Up);
+        StartSearch(m_box->text(), Direction::Up);
     }
 }
 

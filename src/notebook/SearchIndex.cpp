@@ -258,7 +258,8 @@ bool SearchIndex::BuildUntil(Clock::time_point deadline) {
             }
         }
     }
-    sortLocations();
+    // Sorted when first looked up: a search needs no look-up, and the build's last slice stays short.
+    m_locationsSorted = false;
     m_built = true;
     return true;
 }
@@ -271,9 +272,13 @@ void SearchIndex::sortLocations() {
     std::sort(m_locations.begin(), m_locations.end(),
               [](const Location& a, const Location& b) { return a.element < b.element; });
     m_locations.shrink_to_fit();
+    m_locationsSorted = true;
 }
 
 SearchIndex::Location* SearchIndex::locate(pugi::xml_node_struct* element) {
+    if (!m_locationsSorted) {
+        sortLocations();
+    }
     auto it = std::lower_bound(m_locations.begin(), m_locations.end(), element,
                                [](const Location& l, pugi::xml_node_struct* e) { return l.element < e; });
     return it != m_locations.end() && it->element == element ? &*it : nullptr;
@@ -369,6 +374,9 @@ void SearchIndex::appendFolded(pugi::xml_node_struct* element, const char16_t* t
     if (!m_built) {
         m_locations.push_back(location);
         return;
+    }
+    if (!m_locationsSorted) {
+        sortLocations();
     }
     auto it = std::lower_bound(m_locations.begin(), m_locations.end(), element,
                                [](const Location& l, pugi::xml_node_struct* e) { return l.element < e; });

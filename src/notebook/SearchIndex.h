@@ -113,7 +113,8 @@ private:
     void restartBuild();
 
     std::vector<std::shared_ptr<Block>> m_blocks;
-    std::vector<Location> m_locations; // sorted by element once built
+    std::vector<Location> m_locations; // by element, once sorted
+    bool m_locationsSorted = false;
     std::shared_ptr<std::array<std::uint32_t, 4096>> m_frequencies;
     pugi::xml_node m_root;
     pugi::xml_node m_cursor; // next element to read while building

@@ -4,9 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
@@ -111,6 +113,9 @@ private slots:
     void search_data();
     void search();
     void emptyingTheBoxDisablesAndDoesNotSearch();
+    void typedBurstSearchesOnceForTheLastText();
+    void emptyingTheBoxCancelsTheSearchUnderWay();
+    void spacesAloneSearchNothing();
     void enterAndEscGoToTheNotes_data();
     void enterAndEscGoToTheNotes();
 };
@@ -260,6 +265,67 @@ void TestSearchBox::enterAndEscGoToTheNotes() {
     QTest::keyClick(h.box, Qt::Key(key));
     QCOMPARE(h.notes->hasFocus(), toNotes);
     QCOMPARE(h.box->hasFocus(), !toNotes);
+}
+
+// Keys typed while a search runs (its scan on a thread of its own, as for a huge notebook) cancel it:
+// one search ends, for the text as it stands after the burst, and it finds what that text finds.
+void TestSearchBox::typedBurstSearchesOnceForTheLastText() {
+    Harness h;
+    h.search->Runner().SetBackgroundFrom(0);
+    h.select(QStringLiteral("Moje wpisy"));
+    h.box->setFocus();
+    QSignalSpy finished(h.search, &SearchBox::searchFinished);
+    QSignalSpy busy(h.search, &SearchBox::busyChanged);
+    // As typed: one key event per letter, each sent straight to the box.
+    for (const QChar c : QStringLiteral("ŁÓDŹ")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(h.box, &press);
+    }
+    // The box took every key at once; nothing has ended yet.
+    QCOMPARE(h.box->text(), QStringLiteral("ŁÓDŹ"));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(h.search->Runner().Busy());
+    QTRY_COMPARE(finished.count(), 1);
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("ŁÓDŹ"));
+    QVERIFY(finished.at(0).at(1).toBool());
+    QVERIFY(h.search->Runner().BackgroundScans() >= 1);
+    QCOMPARE(h.model.Caption(h.tree->currentIndex()), QStringLiteral("Głęboki"));
+    QCOMPARE(h.notes->textCursor().selectedText(), QStringLiteral("łódź"));
+    QCOMPARE(h.prompts.beeps, 0);
+    QVERIFY(!h.search->Runner().Busy());
+    QCOMPARE(busy.count(), 2); // busy once, for the whole burst
+    QCOMPARE(busy.at(1).at(0).toBool(), false);
+}
+
+void TestSearchBox::emptyingTheBoxCancelsTheSearchUnderWay() {
+    Harness h;
+    h.search->Runner().SetBackgroundFrom(0);
+    h.select(QStringLiteral("Aa"));
+    const QModelIndex before = h.tree->currentIndex();
+    QSignalSpy finished(h.search, &SearchBox::searchFinished);
+    QTest::keyClicks(h.box, QStringLiteral("bank"));
+    QVERIFY(h.search->Runner().Busy());
+    h.box->clear();
+    QVERIFY(!h.search->Runner().Busy());
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(h.tree->currentIndex(), before);
+    QCOMPARE(h.prompts.beeps, 0);
+}
+
+// Spaces alone look for nothing: no beep, nothing moves.
+void TestSearchBox::spacesAloneSearchNothing() {
+    Harness h;
+    h.select(QStringLiteral("Bb"));
+    const QModelIndex before = h.tree->currentIndex();
+    QTest::keyClicks(h.box, QStringLiteral("  "));
+    QTest::keyClick(h.box, Qt::Key_F3);
+    QVERIFY(!h.search->SearchText(QStringLiteral(" "), Direction::Up));
+    QCOMPARE(h.prompts.beeps, 0);
+    QCOMPARE(h.tree->currentIndex(), before);
+    QVERIFY(!h.notes->textCursor().hasSelection());
 }
 
 QTEST_MAIN(TestSearchBox)

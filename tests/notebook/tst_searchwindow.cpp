@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "RecordEditor.h"
 #include "RecordGridDelegate.h"
 #include "ScriptedPrompts.h"
+#include "SearchBox.h"
 #include "TestEnvironment.h"
 #include "Unit_minibox.h"
 
@@ -93,6 +95,7 @@ private slots:
     void searchBoxAndCommands();
     void typingF3AndShiftF3ThroughTheWindow();
     void nothingFoundBeepsOnceAndChangesNothing();
+    void statusBarSaysSearchingMeanwhile();
     void enterLeavesTheBox();
     void miniboxOptions_data();
     void miniboxOptions();
@@ -163,6 +166,19 @@ void TestSearchWindow::typingF3AndShiftF3ThroughTheWindow() {
     typeText(AdvEdit1(w.form), QStringLiteral("łódź"));
     QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy/Bb")));
     QCOMPARE(AdvMemo1(w.form)->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
+}
+
+// While a search waits for its scan, the status bar says so; the panels come back when it ends.
+void TestSearchWindow::statusBarSaysSearchingMeanwhile() {
+    LoadedWindow w;
+    QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy/Aa")));
+    w.form.Search().Runner().SetBackgroundFrom(0);
+    typeText(AdvEdit1(w.form), QStringLiteral("łódź"));
+    QCOMPARE(w.form.statusBar()->currentMessage(), QStringLiteral("Szukam…"));
+    QTRY_COMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy/Bb")));
+    QCOMPARE(w.form.statusBar()->currentMessage(), QString());
+    QCOMPARE(AdvMemo1(w.form)->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
+    QCOMPARE(w.prompts.beeps, 0);
 }
 
 void TestSearchWindow::nothingFoundBeepsOnceAndChangesNothing() {
