@@ -1,25 +1,42 @@
 #include "PrintSupportModule.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageRanges>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "PrintText.h"
 
 namespace {
 
 const QString kPrintErrorPrefix = QStringLiteral("Błąd drukowania:\n");
+// When the print's progress window shows: after this long, or at once for a text of this many characters
+// or more (about a hundred pages).
+constexpr qint64 kShowProgressAfterMs = 500;
+constexpr qsizetype kShowProgressAtOnceFrom = 200000;
 
 // Why the PDF file cannot be written, found before the printer starts: the PDF engine only says that it
 // could not begin.
@@ -41,6 +58,23 @@ bool checkPdfFile(const QPrinter& printer, QString* reason) {
     }
     return true;
 }
+
+// Raises the C library's thresholds for mapping and for giving back memory while it lives (glibc only).
+struct MallocThresholdsRaised {
+#if defined(__GLIBC__)
+    MallocThresholdsRaised() {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    }
+    ~MallocThresholdsRaised() {
+        // glibc's defaults.
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    }
+#endif
+    MallocThresholdsRaised(const MallocThresholdsRaised&) = delete;
+    MallocThresholdsRaised& operator=(const MallocThresholdsRaised&) = delete;
+};
 
 } // namespace
 
@@ -64,7 +98,10 @@ PrintSupportModule::PageLayout PrintSupportModule::LayoutFor(QPrinter& printer) 
 }
 
 bool PrintSupportModule::PrintLines(QPrinter& printer, const QString& lines, const QString& title,
-                                    QString* reason) {
+                                    QString* reason, const Progress& progress, bool* stopped) {
+    if (stopped) {
+        *stopped = false;
+    }
     printer.setDocName(title);
     const PageLayout layout = LayoutFor(printer);
     const QStringList wrapped = PrintText::WrapLines(lines, layout.columns);
@@ -75,11 +112,49 @@ bool PrintSupportModule::PrintLines(QPrinter& printer, const QString& lines, con
     if (!checkPdfFile(printer, reason)) {
         return false;
     }
+    int printedPages = 0;
+    for (int page = 1; page <= pages; ++page) {
+        printedPages += !someOnly || ranges.contains(page);
+    }
+
+    // A PDF file goes under a temporary name beside the one chosen, renamed over it once complete.
+    // (Not for the preview, which paints through an engine of its own whatever the printer's file.)
+    const bool toPdfFile = printer.outputFormat() == QPrinter::PdfFormat && printer.paintEngine() &&
+                           printer.paintEngine()->type() == QPaintEngine::Pdf;
+    const QString target = toPdfFile ? printer.outputFileName() : QString();
+    std::unique_ptr<QTemporaryFile> partial;
+    if (!target.isEmpty()) {
+        const QFileInfo info(target);
+        partial = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") +
+                                                   info.fileName() + QStringLiteral(".XXXXXX"));
+        if (!partial->open()) {
+            if (reason) {
+                *reason = target + u'\n' + partial->errorString();
+            }
+            return false;
+        }
+        partial->close();
+        // As a file created there would be, or as the file it replaces.
+        partial->setPermissions(info.exists() ? QFile::permissions(target)
+                                              : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                    QFile::ReadOther);
+        printer.setOutputFileName(partial->fileName());
+    }
+    const auto restoreTarget = qScopeGuard([&] {
+        if (!target.isEmpty()) {
+            printer.setOutputFileName(target);
+        }
+    });
+
+    // Qt's PDF engine compresses every page with a fresh zlib stream, whose buffers are large enough for
+    // the C library to map and unmap them each time, every page paying for new zeroed pages; held in the
+    // heap meanwhile, they are reused. The usual thresholds come back when the print ends.
+    const MallocThresholdsRaised mallocThresholds;
+
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (reason) {
-            *reason = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
-                                                                    : printer.printerName();
+            *reason = !target.isEmpty() ? target : printer.printerName();
         }
         return false;
     }
@@ -92,9 +167,19 @@ bool PrintSupportModule::PrintLines(QPrinter& printer, const QString& lines, con
     const int textWidth = printer.width() - 2 * layout.margin;
     const int footerTop = printer.height() - layout.margin - layout.lineHeight;
     bool firstPage = true;
+    int done = 0;
     for (int page = 1; page <= pages; ++page) {
         if (someOnly && !ranges.contains(page)) {
             continue;
+        }
+        if (progress && !progress(++done, printedPages)) {
+            // Nothing more is drawn; what the printer holds is thrown away.
+            printer.abort();
+            painter.end();
+            if (stopped) {
+                *stopped = true;
+            }
+            return false;
         }
         if (!firstPage) {
             printer.newPage();
@@ -110,7 +195,24 @@ bool PrintSupportModule::PrintLines(QPrinter& printer, const QString& lines, con
         painter.drawText(QRect(left, footerTop, textWidth, layout.lineHeight),
                          Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Strona %1").arg(page));
     }
-    return painter.end();
+    if (!painter.end()) {
+        if (reason) {
+            *reason = !target.isEmpty() ? target : printer.printerName();
+        }
+        return false;
+    }
+    if (partial) {
+        // rename() replaces the old file in one step: it is either the old one or the whole new one.
+        if (::rename(QFile::encodeName(partial->fileName()).constData(),
+                     QFile::encodeName(target).constData()) != 0) {
+            if (reason) {
+                *reason = target + u'\n' + QString::fromLocal8Bit(std::strerror(errno));
+            }
+            return false;
+        }
+        partial->setAutoRemove(false);
+    }
+    return true;
 }
 
 PrintSupportModule::PrintSupportModule() = default;
@@ -174,10 +276,50 @@ bool PrintSupportModule::Print(QWidget* window, const std::function<Job()>& make
         previewDialog.exec();
         return true;
     }
-    QString reason;
-    if (!PrintLines(printer, job.lines, job.title, &reason)) {
-        hooks.notice(kPrintErrorPrefix + reason);
-        return false;
+    // The pages with a progress window that can stop them. It shows after half a second, or at once for
+    // a text long enough that breaking it into lines alone takes that long.
+    QProgressDialog progress(window);
+    progress.setWindowTitle(QStringLiteral("Drukowanie"));
+    progress.setLabelText(QStringLiteral("Drukowanie…"));
+    progress.setCancelButtonText(QStringLiteral("Anuluj"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(std::numeric_limits<int>::max()); // shown by hand below
+    progress.setRange(0, 0);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastEvents = 0;
+    const auto turnEvents = [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        lastEvents = clock.elapsed();
+    };
+    if (job.lines.size() >= kShowProgressAtOnceFrom) {
+        progress.show();
+        turnEvents();
     }
-    return true;
+    const Progress onPage = [&](int page, int pages) {
+        if (!progress.isVisible() && clock.elapsed() >= kShowProgressAfterMs) {
+            progress.show();
+        }
+        if (progress.isVisible()) {
+            progress.setMaximum(pages);
+            progress.setValue(page - 1);
+            progress.setLabelText(QStringLiteral("Drukowanie… strona %1 z %2").arg(page).arg(pages));
+        }
+        // Often enough that "Anuluj" answers at once, seldom enough to cost nothing; only while the window
+        // shows, which keeps the user's input from every other window.
+        if (progress.isVisible() && clock.elapsed() - lastEvents >= 30) {
+            turnEvents();
+        }
+        return !progress.wasCanceled();
+    };
+    QString reason;
+    bool stopped = false;
+    const bool printed = PrintLines(printer, job.lines, job.title, &reason, onPage, &stopped);
+    progress.hide();
+    if (!printed && !stopped) {
+        hooks.notice(kPrintErrorPrefix + reason);
+    }
+    return printed;
 }

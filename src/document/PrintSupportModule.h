@@ -26,11 +26,16 @@ public:
     };
 
     static PageLayout LayoutFor(QPrinter& printer);
+    // Told before each page is drawn: its number among the pages printed (from 1) and how many there are.
+    // Returning false stops the print.
+    using Progress = std::function<bool(int page, int pages)>;
     // Prints `lines` on `printer` under the job name `title`, with "Strona N" at the foot of every page;
-    // honours a page range chosen in the print dialog. False when the printer cannot start; `reason` then
-    // says why as far as it is known.
+    // honours a page range chosen in the print dialog. A PDF file is written under a temporary name in its
+    // folder and renamed only once complete, so a failed or stopped print leaves no half-written file and
+    // an older file as it was. False when the printer cannot start (`reason` then says why as far as it is
+    // known) or when `progress` stopped it (`stopped` is set then).
     static bool PrintLines(QPrinter& printer, const QString& lines, const QString& title,
-                           QString* reason = nullptr);
+                           QString* reason = nullptr, const Progress& progress = {}, bool* stopped = nullptr);
 
     PrintSupportModule();
     ~PrintSupportModule() override;

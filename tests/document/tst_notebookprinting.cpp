@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -334,6 +337,104 @@ private slots:
         const QString expected = QString::fromUtf8(fixture.readAll());
         QVERIFY(expected.count(u'\f') >= 5);
         QCOMPARE(printed.split(u'\n'), expected.split(u'\n'));
+    }
+
+    // A print stopped before any page, in the middle or before the last page leaves no PDF behind: none
+    // where there was none, the old file byte for byte where there was one, and no temporary file.
+    void stoppedPrintLeavesNoFile_data() {
+        QTest::addColumn<int>("stopAt"); // the page whose progress call says stop
+        QTest::addColumn<bool>("oldFile");
+        for (const bool old : {false, true}) {
+            const char* const what = old ? "over an old file" : "new file";
+            QTest::addRow("before the first page, %s", what) << 1 << old;
+            QTest::addRow("in the middle, %s", what) << 3 << old;
+            QTest::addRow("before the last page, %s", what) << 5 << old;
+        }
+    }
+    void stoppedPrintLeavesNoFile() {
+        QFETCH(int, stopAt);
+        QFETCH(bool, oldFile);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
+        const QByteArray old("%PDF-1.4 stary wydruk\n");
+        if (oldFile) {
+            QVERIFY(writeFile(pdf, old));
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPdf(printer, pdf, QPageSize(QPageSize::A5));
+        const PrintSupportModule::PageLayout layout = PrintSupportModule::LayoutFor(printer);
+        QStringList lines;
+        for (int i = 0; i < 5 * layout.linesPerPage; ++i) {
+            lines << QStringLiteral("wiersz %1").arg(i);
+        }
+        QList<int> calls;
+        QString reason;
+        bool stopped = false;
+        QVERIFY(!PrintSupportModule::PrintLines(
+            printer, lines.join(u'\n'), QStringLiteral("zatrzymany"), &reason,
+            [&](int page, int pages) {
+                calls << page;
+                return !(page == stopAt && pages == 5);
+            },
+            &stopped));
+        QVERIFY(stopped);
+        QCOMPARE(calls.size(), stopAt); // nothing more once told to stop
+        QCOMPARE(calls.constLast(), stopAt);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 oldFile ? QStringList{QStringLiteral("wydruk.pdf")} : QStringList());
+        if (oldFile) {
+            QCOMPARE(readFile(pdf), old);
+        }
+        QCOMPARE(printer.outputFileName(), pdf);
+        // The next print, not stopped, replaces the file whole.
+        QVERIFY(PrintSupportModule::PrintLines(printer, lines.join(u'\n'), QStringLiteral("cały"), &reason,
+                                               [](int, int) { return true; }));
+        QCOMPARE(pdfPages(pdf).size(), 5);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("wydruk.pdf")});
+    }
+
+    // Printing a long text shows "Drukowanie… strona N z M" with "Anuluj"; Anuluj stops it, with no file
+    // and no message.
+    void progressWindowCancels() {
+        PdfPrintPart part{QPageSize(QPageSize::A4)};
+        NotebookGeneratorOptions options;
+        options.records = 8000;
+        GenerateNotebook(part.doc, options);
+        onNextModal<QPrintDialog>([](QPrintDialog* d) {
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QString label;
+        QString cancelText;
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!progress || !progress->isVisible() || progress->value() < 1) {
+                return;
+            }
+            label = progress->labelText();
+            if (auto* button = progress->findChild<QPushButton*>()) {
+                cancelText = button->text();
+                button->click();
+            }
+            watcher.stop();
+        });
+        watcher.start();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!part.printing.Print(
+            [&part] {
+                return NotebookPrinting::PrintJob{NotebookExport::ExportText(part.doc),
+                                                  QStringLiteral("Moje wpisy")};
+            },
+            QStringLiteral("Moje wpisy")));
+        QVERIFY2(label.startsWith(QStringLiteral("Drukowanie… strona ")), qPrintable(label));
+        QVERIFY(label.contains(QStringLiteral(" z ")));
+        QCOMPARE(cancelText, QStringLiteral("Anuluj"));
+        QVERIFY(!QFile::exists(part.pdf));
+        QCOMPARE(QDir(part.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(part.prompts.notices.isEmpty());
     }
 
     // A page range chosen in the dialog prints only those pages, with their own numbers.
