@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QWidget>
 
 FileProgress::FileProgress(NotebookFileWorker& worker, QWidget* window)
@@ -21,6 +22,8 @@ FileProgress::FileProgress(NotebookFileWorker& worker, QWidget* window)
         releaseInput();
     });
     connect(&worker, &NotebookFileWorker::resumed, this, &FileProgress::holdInput);
+    // The file is being replaced: too late to call the save off.
+    connect(&worker, &NotebookFileWorker::committing, this, [this] { setCancelEnabled(false); });
     connect(&worker, &NotebookFileWorker::finished, this, [this] {
         hideDialog();
         releaseInput();
@@ -73,7 +76,13 @@ void FileProgress::showDialog() {
     if (!m_dialog) {
         m_dialog = new QProgressDialog(m_window);
         m_dialog->setObjectName(QStringLiteral("FileProgress"));
-        m_dialog->setCancelButton(nullptr);
+        m_dialog->setCancelButtonText(QStringLiteral("Anuluj"));
+        // Calls the operation off; the dialog goes when the worker says it has ended.
+        disconnect(m_dialog, &QProgressDialog::canceled, m_dialog, nullptr);
+        connect(m_dialog, &QProgressDialog::canceled, this, [this] {
+            m_worker.Cancel();
+            setCancelEnabled(false);
+        });
         m_dialog->setRange(0, 0); // how long parsing takes cannot be told: the bar just moves
         m_dialog->setMinimumDuration(0);
         m_dialog->setAutoClose(false);
@@ -86,7 +95,16 @@ void FileProgress::showDialog() {
     }
     m_dialog->setWindowTitle(m_caption);
     updateLabel();
+    setCancelEnabled(m_worker.CanCancel());
     m_dialog->show();
+}
+
+void FileProgress::setCancelEnabled(bool enabled) {
+    if (m_dialog) {
+        if (auto* button = m_dialog->findChild<QPushButton*>()) {
+            button->setEnabled(enabled);
+        }
+    }
 }
 
 void FileProgress::hideDialog() {
@@ -102,6 +120,13 @@ void FileProgress::updateLabel() {
 }
 
 bool FileProgress::eventFilter(QObject* watched, QEvent* event) {
+    // The progress dialog itself takes its input: its "Anuluj" calls the operation off.
+    if (m_dialog && m_dialog->isVisible() && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == m_dialog || m_dialog->isAncestorOf(widget)) {
+            return event->type() == QEvent::Close && widget == m_dialog; // closing it would stop nothing
+        }
+    }
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         // Taken as wanted by the focus widget, so no shortcut fires; the key itself is dropped below.

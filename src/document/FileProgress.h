@@ -12,7 +12,8 @@ class QWidget;
 // What the user sees while NotebookFileWorker opens or saves a notebook: the busy cursor at once, after
 // half a second a modal progress dialog naming the file and the stage, and no click, key, wheel turn,
 // shortcut or drop reaching any window until the work is done (they are dropped, not kept for later, so
-// nothing the user did while waiting acts on the notebook afterwards). All of it steps aside while the
+// nothing the user did while waiting acts on the notebook afterwards) but the dialog's own "Anuluj", which
+// calls the operation off (greyed once a save is replacing its file). All of it steps aside while the
 // password dialog is up.
 //
 // Needs: the worker it follows and the window the dialog belongs to (none: a window of its own).
@@ -40,6 +41,7 @@ private:
     void showDialog();
     void hideDialog();
     void updateLabel();
+    void setCancelEnabled(bool enabled);
 
     NotebookFileWorker& m_worker;
     QPointer<QWidget> m_window;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "NotebookDocument.h"
 #include "NotebookFormat.h"
@@ -22,9 +23,15 @@ class QTimer;
 // read by the work, while the calling thread, with the user's input held off, does not change it.
 // The password dialog is put on the calling thread, the work waiting for the answer.
 //
+// An operation can be called off (`Cancel`). An open is left at once, whatever stage it is in: its work,
+// which may be deriving a key that nothing can interrupt, goes on alone and its result is thrown away (the
+// password in it wiped) when it ends; the caller's notebook never changes. A save, whose work reads the
+// document, stops at its next stage and at the latest just before its new file would replace the old one;
+// from there on (`committing`) it is too late and the save completes.
+//
 // Widget-free. Announces: `started` (at once), `slow` (still running after kSlowAfterMs), `phaseChanged`
 // (from the work, as each stage begins), `paused` and `resumed` (around a question put to the user, which
-// restarts the half second), `finished`.
+// restarts the half second), `committing` (a save is about to replace the file), `finished`.
 class NotebookFileWorker : public QObject {
     Q_OBJECT
 
@@ -42,6 +49,7 @@ public:
         bool attempted = false; // there were bytes to load (an empty file loads nothing, says nothing)
         NotebookFormat::LoadResult load; // what loading said, as LoadNotebookStream gives it
         NotebookDocument document;       // the notebook, when `load.ok`
+        bool cancelled = false;          // called off: nothing else here holds anything
     };
     // Reads the local file `location` (when `readLocal`; otherwise `out.bytes` holds the fetched file) and
     // loads it into `out.document`, with `password` or what `askPassword` brings (asked on this thread).
@@ -61,7 +69,8 @@ public:
         NotebookFormat::ProtectResult protection;
         QByteArray bytes;
         bool written = false;
-        QString error; // why nothing was stored, when it was not a cancelled password dialog
+        QString error;          // why nothing was stored, when it was not a cancelled password dialog
+        bool cancelled = false; // called off before the file was replaced: nothing was stored
     };
     // Serialises `doc`, protects the bytes as asked (the password dialog asked on this thread) and, when
     // `writeFile`, writes them atomically. `doc` is only read.
@@ -69,6 +78,12 @@ public:
               const NotebookFormat::AskPasswordFn& askPassword, SaveOutcome& out);
 
     bool Busy() const { return m_busy; }
+    // Calls off the operation under way (see above); nothing when none runs or a save is committing.
+    void Cancel();
+    // An operation runs and can still be called off.
+    bool CanCancel() const;
+    // Works of opens called off that are still running alone (the tests wait for them).
+    static int AbandonedRunning();
 
     // Runs `work` on a thread of its own and returns when it is done, this thread's events turning
     // meanwhile. An exception thrown by `work` is thrown again here.
@@ -86,14 +101,21 @@ signals:
     void phaseChanged(NotebookFileWorker::Phase phase);
     void paused();
     void resumed();
+    void committing();
     void finished();
 
 private:
-    // Asks through `askPassword` on the calling thread, from the work's thread.
-    NotebookFormat::AskPasswordFn askOnCallerThread(const NotebookFormat::AskPasswordFn& askPassword);
+    struct Operation;
+    // Runs `work` as Run does; an operation that may be left (`op->abandonable`) returns as soon as it is
+    // called off, false then, its work going on alone.
+    bool runOperation(const std::shared_ptr<Operation>& op, std::function<void()> work);
+    // Asks through `askPassword` on the calling thread, from the work's thread; an operation called off
+    // asks nothing more.
+    NotebookFormat::AskPasswordFn askOnCallerThread(NotebookFormat::AskPasswordFn askPassword,
+                                                    std::shared_ptr<Operation> op);
     void enterPhase(Phase phase);
 
     bool m_busy = false;
-    std::atomic<bool> m_done{false};
+    std::shared_ptr<Operation> m_operation;
     QTimer* m_slowTimer;
 };

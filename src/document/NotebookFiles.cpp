@@ -247,6 +247,11 @@ void NotebookFiles::OpenLocation(const QString& location, const QString& passwor
     }
     m_progress->SetOperation(kOpening, used);
     m_worker->Open(used, !isRemote(kind), password, PasswordAsker(), outcome);
+    if (outcome.cancelled) {
+        // Called off: the notebook open stays as it was.
+        emit refreshNeeded();
+        return;
+    }
     if (!outcome.readOk) {
         // Nothing was read, so nothing changes.
         m_prompts.notice(NotebookFormat::kOpenErrorPrefix + location + u'\n' + outcome.readError);

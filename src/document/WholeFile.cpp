@@ -78,6 +78,14 @@ bool Read(const QString& fileName, QByteArray& bytes, QString* reason) {
     return true;
 }
 
+namespace {
+thread_local CommitGate t_commitGate;
+} // namespace
+
+void SetCommitGate(CommitGate gate) {
+    t_commitGate = std::move(gate);
+}
+
 bool WriteAtomically(const QString& fileName, const std::function<bool(const PieceWriter&)>& produce,
                      QString* reason, bool ownerOnlyIfNew) {
     QSaveFile file(fileName);
@@ -136,6 +144,13 @@ bool WriteAtomically(const QString& fileName, const std::function<bool(const Pie
     // An existing file keeps the permissions it has.
     if (ownerOnlyIfNew && !QFileInfo::exists(fileName)) {
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (t_commitGate && !t_commitGate()) {
+        if (reason) {
+            reason->clear();
+        }
+        file.cancelWriting();
+        return false;
     }
     if (!file.commit()) {
         if (reason) {

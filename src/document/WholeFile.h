@@ -32,6 +32,12 @@ bool Read(const QString& fileName, QByteArray& bytes, QString* reason);
 bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* reason,
                      bool ownerOnlyIfNew = false);
 
+// Asked on the writing thread right before a new file replaces the old one; false keeps the old file as
+// it was, and the write fails with an empty reason (it was called off, not refused by the system).
+using CommitGate = std::function<bool()>;
+// Sets the gate for writes on the calling thread (empty: every write goes through).
+void SetCommitGate(CommitGate gate);
+
 // Writes one piece of the new content; false when the write failed (WriteAtomically then reports why).
 using PieceWriter = std::function<bool(const char* data, qint64 size)>;
 

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -394,6 +396,112 @@ private slots:
         QCOMPARE(held.phases(), (QList<Phase>{Phase::Reading, Phase::Loading}));
         QCOMPARE(window.Session().Password(), kPassword);
         QCOMPARE(plainBytes(window.XMLDoc1()), loadedSynchronously(bytes, kPassword));
+    }
+
+    // "Anuluj" in the progress dialog at each stage. An open returns at once, its work still held (as a key
+    // derivation would be), and leaves the window's notebook as it was; a save stops before its new file
+    // replaces the old one, which stays byte for byte, the notebook still modified. No message either way.
+    void cancelledAtEachStage_data() {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("heldAt");
+        QTest::newRow("open, reading") << false << "plain" << int(Phase::Reading);
+        QTest::newRow("open, parsing") << false << "plain" << int(Phase::Loading);
+        QTest::newRow("open strong, before its key") << false << "strong" << int(Phase::Loading);
+        QTest::newRow("save, serialising") << true << "plain" << int(Phase::Serialising);
+        QTest::newRow("save, writing") << true << "plain" << int(Phase::Writing);
+        QTest::newRow("save protected, writing") << true << "protected" << int(Phase::Writing);
+    }
+    void cancelledAtEachStage() {
+        QFETCH(bool, save);
+        QFETCH(QString, form);
+        QFETCH(int, heldAt);
+        QByteArray bytes = bigNotebook();
+        if (!save && form != u"plain") {
+            ProtectStream(bytes, QStringLiteral("x"), kPassword, true, {}, form == u"strong");
+        }
+        const QString file = path(QStringLiteral("anulowany-") + form + QStringLiteral(".vlm"));
+        const QByteArray old = QByteArrayLiteral("the old content of the target");
+        QVERIFY(writeFile(file, save ? old : bytes));
+        const QString source = path(QStringLiteral("zrodlo.vlm"));
+        QVERIFY(writeFile(source, bigNotebook()));
+
+        ScriptedPrompts prompts;
+        TForm_1VLM window(prompts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.State().Options.SilneSzyfrowanie = false;
+        window.State().Options.SzyfrowaniePlikow = false;
+        QString locationBefore;
+        if (save) {
+            window.Files().OpenLocation(source, QString());
+            locationBefore = window.Session().Location();
+            QCOMPARE(locationBefore, source);
+            window.Session().SetModified(true);
+        } else if (form != u"plain") {
+            prompts.passwords.enqueue(kPassword);
+        }
+        const QByteArray docBefore = plainBytes(window.XMLDoc1());
+
+        HeldWork held{Phase(heldAt)};
+        bool clicked = false;
+        QString buttonText;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("FileProgress"));
+            if (!held.reached() || !dialog || !dialog->isVisible()) {
+                return;
+            }
+            auto* button = dialog->findChild<QPushButton*>();
+            QVERIFY(button);
+            buttonText = button->text();
+            QTest::mouseClick(button, Qt::LeftButton);
+            clicked = true;
+            poll.stop();
+            if (save) {
+                held.release(); // a save ends its stage and stops there
+            }
+        });
+        poll.start();
+        QElapsedTimer clock;
+        clock.start();
+        const bool saved =
+            save ? window.Files().SaveToLocation(file, form == u"plain" ? QString() : kPassword) : false;
+        if (!save) {
+            window.Files().OpenLocation(file, QString());
+        }
+        const qint64 took = clock.elapsed();
+        const bool stillHeld = !save && held.reached() && NotebookFileWorker::AbandonedRunning() > 0;
+        held.release();
+        QTRY_COMPARE_WITH_TIMEOUT(NotebookFileWorker::AbandonedRunning(), 0, 60000);
+
+        QVERIFY(clicked);
+        QCOMPARE(buttonText, QStringLiteral("Anuluj"));
+        QVERIFY2(took < 30000, qPrintable(QString::number(took)));
+        QCOMPARE(prompts.notices, QStringList());
+        QVERIFY(!window.Files().Busy());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(plainBytes(window.XMLDoc1()), docBefore);
+        QCOMPARE(window.Session().Location(), locationBefore);
+        if (save) {
+            QVERIFY(!saved);
+            QCOMPARE(readFile(file), old);
+            QVERIFY(window.Session().Modified());
+            QCOMPARE(
+                QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QFileInfo(file).fileName()),
+                QStringList{QFileInfo(file).fileName()});
+        } else {
+            // Left while its work was still held: the open did not wait for it.
+            QVERIFY(stillHeld);
+            QVERIFY(!window.Session().Modified());
+        }
+        // The next operation runs as usual.
+        prompts.passwords.enqueue(kPassword);
+        window.Files().OpenLocation(source, QString());
+        QCOMPARE(window.Session().Location(), source);
+        window.Session().SetModified(false);
+        QVERIFY(window.close());
     }
 
     // Saving held while the file is written: the window lives, nothing else starts, closing waits; the
