@@ -125,6 +125,8 @@ void TForm_1VLM::ConnectParts() {
         UpdateCommandState();
     });
     connect(m_files.get(), &NotebookFiles::aboutToSave, this, [this] {
+        // A search ending while the save's work reads the document would select an item meanwhile.
+        m_search->Runner().Cancel();
         m_editor->CommitRecordEditor();
         m_tree->FinishTreeEdit();
     });
