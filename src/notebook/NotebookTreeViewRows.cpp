@@ -5,7 +5,9 @@
 
 // What follows works on QTreeView's private list of shown rows (QTreeViewPrivate::viewItems) as Qt 6.4
 // keeps it: its fields, and the rules by which QTreeViewPrivate::layout() fills them. Another Qt version
-// may keep it otherwise; check this file against that version's qtreeview.cpp before changing the range.
+// may keep it otherwise: the build takes this file only for Qt 6.4 (src/notebook/CMakeLists.txt), and
+// NotebookTreeViewRowsPublic.cpp otherwise. Check this file against that version's qtreeview.cpp before
+// changing the range, here and there.
 static_assert(QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0),
               "NotebookTreeViewRows is written against Qt 6.4's QTreeViewPrivate: review it for this Qt");
 

@@ -21,8 +21,9 @@ class NotebookTreeViewRows {
 public:
     explicit NotebookTreeViewRows(NotebookTreeView* view);
 
-    // False when the program runs with another Qt than it was built against: then nothing here touches
-    // the view, and the view leaves every change to QTreeView.
+    // False when the program runs with another Qt than it was built against, or was built without Qt's
+    // private headers (NotebookTreeViewRowsPublic.cpp): then nothing here touches the view, and the view
+    // leaves every change to QTreeView.
     bool Enabled() const { return m_enabled; }
 
     bool Inserted(const QModelIndex& parent, int first, int last);

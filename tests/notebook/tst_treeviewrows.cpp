@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QTreeView>
 
+#if VELLUMAR_QT_PRIVATE_BUILT
 #include <private/qtreeview_p.h>
+#endif
 
 #include <random>
 
@@ -21,6 +23,19 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The view under test and the fresh one, set up alike (as the main window sets up its tree) and shown.
+void setUp(QTreeView& view, QAbstractItemModel& model, bool uniformRows) {
+    view.setModel(&model);
+    view.setHeaderHidden(true);
+    view.setRootIsDecorated(false);
+    view.setUniformRowHeights(uniformRows);
+    view.setAnimated(false);
+    view.resize(260, 220);
+    view.show();
+}
+
+#if VELLUMAR_QT_PRIVATE_BUILT
 
 QTreeViewPrivate* rowsOf(QTreeView& view) {
     return static_cast<QTreeViewPrivate*>(QObjectPrivate::get(&view));
@@ -129,17 +144,6 @@ QString differenceFromFreshLayout(NotebookTreeView& view, QTreeView& fresh) {
     return {};
 }
 
-// The view under test and the fresh one, set up alike (as the main window sets up its tree) and shown.
-void setUp(QTreeView& view, QAbstractItemModel& model, bool uniformRows) {
-    view.setModel(&model);
-    view.setHeaderHidden(true);
-    view.setRootIsDecorated(false);
-    view.setUniformRowHeights(uniformRows);
-    view.setAnimated(false);
-    view.resize(260, 220);
-    view.show();
-}
-
 // Root, folders and records with captions that sort into various places; some folders nested.
 QByteArray notebookXml(std::mt19937& random) {
     QByteArray xml = "<Root Name=\"Moje wpisy\">";
@@ -172,6 +176,14 @@ void collect(const QAbstractItemModel& model, const QModelIndex& parent, QModelI
     }
 }
 
+#else
+
+constexpr char kNoRowsInPlace[] =
+    "built without Qt's private headers (VELLUMAR_QT_PRIVATE=OFF, or not Qt 6.4): "
+    "the view changes no rows in place, QTreeView lays them all out again";
+
+#endif
+
 } // namespace
 
 class TestTreeViewRows : public QObject {
@@ -197,6 +209,9 @@ void TestTreeViewRows::notebookChangesKeepAFreshLayout_data() {
 // Records and folders added, renamed, moved and deleted, each sorted into place as the notebook does,
 // among open and closed folders, while folders are opened and closed and the current item moves.
 void TestTreeViewRows::notebookChangesKeepAFreshLayout() {
+#if !VELLUMAR_QT_PRIVATE_BUILT
+    QSKIP(kNoRowsInPlace);
+#else
     QFETCH(unsigned, seed);
     QFETCH(bool, uniformRows);
     std::mt19937 random(seed);
@@ -376,6 +391,7 @@ void TestTreeViewRows::notebookChangesKeepAFreshLayout() {
                                  "remove the only child of an open folder", "remove an open folder"}) {
         QVERIFY2(covered.value(QString::fromLatin1(expected)) > 0, expected);
     }
+#endif
 }
 
 void TestTreeViewRows::rangesOfRowsKeepAFreshLayout_data() {
@@ -397,6 +413,9 @@ void TestTreeViewRows::rangesOfRowsKeepAFreshLayout_data() {
 }
 
 void TestTreeViewRows::rangesOfRowsKeepAFreshLayout() {
+#if !VELLUMAR_QT_PRIVATE_BUILT
+    QSKIP(kNoRowsInPlace);
+#else
     QFETCH(QString, change);
     QStandardItemModel model;
     const auto folder = [](const QString& name, int records) {
@@ -468,6 +487,7 @@ void TestTreeViewRows::rangesOfRowsKeepAFreshLayout() {
     if (words.at(1) != u"closed"_s) {
         QVERIFY(view.RowChangesInPlace() > inPlaceBefore);
     }
+#endif
 }
 
 // With a hidden row the list is not the model's row for row: QTreeView lays out again, as it always did.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder and checks its contents, its control fields and
-# lintian's verdict.   check_deb.sh BUILD_DIR
+# lintian's verdict.   check_deb.sh BUILD_DIR QT_PRIVATE(0|1) QT_VERSION
 set -euo pipefail
 build=$1
+qt_private=$2
+qt_version=$3
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -33,6 +35,15 @@ echo "Depends: $depends"
 for lib in libqt6widgets6 libqt6printsupport6 libqt6core6 libpugixml1v5 libc6 libcurl4 libsodium23 libzxcvbn0; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib"
 done
+# A program built on Qt's private classes runs only with the Qt it was built against: dpkg-shlibdeps
+# ties it through the private symbols it uses (Debian's Qt provides qt6-base-abi per release). A public
+# build is not tied.
+abi="qt6-base-abi (= $qt_version)"
+if [ "$qt_private" = 1 ]; then
+    grep -qF "$abi" <<<"$depends" || fail "built on Qt's private headers, but Depends lacks $abi"
+else
+    grep -qF "qt6-base-abi" <<<"$depends" && fail "a build without Qt's private headers is tied to one Qt: $depends"
+fi
 # The standard triggers refresh the MIME, desktop and icon caches: no maintainer scripts.
 dpkg-deb -e "$deb" "$out/control"
 for script in preinst postinst prerm postrm; do
