@@ -2,10 +2,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 #include <functional>
 
 #include "AppIcons.h"
+#include "Locations.h"
+#include "ProgramArguments.h"
 #include "Unit1.h"
 #include "VellumarApplication.h"
 #include "WholeFile.h"
@@ -47,18 +50,47 @@ private:
     bool m_done = false;
 };
 
+void print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     WholeFile::IgnoreFileSizeLimitSignal(); // a save past the file-size limit fails, it does not kill us
+    // The help, the version and a wrong command line are answered before anything needs a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const ProgramArguments commandLine = ProgramArguments::Parse(arguments);
+    switch (commandLine.action) {
+    case ProgramArguments::Action::Help:
+        print(stdout, ProgramArguments::HelpText());
+        return 0;
+    case ProgramArguments::Action::Version:
+        print(stdout, ProgramArguments::VersionText());
+        return 0;
+    case ProgramArguments::Action::UsageError:
+        print(stderr, QStringLiteral("vellumar: %1\nPomoc: vellumar --help\n").arg(commandLine.error));
+        return kUsageExitCode;
+    case ProgramArguments::Action::Start:
+        break;
+    }
+    // A notebook that is not there is skipped when the window opens the others; say which.
+    for (const QString& notebook : commandLine.notebooks) {
+        if (!Locations::LocationAvailable(notebook)) {
+            print(stderr,
+                  QStringLiteral("vellumar: nie znaleziono notatnika, pominięty: %1\n").arg(notebook));
+        }
+    }
+
     VellumarApplication app(argc, argv);
     try {
         app.InstallTranslations();
-        QStringList parameters = QApplication::arguments();
-        parameters.removeFirst(); // the program's own path is not a notebook
-
         WidgetPrompts prompts;
-        TForm_1VLM form(prompts, parameters);
+        TForm_1VLM form(prompts, commandLine.notebooks);
         prompts.setOwner(&form);
         if (form.TerminatedByGuard()) {
             return 0;
