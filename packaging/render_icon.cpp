@@ -1,6 +1,8 @@
-// Renders the program's scalable icon into the PNG sizes of the hicolor theme:
-//   render_icon ICON.svg OUTPUT_FOLDER NAME SIZE...  →  OUTPUT_FOLDER/<S>x<S>/apps/NAME.png
+// Renders a scalable icon (the program's, the notebook file type's) into the PNG sizes of the hicolor theme:
+//   render_icon ICON.svg OUTPUT_FOLDER CONTEXT/NAME SIZE...  →  OUTPUT_FOLDER/<S>x<S>/CONTEXT/NAME.png
+// (CONTEXT: apps, mimetypes)
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,7 +12,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: render_icon ICON.svg OUTPUT_FOLDER NAME SIZE...\n");
+        std::fprintf(stderr, "usage: render_icon ICON.svg OUTPUT_FOLDER CONTEXT/NAME SIZE...\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -35,8 +37,8 @@ int main(int argc, char** argv) {
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
         painter.end();
-        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
-        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+        const QString path = QStringLiteral("%1/%2x%2/%3.png").arg(folder).arg(size).arg(name);
+        const QString dir = QFileInfo(path).path();
         if (!QDir().mkpath(dir) || !image.save(path, "PNG")) {
             std::fprintf(stderr, "render_icon: cannot write %s\n", qPrintable(path));
             return 1;

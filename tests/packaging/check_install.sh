@@ -29,16 +29,41 @@ grep -q libQt6PrintSupport <<<"$module_libs" || fail "the print module does not 
 grep -q libQt6PrintSupport <<<"$program_libs" && fail "the program links print support"
 for f in share/applications/pl.quorim.Vellumar.desktop share/mime/packages/vellumar.xml \
     share/metainfo/pl.quorim.Vellumar.metainfo.xml share/icons/hicolor/scalable/apps/vellumar.svg \
-    share/vellumar/translations/qtbase_pl.qm share/doc/vellumar/copyright \
-    share/doc/vellumar/changelog.gz share/man/man1/vellumar.1.gz share/bash-completion/completions/vellumar-cli; do
+    share/icons/hicolor/scalable/mimetypes/application-x-vellumar-notebook.svg share/doc/vellumar/copyright \
+    share/doc/vellumar/changelog.gz share/bash-completion/completions/vellumar-cli; do
     [ -s "$prefix/$f" ] || fail "$f missing or empty"
 done
-# Every PNG size is a real PNG of that size.
+# Qt's Polish texts are qt6-translations-l10n's, never a copy of ours.
+[ -z "$(find "$prefix" -name '*.qm')" ] || fail "a copy of Qt's translations is installed: $(find "$prefix" -name '*.qm')"
+# Every PNG size of the program's and the file type's icons is a real PNG of that size.
 for size in 16 22 24 32 48 64 128 256; do
-    png="$prefix/share/icons/hicolor/${size}x${size}/apps/vellumar.png"
-    [ -s "$png" ] || fail "$png missing"
-    dims=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); assert d[:8]==b"\x89PNG\r\n\x1a\n"; print("%dx%d" % struct.unpack(">II", d[16:24]))' "$png")
-    [ "$dims" = "${size}x${size}" ] || fail "$png is $dims"
+    for png in "$prefix/share/icons/hicolor/${size}x${size}/apps/vellumar.png" \
+        "$prefix/share/icons/hicolor/${size}x${size}/mimetypes/application-x-vellumar-notebook.png"; do
+        [ -s "$png" ] || fail "$png missing"
+        dims=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); assert d[:8]==b"\x89PNG\r\n\x1a\n"; print("%dx%d" % struct.unpack(">II", d[16:24]))' "$png")
+        [ "$dims" = "${size}x${size}" ] || fail "$png is $dims"
+    done
+done
+# The file type names the icon installed for it.
+grep -q '<icon name="application-x-vellumar-notebook"/>' "$prefix/share/mime/packages/vellumar.xml" ||
+    fail "the file type names another icon"
+# Manual pages of both programs in English and Polish: each formats without warnings, names the other
+# program and the settings files under $XDG_CONFIG_HOME.
+for page in man1/vellumar man1/vellumar-cli pl/man1/vellumar pl/man1/vellumar-cli; do
+    gz="$prefix/share/man/$page.1.gz"
+    [ -s "$gz" ] || fail "share/man/$page.1.gz missing"
+    text=$(zcat "$gz")
+    warnings=$(groff -k -man -Tutf8 -ww -z <<<"$text" 2>&1)
+    [ -z "$warnings" ] || fail "share/man/$page.1.gz: $warnings"
+    case "$page" in
+    pl/*) see_also='^\.SH ZOBACZ TAKŻE' ;;
+    *) see_also='^\.SH SEE ALSO' ;;
+    esac
+    other=$([ "${page##*/}" = vellumar ] && echo vellumar-cli || echo vellumar)
+    grep -q "$see_also" <<<"$text" || fail "share/man/$page.1.gz has no SEE ALSO"
+    grep -qF ".BR $other (1)" <<<"$text" || fail "share/man/$page.1.gz does not point to $other(1)"
+    grep -qF '$XDG_CONFIG_HOME/Quorim/vlm/Vellumar.ini' <<<"$text" || fail "share/man/$page.1.gz lacks the settings file"
+    grep -qF '$XDG_CONFIG_HOME/Quorim/vlm/VellumarTemp.ini' <<<"$text" || fail "share/man/$page.1.gz lacks the templates file"
 done
 
 desktop="$prefix/share/applications/pl.quorim.Vellumar.desktop"
