@@ -21,6 +21,12 @@ public:
     // The password dialog for the notebook at `location`. Returns true when it was closed with OK;
     // `password` is then what was typed (possibly empty), and empty after Cancel.
     virtual bool askPassword(const QString& location, QString& password) = 0;
+    // The same dialog again after a password that did not open the notebook, with `message` above the
+    // field.
+    virtual bool askPasswordAgain(const QString& location, QString& password, const QString& message) {
+        (void)message;
+        return askPassword(location, password);
+    }
     // The password dialog for a new password of the notebook to be saved at `location`, typed twice.
     // `password` comes in as the text both fields start with (the notebook's current password, or empty)
     // and goes out as what was typed (possibly empty). Returns false after Anuluj.

@@ -88,6 +88,13 @@ bool WidgetPrompts::askPassword(const QString& location, QString& password) {
     return dialog->LastShowingOk();
 }
 
+bool WidgetPrompts::askPasswordAgain(const QString& location, QString& password, const QString& message) {
+    AppIcons::UseProgramIcon();
+    TForm_Haslo* dialog = TForm_Haslo::Instance(m_owner);
+    password = dialog->AskPassword(location, message);
+    return dialog->LastShowingOk();
+}
+
 bool WidgetPrompts::askNewPassword(const QString& location, QString& password) {
     AppIcons::UseProgramIcon();
     TForm_Haslo* dialog = TForm_Haslo::Instance(m_owner);

@@ -16,6 +16,7 @@ public:
     void notice(const QString& text) override;
     bool askText(const QString& caption, const QString& prompt, QString& value) override;
     bool askPassword(const QString& location, QString& password) override;
+    bool askPasswordAgain(const QString& location, QString& password, const QString& message) override;
     bool askNewPassword(const QString& location, QString& password) override;
     QString chooseOpenFile(const QString& caption, const QString& filter, const QString& dir) override;
     QString chooseSaveFile(const QString& caption, const QString& filter, const QString& dir,

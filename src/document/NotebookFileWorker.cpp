@@ -205,8 +205,9 @@ void NotebookFileWorker::Open(const QString& location, bool readLocal, const QSt
         }
         enterPhase(Phase::Loading);
         result->attempted = true;
-        result->load =
-            NotebookFormat::LoadNotebookStream(result->document, result->bytes, location, password, ask);
+        // The user is asked again after a wrong password, until the right one or Anuluj.
+        result->load = NotebookFormat::LoadNotebookStream(result->document, result->bytes, location, password,
+                                                          ask, true);
         // The bytes are not needed any more; they go here rather than on the calling thread.
         result->bytes = QByteArray();
     });

@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <memory>
+
 #include "FileProgress.h"
 #include "Locations.h"
 #include "NotebookDocument.h"
@@ -71,9 +73,13 @@ bool NotebookFiles::refuseWhileBusy() {
 }
 
 NotebookFormat::AskPasswordFn NotebookFiles::PasswordAsker() {
-    return [this](const QString& location) {
+    // Asked again after a wrong password, the dialog says so.
+    auto asked = std::make_shared<int>(0);
+    return [this, asked](const QString& location) {
         NotebookFormat::PasswordAnswer answer;
-        answer.ok = m_prompts.askPassword(location, answer.password);
+        answer.ok = (*asked)++ == 0 ? m_prompts.askPassword(location, answer.password)
+                                    : m_prompts.askPasswordAgain(location, answer.password,
+                                                                 NotebookFormat::kWrongPasswordMessage);
         if (!answer.ok) {
             answer.password.clear();
         }

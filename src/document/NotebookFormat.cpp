@@ -47,7 +47,8 @@ StoredForm DetectForm(const char* data, std::size_t size) {
 }
 
 LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const QString& location,
-                              const QString& password, const AskPasswordFn& askPassword) {
+                              const QString& password, const AskPasswordFn& askPassword,
+                              bool askAgainWhenWrong) {
     LoadResult result;
     const auto fail = [&](const QString& reason) {
         result.message = kOpenErrorPrefix + location + QLatin1Char('\n') + reason;
@@ -64,12 +65,21 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
         case StoredForm::Plain:
             break;
         case StoredForm::Protected: {
-            const UnprotectResult unprotected = UnprotectStream(buffer, location, password, askPassword);
-            if (!unprotected.ok) {
-                result.message = unprotected.message;
-                return result;
+            // Each try undoes the form in place: another one starts again from the file's bytes.
+            const bool again = askAgainWhenWrong && password.isEmpty() && askPassword;
+            const QByteArray original = again ? buffer : QByteArray();
+            for (;;) {
+                const UnprotectResult unprotected = UnprotectStream(buffer, location, password, askPassword);
+                if (unprotected.ok) {
+                    newPassword = unprotected.password;
+                    break;
+                }
+                if (!again || unprotected.message != kWrongPasswordMessage) {
+                    result.message = unprotected.message;
+                    return result;
+                }
+                buffer = original;
             }
-            newPassword = unprotected.password;
             break;
         }
         case StoredForm::Strong: {
@@ -89,25 +99,36 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
             case StrongFormat::HeaderStatus::TooCostly:
                 return fail(kTooCostlyMessage);
             }
-            newPassword = password;
-            if (newPassword.isEmpty() && askPassword) {
-                newPassword = askPassword(location).password;
-            }
-            if (newPassword.isEmpty()) {
-                return result; // no password given: nothing to say
-            }
-            switch (StrongFormat::OpenWithStatus(buffer, newPassword)) {
-            case StrongFormat::OpenStatus::Opened:
-                break;
-            case StrongFormat::OpenStatus::NoMemory:
-                return fail(kNoMemoryForKeyMessage);
-            case StrongFormat::OpenStatus::TooCostly:
-                return fail(kTooCostlyMessage);
-            case StrongFormat::OpenStatus::DamagedHeader:
-                return fail(kDamagedHeaderMessage);
-            case StrongFormat::OpenStatus::WrongPasswordOrDamaged:
-                result.message = kWrongPasswordMessage;
-                return result;
+            const bool again = askAgainWhenWrong && password.isEmpty() && askPassword;
+            const QByteArray original = again ? buffer : QByteArray();
+            bool opened = false;
+            while (!opened) {
+                newPassword = password;
+                if (newPassword.isEmpty() && askPassword) {
+                    newPassword = askPassword(location).password;
+                }
+                if (newPassword.isEmpty()) {
+                    return result; // no password given: nothing to say
+                }
+                const StrongFormat::OpenStatus status = StrongFormat::OpenWithStatus(buffer, newPassword);
+                if (status == StrongFormat::OpenStatus::WrongPasswordOrDamaged && again) {
+                    buffer = original;
+                    continue;
+                }
+                opened = true;
+                switch (status) {
+                case StrongFormat::OpenStatus::Opened:
+                    break;
+                case StrongFormat::OpenStatus::NoMemory:
+                    return fail(kNoMemoryForKeyMessage);
+                case StrongFormat::OpenStatus::TooCostly:
+                    return fail(kTooCostlyMessage);
+                case StrongFormat::OpenStatus::DamagedHeader:
+                    return fail(kDamagedHeaderMessage);
+                case StrongFormat::OpenStatus::WrongPasswordOrDamaged:
+                    result.message = kWrongPasswordMessage;
+                    return result;
+                }
             }
             break;
         }

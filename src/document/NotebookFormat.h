@@ -55,8 +55,11 @@ struct LoadResult {
 // uszkodzony plik!", or a beep and "Błąd otwarcia pliku:\n" + location + "\n" + the reason. The
 // buffer may be changed (it is unprotected in place); once it holds the plain bytes the document takes
 // them over (see LoadPlainBytes) and the buffer is left empty.
+// With `askAgainWhenWrong`, a password the dialog brought that does not open the file is asked for again
+// (`askPassword` called again, which may then say why) until one opens it or none comes.
 LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const QString& location,
-                              const QString& password, const AskPasswordFn& askPassword);
+                              const QString& password, const AskPasswordFn& askPassword,
+                              bool askAgainWhenWrong = false);
 
 // Beeps when asked to and shows the message, if any, through `prompts`.
 void ShowLoadResult(const LoadResult& result, Prompts& prompts);

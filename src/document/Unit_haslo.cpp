@@ -105,7 +105,7 @@ void TForm_Haslo::setNewPasswordMode(bool newPassword) {
     repeatEdit->clear();
     messageLabel->clear();
     messageLabel->setVisible(newPassword);
-    messageLabel->move(16, 104 + kRepeatRowHeight + 18);
+    messageLabel->setGeometry(16, 104 + kRepeatRowHeight + 18, 425, 16);
     Label4->move(16, 104 + (newPassword ? kRepeatRowHeight : 0));
     btnOK->move(288, 128 + shift);
     btnAnuluj->move(368, 128 + shift);
@@ -120,9 +120,14 @@ TForm_Haslo* TForm_Haslo::Instance(QWidget* owner) {
     return instance;
 }
 
-QString TForm_Haslo::AskPassword(const QString& fileName) {
+QString TForm_Haslo::AskPassword(const QString& fileName, const QString& message) {
     setNewPasswordMode(false);
     m_prefill.clear();
+    // Above the field, in the room the caption "Hasło:" leaves beside it.
+    messageLabel->setText(message);
+    messageLabel->setVisible(!message.isEmpty());
+    messageLabel->move(16 + Label3->width() + 8, 64);
+    messageLabel->resize(425 - Label3->width() - 8, 16);
     return showFor(fileName);
 }
 

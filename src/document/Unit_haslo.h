@@ -23,7 +23,7 @@ public:
 
     // Shows the dialog for `fileName` (a path or URL) and returns the password typed when OK closed it,
     // or an empty string after Anuluj, Esc or closing the window.
-    QString AskPassword(const QString& fileName);
+    QString AskPassword(const QString& fileName, const QString& message = {});
     // Shows the dialog for a new password of the notebook to be saved as `fileName`: the password typed
     // twice, both fields starting with `current`. OK with two different texts is refused with a message
     // and both fields kept for correction. Returns what was typed, or an empty string after Anuluj.

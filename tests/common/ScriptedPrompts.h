@@ -26,6 +26,7 @@ public:
     QStringList
         newPasswordPrompts; // the location shown by every new-password dialog (also in passwordPrompts)
     QStringList newPasswordPrefills; // what its fields started with
+    QStringList passwordMessages;    // the message above the field of every password dialog on open
     QList<Answer> questionDefaults;  // the default button of every question
     int beeps = 0;
     int openDialogs = 0;
@@ -69,6 +70,10 @@ public:
         const QString p = passwords.dequeue();
         password = p.isNull() ? QString() : p;
         return !p.isNull();
+    }
+    bool askPasswordAgain(const QString& location, QString& password, const QString& message) override {
+        passwordMessages << message;
+        return askPassword(location, password);
     }
     // Answered from `passwords` too: a null QString means "Anuluj".
     bool askNewPassword(const QString& location, QString& password) override {

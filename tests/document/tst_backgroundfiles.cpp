@@ -667,6 +667,7 @@ private slots:
             } else {
                 ProtectStream(bytes, QStringLiteral("x"), kPassword, true, {});
                 prompts.passwords.enqueue(QStringLiteral("nie to"));
+                prompts.passwords.enqueue(QString()); // asked again with the message: Anuluj
             }
             const QString file = path(kind + QStringLiteral(".vlm"));
             QVERIFY(writeFile(file, bytes));
@@ -677,6 +678,11 @@ private slots:
             expected = result.message;
             window.Files().OpenLocation(file, QString());
             QCOMPARE(prompts.beeps, result.beep ? 1 : 0);
+            if (kind == u"password") {
+                // The window says it in the dialog it shows again, not in a box after it.
+                QCOMPARE(prompts.passwordMessages, QStringList{expected});
+                expected.clear();
+            }
         } else {
             const QString folder = path(QStringLiteral("full"));
             tmpfs = std::make_unique<Tmpfs>(folder, "size=1m,mode=0755");
@@ -697,7 +703,7 @@ private slots:
             QCOMPARE(prompts.notices, QStringList{expected});
             return;
         }
-        QCOMPARE(prompts.notices, QStringList{expected});
+        QCOMPARE(prompts.notices, expected.isEmpty() ? QStringList() : QStringList{expected});
         QCOMPARE(window.Session().Location(), good);
         QCOMPARE(plainBytes(window.XMLDoc1()), document);
         QVERIFY(!QApplication::overrideCursor());

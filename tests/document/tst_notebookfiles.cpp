@@ -357,6 +357,8 @@ private slots:
         }
         const QStringList none;
         const QStringList pw{QStringLiteral("tajne")};
+        // A password that does not open the file brings the dialog back with the message; then Anuluj.
+        const QStringList pwThenCancel{QStringLiteral("tajne"), QStringLiteral("<cancel>")};
 
         QTest::newRow("1 byte") << "b1.vlm" << QByteArray("<") << "" << none << openError + "1 B" << true;
         QTest::newRow("19 bytes") << "b19.vlm" << xml.left(19) << "" << none << openError + "19 B" << true;
@@ -365,17 +367,18 @@ private slots:
         QTest::newRow("XML that does not parse")
             << "zly.vlm" << QByteArray("<?xml version=\"1.0\"?><Root><Dir></Root>") << "" << none
             << openError + "pozycja" << true;
-        QTest::newRow("UTF-16 without BOM") << "u16.vlm" << utf16NoBom << "" << pw << kWrongPassword << false;
+        QTest::newRow("UTF-16 without BOM") << "u16.vlm" << utf16NoBom << "" << pwThenCancel << "" << false;
         QTest::newRow("leading whitespace")
-            << "spacja.vlm" << QByteArray("\n  ") + xml << "" << pw << kWrongPassword << false;
+            << "spacja.vlm" << QByteArray("\n  ") + xml << "" << pwThenCancel << "" << false;
         QTest::newRow("truncated protected file")
             << "uciety.vlm" << stored.left(stored.size() - 30) << "" << pw << openError + "pozycja" << true;
         QTest::newRow("wrong password")
-            << "haslo.vlm" << stored << "" << QStringList{QStringLiteral("zle")} << kWrongPassword << false;
+            << "haslo.vlm" << stored << "" << QStringList{QStringLiteral("zle"), QStringLiteral("<cancel>")}
+            << "" << false;
         QTest::newRow("password dialog cancelled")
             << "anuluj.vlm" << stored << "" << QStringList{QStringLiteral("<cancel>")} << "" << false;
         QTest::newRow("Base64 garbage")
-            << "smieci.vlm" << QByteArray(200, '%') << "" << pw << kWrongPassword << false;
+            << "smieci.vlm" << QByteArray(200, '%') << "" << pwThenCancel << "" << false;
         QTest::newRow("empty file") << "pusty.vlm" << QByteArray() << "" << none << "" << false;
         QTest::newRow("missing file") << "" << QByteArray() << path(QStringLiteral("nie-ma.vlm")) << none
                                       << openError + systemText(ENOENT) << false;
@@ -427,6 +430,8 @@ private slots:
         closer.stop();
 
         QCOMPARE(prompts.passwordPrompts.size(), typed.size());
+        QCOMPARE(prompts.passwordMessages,
+                 QStringList(std::max<qsizetype>(0, typed.size() - 1), kWrongPassword));
         if (message.isEmpty()) {
             QCOMPARE(prompts.notices, QStringList());
         } else {

@@ -179,8 +179,8 @@ private slots:
                  QStringLiteral("zmiana"));
     }
 
-    // A strong file that cannot be opened, for a wrong password or damage: the one message, and the
-    // notebook open before stays as it was.
+    // A strong file that cannot be opened, for a wrong password or damage: the dialog comes back with the
+    // one message until the user gives up, and the notebook open before stays as it was.
     void strongFileNotOpened_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("cutTo"); // -1: whole file
@@ -213,9 +213,10 @@ private slots:
         NotebookTestSupport::typeNotes(form, QStringLiteral("niezapisane"));
         QVERIFY(form.Session().Modified());
 
-        prompts.passwords << password;
+        prompts.passwords << password << QString(); // then Anuluj
         form.Files().OpenLocation(bad, QString());
-        QCOMPARE(prompts.notices, QStringList({kWrongPassword}));
+        QCOMPARE(prompts.passwordMessages, QStringList({kWrongPassword}));
+        QVERIFY(prompts.notices.isEmpty());
         QCOMPARE(prompts.beeps, 0);
         QCOMPARE(form.Session().Location(), good);
         QCOMPARE(form.Session().Password(), kPassword);
@@ -225,6 +226,43 @@ private slots:
                  QStringLiteral("Mój"));
         QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("niezapisane"));
         QCOMPARE(form.Files().RecentFileCaption(0), good);
+    }
+
+    // A wrong password on open brings the dialog back with the message above the field, for either
+    // password form, until the right one opens the file or the user cancels, which leaves the notebook
+    // open before as it was.
+    void wrongPasswordAskedAgain_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("thenRight");
+        for (const char* form : {"protected", "strong"}) {
+            QTest::addRow("%s, then the right one", form) << QString::fromLatin1(form) << true;
+            QTest::addRow("%s, then Anuluj", form) << QString::fromLatin1(form) << false;
+        }
+    }
+    void wrongPasswordAskedAgain() {
+        QFETCH(QString, form);
+        QFETCH(bool, thenRight);
+        const QString file = path(QStringLiteral("znowu-%1-%2.vlm").arg(form).arg(thenRight));
+        QVERIFY(writeFile(file, notebookFile(formNamed(form), QStringLiteral("Zamknięty"))));
+        ScriptedPrompts prompts;
+        TForm_1VLM w(prompts);
+        NotebookTestSupport::typeNotes(w, QStringLiteral("niezapisane"));
+        prompts.passwords << QStringLiteral("złe") << QStringLiteral("też złe")
+                          << (thenRight ? kPassword : QString());
+        w.Files().OpenLocation(file, QString());
+        QCOMPARE(prompts.passwordPrompts, QStringList({file, file, file}));
+        QCOMPARE(prompts.passwordMessages, QStringList({kWrongPassword, kWrongPassword}));
+        QVERIFY(prompts.notices.isEmpty());
+        if (thenRight) {
+            QCOMPARE(w.Session().Location(), file);
+            QCOMPARE(w.Session().Password(), kPassword);
+            QCOMPARE(NotebookDocument::AttributeText(w.XMLDoc1().RootElement(), "Name"),
+                     QStringLiteral("Zamknięty"));
+        } else {
+            QVERIFY(w.Session().Location().isEmpty());
+            QVERIFY(w.Session().Password().isEmpty());
+            QCOMPARE(AdvMemo1(w)->toPlainText(), QStringLiteral("niezapisane"));
+        }
     }
 
     // A new notebook forgets the strong form and the password of the one before.
