@@ -14,6 +14,23 @@ public:
     // means the owner window's title. `defaultAnswer` is the button Enter presses.
     virtual Answer question(const QString& text, bool withCancel = false, const QString& caption = {},
                             Answer defaultAnswer = Answer::Yes) = 0;
+    // A question with three buttons of its own, the first the default and the last the one Esc and the
+    // close box give; returns the index of the button chosen.
+    virtual int choose(const QString& text, const QString& first, const QString& second,
+                       const QString& last) {
+        (void)first;
+        (void)second;
+        (void)last;
+        switch (question(text, true)) {
+        case Answer::Yes:
+            return 0;
+        case Answer::No:
+            return 1;
+        case Answer::Cancel:
+            break;
+        }
+        return 2;
+    }
     // A plain message box with one OK button and the application title as caption.
     virtual void notice(const QString& text) = 0;
     // A one-line input box. Returns false when cancelled.

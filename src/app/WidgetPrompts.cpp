@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "AppIcons.h"
 #include "Unit_haslo.h"
@@ -64,6 +65,24 @@ Prompts::Answer WidgetPrompts::question(const QString& text, bool withCancel, co
     default:
         return withCancel ? Answer::Cancel : Answer::No;
     }
+}
+
+int WidgetPrompts::choose(const QString& text, const QString& first, const QString& second,
+                          const QString& last) {
+    AppIcons::UseProgramIcon();
+    QMessageBox box(QMessageBox::Question, ownerTitle(), text, QMessageBox::NoButton, m_owner);
+    QPushButton* buttons[] = {box.addButton(first, QMessageBox::AcceptRole),
+                              box.addButton(second, QMessageBox::ActionRole),
+                              box.addButton(last, QMessageBox::RejectRole)};
+    box.setDefaultButton(buttons[0]);
+    box.setEscapeButton(buttons[2]);
+    box.exec();
+    for (int i = 0; i < 3; ++i) {
+        if (box.clickedButton() == buttons[i]) {
+            return i;
+        }
+    }
+    return 2;
 }
 
 void WidgetPrompts::notice(const QString& text) {

@@ -14,6 +14,8 @@ public:
     Answer question(const QString& text, bool withCancel = false, const QString& caption = {},
                     Answer defaultAnswer = Answer::Yes) override;
     void notice(const QString& text) override;
+    int choose(const QString& text, const QString& first, const QString& second,
+               const QString& last) override;
     bool askText(const QString& caption, const QString& prompt, QString& value) override;
     bool askPassword(const QString& location, QString& password) override;
     bool askPasswordAgain(const QString& location, QString& password, const QString& message) override;

@@ -199,6 +199,7 @@ void NotebookFileWorker::Open(const QString& location, bool readLocal, const QSt
             if (!result->readOk) {
                 return;
             }
+            result->stamp = FileStamp::Of(location, result->bytes);
         }
         if (result->bytes.isEmpty() || op->cancelled()) {
             return;
@@ -221,6 +222,7 @@ void NotebookFileWorker::Open(const QString& location, bool readLocal, const QSt
     out.attempted = result->attempted;
     out.load = std::move(result->load);
     out.document = std::move(result->document);
+    out.stamp = result->stamp;
 }
 
 void NotebookFileWorker::Save(const NotebookDocument& doc, const SaveRequest& request,
@@ -251,6 +253,9 @@ void NotebookFileWorker::Save(const NotebookDocument& doc, const SaveRequest& re
             out.prepared = true;
             out.written =
                 NotebookFormat::WritePlainFile(doc, request.location, &out.error, request.ownerOnlyIfNew);
+            if (out.written) {
+                out.stamp = FileStamp::OfFile(request.location); // never held whole: read back
+            }
             return;
         }
         if (!NotebookFormat::SavePlainBytes(doc, out.bytes, &out.error)) {
@@ -271,6 +276,9 @@ void NotebookFileWorker::Save(const NotebookDocument& doc, const SaveRequest& re
         enterPhase(Phase::Writing);
         out.written =
             WholeFile::WriteAtomically(request.location, out.bytes, &out.error, request.ownerOnlyIfNew);
+        if (out.written) {
+            out.stamp = FileStamp::Of(request.location, out.bytes);
+        }
         out.bytes = QByteArray();
     });
     if (op->cancelled()) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "FileStamp.h"
 #include "NotebookDocument.h"
 #include "NotebookFormat.h"
 
@@ -50,6 +51,7 @@ public:
         NotebookFormat::LoadResult load; // what loading said, as LoadNotebookStream gives it
         NotebookDocument document;       // the notebook, when `load.ok`
         bool cancelled = false;          // called off: nothing else here holds anything
+        FileStamp stamp;                 // the local file as read
     };
     // Reads the local file `location` (when `readLocal`; otherwise `out.bytes` holds the fetched file) and
     // loads it into `out.document`, with `password` or what `askPassword` brings (asked on this thread).
@@ -71,6 +73,7 @@ public:
         bool written = false;
         QString error;          // why nothing was stored, when it was not a cancelled password dialog
         bool cancelled = false; // called off before the file was replaced: nothing was stored
+        FileStamp stamp;        // the local file as written
     };
     // Serialises `doc`, protects the bytes as asked (the password dialog asked on this thread) and, when
     // `writeFile`, writes them atomically. `doc` is only read.

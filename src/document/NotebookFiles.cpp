@@ -37,6 +37,9 @@ const QString NotebookFiles::kLegacyUpgradeQuestion = QStringLiteral(
     "Ten notatnik jest chroniony starym sposobem, który nie szyfruje danych: każdy, kto ma plik, odczyta go "
     "bez hasła. Zapisać go z silnym szyfrowaniem? Starsze wersje programu go nie otworzą.");
 
+const QString NotebookFiles::kChangedOnDiskQuestion =
+    QStringLiteral("Plik został zmieniony na dysku po otwarciu. Nadpisać go?");
+
 const QString NotebookFiles::kFileFilter = QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*");
 const QString NotebookFiles::kDefaultExtension = QStringLiteral("vlm");
 
@@ -118,6 +121,7 @@ void NotebookFiles::aNowyExecute() {
     m_session.CurrentNode = pugi::xml_node();
     m_doc.NewNotebook();
     m_session.ClearSource();
+    m_stamp = FileStamp();
     m_legacyAsked = false;
     m_legacyUpgrade = false;
     m_session.RootNode = m_doc.RootElement();
@@ -153,7 +157,16 @@ bool NotebookFiles::aZapiszExecute() {
     const QString& kind = m_session.SourceKind();
     if (kind == QLatin1StringView("FTP") ||
         (kind == QLatin1StringView("HDD") && Locations::LocationAvailable(m_session.Location()))) {
-        saved = saveWith(m_session.Location(), protectionForSave());
+        switch (kind == QLatin1StringView("HDD") ? askAboutChangedFile() : ChangedFileAnswer::Overwrite) {
+        case ChangedFileAnswer::Overwrite:
+            saved = saveWith(m_session.Location(), protectionForSave());
+            break;
+        case ChangedFileAnswer::SaveAs:
+            saved = aZapiszJakoExecute();
+            break;
+        case ChangedFileAnswer::Cancel:
+            break;
+        }
     } else {
         // A new notebook, or a local file that has disappeared.
         saved = aZapiszJakoExecute();
@@ -275,6 +288,7 @@ void NotebookFiles::OpenLocation(const QString& location, const QString& passwor
         m_session.SetStrongForm(result.form == NotebookFormat::StoredForm::Strong);
         m_session.SetSourceKind(kind);
         m_session.SetLocation(used);
+        m_stamp = isRemote(kind) ? FileStamp() : outcome.stamp;
         m_session.RootNode = m_doc.RootElement();
         // Save as reads its copy back: the same notebook, whose form was already asked about.
         if (!m_readingBack) {
@@ -287,6 +301,21 @@ void NotebookFiles::OpenLocation(const QString& location, const QString& passwor
         m_session.SetModified(false);
     }
     emit refreshNeeded();
+}
+
+NotebookFiles::ChangedFileAnswer NotebookFiles::askAboutChangedFile() {
+    if (m_stamp.Matches(m_session.Location())) {
+        return ChangedFileAnswer::Overwrite;
+    }
+    switch (m_prompts.choose(kChangedOnDiskQuestion, QStringLiteral("Nadpisz"),
+                             QStringLiteral("Zapisz jako..."), QStringLiteral("Anuluj"))) {
+    case 0:
+        return ChangedFileAnswer::Overwrite;
+    case 1:
+        return ChangedFileAnswer::SaveAs;
+    default:
+        return ChangedFileAnswer::Cancel;
+    }
 }
 
 bool NotebookFiles::keepsOrUpgradesToStrong() {
@@ -382,6 +411,7 @@ bool NotebookFiles::saveWith(const QString& location, const SaveProtection& prot
     if (ok) {
         m_session.SetSourceKind(kind);
         m_session.SetLocation(used);
+        m_stamp = kind == QLatin1StringView("HDD") ? outcome.stamp : FileStamp();
         // The session's password and form follow what was stored: a plain copy is written only when the
         // notebook had none or the user said so.
         m_session.SetPassword(stored.isProtected ? stored.password : QString());

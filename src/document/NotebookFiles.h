@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "FileStamp.h"
 #include "NotebookFormat.h"
 
 class FileProgress;
@@ -76,6 +77,7 @@ public:
     // The questions a save may put.
     static const QString kSavePlainQuestion;
     static const QString kLegacyUpgradeQuestion;
+    static const QString kChangedOnDiskQuestion;
 
 public slots:
     void aNowyExecute();
@@ -117,6 +119,10 @@ private:
     // so unless the user, asked once per notebook, chooses the strong form.
     bool keepsOrUpgradesToStrong();
     bool saveWith(const QString& location, const SaveProtection& protection);
+    // Before Save writes over its own file: when someone else has changed it since it was read or
+    // written here, the user chooses. True: go on and overwrite.
+    enum class ChangedFileAnswer { Overwrite, SaveAs, Cancel };
+    ChangedFileAnswer askAboutChangedFile();
     // Without a remote side, HTTP and FTP locations are refused with a message.
     bool refuseRemote(const QString& kind, const QString& location);
     // While an open or save runs: beeps and says true.
@@ -137,6 +143,8 @@ private:
     QStringList m_recentFtpFiles;
     std::unique_ptr<NotebookFileWorker> m_worker;
     FileProgress* m_progress = nullptr; // owned by the worker
+    // The local file the notebook was last read from or written to, as it was then.
+    FileStamp m_stamp;
     // The answer to the compatible form's question for the open notebook, once asked.
     bool m_legacyAsked = false;
     bool m_legacyUpgrade = false;

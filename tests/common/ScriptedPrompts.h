@@ -17,6 +17,7 @@ public:
     QQueue<QString> openFiles; // for chooseOpenFile(); empty means "cancel"
     QQueue<QString> saveFiles; // for chooseSaveFile(); empty means "cancel"
     QQueue<QString> passwords; // for askPassword(); a null QString means "Anuluj", an empty one OK
+    QQueue<int> choices;       // for choose(): the index of the button
 
     QStringList questionCaptions; // the caption of every question (empty: the owner's title)
     QStringList questions;        // every question text, in order
@@ -50,6 +51,16 @@ public:
         return a;
     }
     void notice(const QString& text) override { notices << text; }
+    int choose(const QString& text, const QString& first, const QString& second,
+               const QString& last) override {
+        questions << text;
+        questionCaptions << first + u'|' + second + u'|' + last;
+        questionDefaults << Answer::Yes;
+        if (choices.isEmpty()) {
+            throw std::logic_error("ScriptedPrompts: unexpected choice: " + text.toStdString());
+        }
+        return choices.dequeue();
+    }
     bool askText(const QString& caption, const QString& prompt, QString& value) override {
         textPrompts << caption + QStringLiteral("|") + prompt;
         if (texts.isEmpty()) {
