@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
     const QString exportPath = dir.filePath(QStringLiteral("eksport.txt"));
     const QByteArray plainPath = QFile::encodeName(dir.filePath(QStringLiteral("zwykly.txt")));
 
-    const QByteArray expected = NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc));
+    // The file keeps a note's own line breaks; the whole text at once ends every line with CR LF.
+    const QByteArray expected = NotebookExport::ExportFileBytes(doc);
+    const QByteArray expectedWhole = NotebookExport::EncodeUtf16Crlf(NotebookExport::ExportText(doc));
     bool ok = true;
     Best exportFile, plainWrite, plainWriteSync, text, encode, atomic;
     for (int i = 0; i < kRepeats; ++i) {
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
         text.run([&] { whole = NotebookExport::ExportText(doc); });
         QByteArray bytes;
         encode.run([&] { bytes = NotebookExport::EncodeUtf16Crlf(whole); });
-        ok = ok && bytes == expected;
+        ok = ok && bytes == expectedWhole;
         atomic.run([&] { ok = WholeFile::WriteAtomically(exportPath, bytes, nullptr) && ok; });
     }
 
