@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -125,7 +126,10 @@ QString WidgetPrompts::DialogFilter(const QString& pipeFilter) {
     const QStringList parts = pipeFilter.split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        filters << parts.at(i) + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(u';', u' ') + u')';
+        QStringList patterns = parts.at(i + 1).split(u';');
+        // "*.*" means every file where it comes from; here it would hide the files without an extension.
+        patterns.replaceInStrings(QStringLiteral("*.*"), QStringLiteral("*"));
+        filters << parts.at(i) + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return filters.join(QStringLiteral(";;"));
 }
@@ -143,10 +147,20 @@ QString WidgetPrompts::chooseSaveFile(const QString& caption, const QString& fil
     if (!dir.isEmpty()) {
         dialog.selectFile(dir);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return {};
+        }
+        const QString chosen = dialog.selectedFiles().constFirst();
+        const QFileInfo file(chosen);
+        const QString folder = file.absolutePath();
+        if (QFileInfo(folder).isDir()) {
+            return chosen;
+        }
+        // Said now, while the user can still choose, not after the dialog has gone and the write failed.
+        notice(QStringLiteral("Folder nie istnieje:\n%1\nWybierz istniejący folder.").arg(folder));
+        dialog.selectFile(file.fileName());
     }
-    return dialog.selectedFiles().constFirst();
 }
 
 void WidgetPrompts::beep() {

@@ -1,11 +1,13 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpontaneKeyEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -194,7 +196,7 @@ private slots:
             auto* edit = dialog->findChild<QLineEdit*>();
             edit->selectAll();
             QTest::keyClicks(edit, QStringLiteral("Bank"));
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as its Save button does
         });
         QString value = QStringLiteral("Nowy wiersz");
         QVERIFY(prompts.askText(QStringLiteral("Dodaj wiersz"), QStringLiteral("Nazwa:"), value));
@@ -206,8 +208,49 @@ private slots:
     }
 
     void dialogFilterFromPipeForm() {
+        // "Wszystkie pliki" shows files without an extension too.
         QCOMPARE(WidgetPrompts::DialogFilter(QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*")),
-                 QStringLiteral("Pliki VLM (*.vlm);;Wszystkie pliki (*.*)"));
+                 QStringLiteral("Pliki VLM (*.vlm);;Wszystkie pliki (*)"));
+        QCOMPARE(WidgetPrompts::DialogFilter(QStringLiteral("Teksty|*.txt;*.log")),
+                 QStringLiteral("Teksty (*.txt *.log)"));
+    }
+
+    // A file in a folder that does not exist is refused while the dialog is still there to correct it:
+    // a message, then the same dialog again with the name kept, and only an existing folder is returned.
+    void saveFileInAMissingFolderIsAskedAgain() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        WidgetPrompts prompts;
+        const QString missing = dir.filePath(QStringLiteral("nie-ma/eksport.txt"));
+        const QString good = dir.filePath(QStringLiteral("eksport.txt"));
+        QString message;
+        QString nameOnSecondShowing;
+        const auto type = [](QFileDialog* dialog, const QString& path) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as its Save button does
+        };
+        onNextModal<QFileDialog>([&](QFileDialog* dialog) {
+            onNextModal<QMessageBox>([&](QMessageBox* box) {
+                message = box->text();
+                onNextModal<QFileDialog>([&](QFileDialog* again) {
+                    nameOnSecondShowing =
+                        again->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                    type(again, good);
+                });
+                box->buttons().constFirst()->click();
+            });
+            type(dialog, missing);
+        });
+        const QString chosen =
+            prompts.chooseSaveFile(QString(), QStringLiteral("Pliki TXT|*.txt|Wszystkie pliki|*.*"),
+                                   dir.path(), QStringLiteral("txt"));
+        QCOMPARE(chosen, good);
+        QVERIFY2(message.startsWith(QStringLiteral("Folder nie istnieje:\n")) &&
+                     message.contains(dir.filePath(QStringLiteral("nie-ma"))),
+                 qPrintable(message));
+        QCOMPARE(nameOnSecondShowing, QStringLiteral("eksport.txt"));
     }
 
     void faultInAnEventHandlerIsShownAndTheProgramGoesOn() {
