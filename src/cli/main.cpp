@@ -62,7 +62,9 @@ void needPositional(const Args& a, qsizetype min, qsizetype max) {
 QByteArray jsonBytes(const QJsonValue& value) {
     const QJsonDocument doc =
         value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    return doc.toJson(QJsonDocument::Indented);
+    // JSON escapes only the C0 controls; on a terminal C1 controls and direction overrides become
+    // "\uXXXX" too, which is still the same JSON.
+    return forStdout(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)), false).toUtf8();
 }
 
 // Opens the notebook named first into `doc` and finds the element `path` names in it; not found is a

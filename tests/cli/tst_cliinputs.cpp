@@ -4,6 +4,9 @@
 // it matters its standard output or its controlling terminal is a real pseudo-terminal.
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -246,6 +249,27 @@ private slots:
         const Run shown = cli(args, setup);
         QCOMPARE(shown.code, 0);
         QCOMPARE(pty.read(), onTerminal);
+    }
+
+    // JSON escapes C0 controls itself; on a terminal C1 controls and overrides are escaped too, and the
+    // output is the same JSON.
+    void jsonOnATerminal() {
+        const QStringList args{QStringLiteral("ls"), path(QStringLiteral("wrogi.vlm")),
+                               QStringLiteral("--json")};
+        const Run piped = cli(args);
+        QCOMPARE(piped.code, 0);
+        PseudoTerminal pty(true);
+        QVERIFY(pty.ok());
+        Setup setup;
+        setup.stdoutTerminal = pty.terminal();
+        QCOMPARE(cli(args, setup).code, 0);
+        const QByteArray shown = pty.read();
+        QVERIFY2(!shown.contains("\xe2\x80\xae") && !shown.contains("\xc2\x9d"), shown.constData());
+        QVERIFY2(shown.contains("Banki\\u202egpj.exe"), shown.constData());
+        QCOMPARE(QJsonDocument::fromJson(shown), QJsonDocument::fromJson(piped.out));
+        QCOMPARE(
+            QJsonDocument::fromJson(shown).array().at(0).toObject().value(QStringLiteral("name")).toString(),
+            QStringLiteral("Banki\u202Egpj.exe"));
     }
 
     // Only regular files are notebooks: a FIFO would block for ever, a device never end.
