@@ -724,7 +724,7 @@ private slots:
         const QString chosen = prompts.chooseSaveFile(QString(), NotebookPrinting::kExportFilter, dir.path(),
                                                       QStringLiteral("txt"));
         QCOMPARE(filters,
-                 QStringList({QStringLiteral("Pliki TXT (*.txt)"), QStringLiteral("Wszystkie pliki (*.*)")}));
+                 QStringList({QStringLiteral("Pliki TXT (*.txt)"), QStringLiteral("Wszystkie pliki (*)")}));
         QCOMPARE(suffix, QStringLiteral("txt"));
         QVERIFY2(overwriteQuestion.contains(QStringLiteral("stary.txt")), qPrintable(overwriteQuestion));
         QCOMPARE(chosen, dir.filePath(QStringLiteral("nowy.txt")));
