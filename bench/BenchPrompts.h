@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Prompts.h"
+#include "core/contracts/Prompts.h"
 
 // The benchmarks ask nothing of a user; any question means the run went wrong, and it stops there.
 class BenchPrompts : public Prompts {

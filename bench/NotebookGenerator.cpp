@@ -1,7 +1,7 @@
 #include "NotebookGenerator.h"
 
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 #include <string>
 #include <vector>

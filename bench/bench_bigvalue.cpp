@@ -7,16 +7,16 @@
 //   bench_bigvalue --peak raw|ours FILE           (internal) one open in a fresh process
 #include "BenchPrompts.h"
 #include "MainWindowParts.h"
-#include "NotebookDocument.h"
-#include "NotebookFiles.h"
-#include "NotebookFormat.h"
 #include "NotebookGenerator.h"
-#include "NotebookTree.h"
-#include "NotebookTreeModel.h"
 #include "ProcessStatus.h"
-#include "Prompts.h"
-#include "Unit1.h"
-#include "WholeFile.h"
+#include "app/MainWindow.h"
+#include "core/contracts/Prompts.h"
+#include "core/files/WholeFile.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/tree/NotebookTree.h"
 
 #include <QApplication>
 #include <QFile>
@@ -59,7 +59,7 @@ int peakChild(const QString& mode, const QString& path) {
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
         BenchPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.show();
         QCoreApplication::processEvents();
         baseline = statusKb("VmRSS");
@@ -68,12 +68,12 @@ int peakChild(const QString& mode, const QString& path) {
         QCoreApplication::processEvents();
         // The record in the editor and its caption in the painted tree.
         NotebookTreeModel* model = form.Tree().Model();
-        const QModelIndex record = model->IndexOfElement(bigRecord(form.XMLDoc1().RootElement()));
+        const QModelIndex record = model->IndexOfElement(bigRecord(form.document().RootElement()));
         ok = record.isValid() && ok;
         form.Tree().SelectItem(record);
         QCoreApplication::processEvents();
-        TreeView1(form)->viewport()->repaint();
-        EditorArea(form)->currentWidget()->repaint();
+        notebookTree(form)->viewport()->repaint();
+        editorArea(form)->currentWidget()->repaint();
         QCoreApplication::processEvents();
     }
     std::printf("%ld %ld\n", baseline, statusKb("VmHWM"));

@@ -11,10 +11,10 @@
 // atomic write, which ends with fdatasync() and a rename; so the plain write is also timed followed by
 // fdatasync(). The whole-text path the command-line tool uses (ExportText, EncodeUtf16Crlf, one atomic write)
 // is timed part by part.
-#include "NotebookDocument.h"
-#include "NotebookExport.h"
 #include "NotebookGenerator.h"
-#include "WholeFile.h"
+#include "core/export/NotebookExport.h"
+#include "core/files/WholeFile.h"
+#include "core/notebook/NotebookDocument.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -22,12 +22,12 @@
 // The coders' speed is given twice: per second of the thread's own processor
 // time (the limit: a single thread's speed, not disturbed by other programs on
 // a shared machine) and per second of wall time.
-#include "Base64.h"
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
 #include "NotebookGenerator.h"
 #include "ProcessStatus.h"
-#include "WholeFile.h"
+#include "core/files/WholeFile.h"
+#include "core/format/Base64.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 #include <QCoreApplication>
 #include <QFile>

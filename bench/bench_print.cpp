@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include "NotebookDocument.h"
-#include "NotebookExport.h"
 #include "NotebookGenerator.h"
-#include "PrintSupportModule.h"
-#include "PrintText.h"
+#include "core/export/NotebookExport.h"
+#include "core/notebook/NotebookDocument.h"
+#include "gui/print/PrintSupportModule.h"
+#include "gui/print/PrintText.h"
 
 namespace {
 

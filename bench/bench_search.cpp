@@ -9,17 +9,17 @@
 //
 //   bench_search [--records N] [--folders N]
 #include "MainWindowParts.h"
-#include "NotebookDocument.h"
 #include "NotebookGenerator.h"
-#include "NotebookSearch.h"
-#include "NotebookTree.h"
-#include "NotebookTreeModel.h"
 #include "ScriptedPrompts.h"
-#include "SearchBox.h"
-#include "SearchIndex.h"
-#include "SearchRunner.h"
 #include "TestEnvironment.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "core/notebook/SearchIndex.h"
+#include "core/search/NotebookSearch.h"
+#include "core/search/SearchRunner.h"
+#include "gui/search/SearchBox.h"
+#include "gui/tree/NotebookTree.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -184,10 +184,10 @@ int main(int argc, char** argv) {
 
     // ---- the same through the main window ----
     ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
+    MainWindow form(prompts);
     form.show();
     QCoreApplication::processEvents();
-    if (!form.XMLDoc1().LoadFromBuffer(bytes.constData(), std::size_t(bytes.size()))) {
+    if (!form.document().LoadFromBuffer(bytes.constData(), std::size_t(bytes.size()))) {
         std::fprintf(stderr, "load into the window failed\n");
         return 2;
     }
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         windowHit.push_back(secondsSince(start));
         if (foundMissing || !foundNext ||
-            TreeView1(form)->currentIndex() != windowModel->index(0, 0, windowRoot)) {
+            notebookTree(form)->currentIndex() != windowModel->index(0, 0, windowRoot)) {
             std::fprintf(stderr, "the window's search went wrong\n");
             return 2;
         }
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     const auto typingStall = [&](const QString& word, int* backgroundScans) {
         form.Tree().SelectItem(windowRoot);
         QCoreApplication::processEvents();
-        AdvEdit1(form)->clear();
+        searchBox(form)->clear();
         windowModel->Index().Reset(windowModel->Element(windowRoot));
         const int scansBefore = form.Search().Runner().BackgroundScans();
         QElapsedTimer clock;
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
                 return;
             }
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(word.at(typed)));
-            QCoreApplication::sendEvent(AdvEdit1(form), &press);
+            QCoreApplication::sendEvent(searchBox(form), &press);
             ++typed;
         });
         ticker.start();

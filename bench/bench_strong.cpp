@@ -11,10 +11,10 @@
 //              (LoadPlainBytes).
 // Each open starts from its own copy of the file's bytes, made untimed, as a file read gives it.
 // Times are the best of five runs; plain and strong run in turn so a change in load hits both alike.
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
 #include "NotebookGenerator.h"
-#include "StrongFormat.h"
+#include "core/format/NotebookFormat.h"
+#include "core/format/StrongFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 #include <QCoreApplication>
 #include <QStringList>

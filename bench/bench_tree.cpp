@@ -8,16 +8,16 @@
 //   bench_tree --peak raw|ours FILE        (internal) one open in a fresh process, prints its memory
 #include "BenchPrompts.h"
 #include "MainWindowParts.h"
-#include "NotebookDocument.h"
-#include "NotebookFiles.h"
 #include "NotebookGenerator.h"
-#include "NotebookSession.h"
-#include "NotebookTree.h"
-#include "NotebookTreeModel.h"
-#include "NotebookTreeView.h"
 #include "ProcessStatus.h"
-#include "Prompts.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "core/contracts/Prompts.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookSession.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/tree/NotebookTree.h"
+#include "gui/tree/NotebookTreeView.h"
 
 #include <QApplication>
 #include <QFile>
@@ -95,18 +95,18 @@ void isolate(QTemporaryDir& dir) {
 }
 
 // The window has shown the open notebook: the root expanded, its first level laid out and painted.
-bool treeShown(TForm_1VLM& form) {
+bool treeShown(MainWindow& form) {
     QCoreApplication::processEvents();
-    QTreeView* view = TreeView1(form);
+    QTreeView* view = notebookTree(form);
     view->viewport()->repaint();
     const QModelIndex root = view->model()->index(0, 0);
     return root.isValid() && view->isExpanded(root) &&
            view->visualRect(view->model()->index(0, 0, root)).isValid();
 }
 
-void repaintFrame(TForm_1VLM& form) {
-    TreeView1(form)->viewport()->repaint();
-    EditorArea(form)->currentWidget()->repaint();
+void repaintFrame(MainWindow& form) {
+    notebookTree(form)->viewport()->repaint();
+    editorArea(form)->currentWidget()->repaint();
 }
 
 int peakChild(const QString& mode, const QString& path) {
@@ -126,7 +126,7 @@ int peakChild(const QString& mode, const QString& path) {
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
         BenchPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.show();
         QCoreApplication::processEvents();
         baseline = statusKb("VmRSS");
@@ -179,7 +179,7 @@ struct BigFolderFigures {
     bool ok = true;
 };
 
-BigFolderFigures bigFolders(TForm_1VLM& form, const QString& folderPath) {
+BigFolderFigures bigFolders(MainWindow& form, const QString& folderPath) {
     BigFolderFigures f;
     NotebookGeneratorOptions options;
     options.topFolders = 10;
@@ -194,11 +194,11 @@ BigFolderFigures bigFolders(TForm_1VLM& form, const QString& folderPath) {
             return f;
         }
     }
-    action(form, "aNowy")->trigger();
+    action(form, "newAction")->trigger();
     form.Files().OpenLocation(path, QString());
     f.ok = treeShown(form);
     NotebookTreeModel* model = form.Tree().Model();
-    QTreeView* view = TreeView1(form);
+    QTreeView* view = notebookTree(form);
     auto* treeView = qobject_cast<NotebookTreeView*>(view);
     const QModelIndex root = model->RootIndex();
     form.Tree().SelectItem(root); // no record of the folders below is in the editor
@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
     }
     if (args.size() == 2 && args[1] == QStringLiteral("--big-folders")) {
         BenchPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.show();
         QCoreApplication::processEvents();
         const BigFolderFigures big = bigFolders(form, isolation.path());
@@ -374,7 +374,7 @@ int main(int argc, char** argv) {
     const double ourPeak = childPeakGrowthMb(QStringLiteral("ours"), path, &resetWorked);
 
     BenchPrompts prompts;
-    TForm_1VLM form(prompts);
+    MainWindow form(prompts);
     form.show();
     QCoreApplication::processEvents();
 
@@ -389,7 +389,7 @@ int main(int argc, char** argv) {
             allOk = doc.load_file(QFile::encodeName(path).constData()) && allOk;
             raw.push_back(secondsSince(start));
         }
-        action(form, "aNowy")->trigger(); // the previous notebook goes untimed
+        action(form, "newAction")->trigger(); // the previous notebook goes untimed
         const auto start = Clock::now();
         form.Files().OpenLocation(path, QString());
         allOk = allOk && treeShown(form);
@@ -401,22 +401,23 @@ int main(int argc, char** argv) {
 
     // ---- selecting records: each one's folder open, as a user would see it before clicking ----
     std::vector<pugi::xml_node> all;
-    collectRecords(form.XMLDoc1().RootElement(), all);
+    collectRecords(form.document().RootElement(), all);
     std::vector<QPersistentModelIndex> picks;
     for (int i = 0; i < kSelectRuns; ++i) {
         const QModelIndex index = model->IndexOfElement(all[std::size_t(i) * all.size() / kSelectRuns]);
-        TreeView1(form)->expand(index.parent());
+        notebookTree(form)->expand(index.parent());
         picks.emplace_back(index);
     }
     std::vector<double> selectRecord;
     for (const QPersistentModelIndex& index : picks) {
-        TreeView1(form)->scrollTo(index);
+        notebookTree(form)->scrollTo(index);
         QCoreApplication::processEvents();
         const auto start = Clock::now();
         form.Tree().SelectItem(index);
         repaintFrame(form);
         selectRecord.push_back(secondsSince(start));
-        allOk = allOk && EditorArea(form)->currentWidget() == SG1(form) && SG1(form)->rowCount() == 3;
+        allOk = allOk && editorArea(form)->currentWidget() == recordGrid(form) &&
+                recordGrid(form)->rowCount() == 3;
     }
 
     // ---- selecting a folder with long notes, coming from a record each time ----
@@ -440,18 +441,18 @@ int main(int argc, char** argv) {
         std::vector<double> selectFolder;
         for (int i = 0; i < kSelectRuns; ++i) {
             form.Tree().SelectItem(picks[std::size_t(i)]);
-            TreeView1(form)->scrollTo(folder);
+            notebookTree(form)->scrollTo(folder);
             QCoreApplication::processEvents();
             const auto start = Clock::now();
             form.Tree().SelectItem(folder);
             repaintFrame(form);
             selectFolder.push_back(secondsSince(start));
-            allOk = allOk && EditorArea(form)->currentWidget() == AdvMemo1(form) &&
-                    AdvMemo1(form)->blockCount() == lines;
+            allOk = allOk && editorArea(form)->currentWidget() == notesEditor(form) &&
+                    notesEditor(form)->blockCount() == lines;
         }
         QPlainTextEdit bare;
-        bare.setFont(AdvMemo1(form)->font());
-        bare.resize(AdvMemo1(form)->size());
+        bare.setFont(notesEditor(form)->font());
+        bare.resize(notesEditor(form)->size());
         bare.show();
         const QString plain = QString(notes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).chopped(1);
         std::vector<double> bareSet;

@@ -1,6 +1,6 @@
 // Writes a generated notebook file: make_notebook [--records N] [--seed S] [--encoding E] [--password P] FILE
-#include "NotebookFormat.h"
 #include "NotebookGenerator.h"
+#include "core/format/NotebookFormat.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

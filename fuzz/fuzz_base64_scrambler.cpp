@@ -3,8 +3,8 @@
 // byte, so any split of a buffer scrambles the same.
 #include "FuzzSupport.h"
 
-#include "Base64.h"
-#include "NotebookFormat.h"
+#include "core/format/Base64.h"
+#include "core/format/NotebookFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);

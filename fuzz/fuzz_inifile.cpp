@@ -3,7 +3,7 @@
 // appended a second time when repeated.
 #include "FuzzSupport.h"
 
-#include "IniFile.h"
+#include "core/ini/IniFile.h"
 
 #include <QDir>
 #include <QFile>

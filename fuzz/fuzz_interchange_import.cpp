@@ -2,9 +2,9 @@
 // one folder or changes nothing; what it added exports to KeePass XML and imports back the same.
 #include "FuzzSupport.h"
 
-#include "EntryMapping.h"
-#include "NotebookDocument.h"
-#include "NotebookInterchange.h"
+#include "core/interchange/EntryMapping.h"
+#include "core/interchange/NotebookInterchange.h"
+#include "core/notebook/NotebookDocument.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // written out again.
 #include "FuzzSupport.h"
 
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NotebookDocument doc;

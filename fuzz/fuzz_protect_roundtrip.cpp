@@ -2,8 +2,8 @@
 // bytes gives: the same success and the same document.
 #include "FuzzSupport.h"
 
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);

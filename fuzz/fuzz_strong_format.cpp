@@ -3,7 +3,7 @@
 // to its very bytes; any change of a byte, a cut or an extension is refused.
 #include "FuzzSupport.h"
 
-#include "StrongFormat.h"
+#include "core/format/StrongFormat.h"
 
 namespace {
 

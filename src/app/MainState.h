@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "OptionFlags.h"
+#include "core/contracts/OptionFlags.h"
 
 // The program-wide state the main window keeps beside the notebook session. Plain data.
-// The read-only switch lives in the ticked state of `aTylkoDoOdczytu`; the recent-files lists belong to
+// The read-only switch lives in the ticked state of `readOnlyAction`; the recent-files lists belong to
 // `NotebookFiles`.
 struct MainState {
     bool ReplaceAll = false; // `ReplaceFlags`: replace every occurrence

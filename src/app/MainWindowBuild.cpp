@@ -17,25 +17,25 @@
 
 #include <functional>
 
-#include "AppIcons.h"
-#include "NotebookFiles.h"
-#include "NotebookPrinting.h"
-#include "NotebookTree.h"
-#include "NotebookTreeView.h"
-#include "NotesEditor.h"
-#include "RecordEditor.h"
-#include "RecordGrid.h"
-#include "SearchBox.h"
-#include "TrayIcon.h"
-#include "Unit1.h"
-#include "Unit_oprogramie.h"
-#include "Unit_zdalnyplik.h"
+#include "app/MainWindow.h"
+#include "app/TrayIcon.h"
+#include "gui/common/AppIcons.h"
+#include "gui/dialogs/AboutWindow.h"
+#include "gui/editor/NotesEditor.h"
+#include "gui/editor/RecordEditor.h"
+#include "gui/editor/RecordGrid.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/print/NotebookPrinting.h"
+#include "gui/remote/TransferDialog.h"
+#include "gui/search/SearchBox.h"
+#include "gui/tree/NotebookTree.h"
+#include "gui/tree/NotebookTreeView.h"
 
-void TForm_1VLM::CreateActions() {
+void MainWindow::CreateActions() {
     // One row per action: the member it goes into, its object name, caption, category, shortcut (in
     // portable text), hint, and what it does. The order is the order of the window's action list.
     struct ActionRow {
-        QAction* TForm_1VLM::*member;
+        QAction* MainWindow::*member;
         const char* name;
         QString caption;
         QString category;
@@ -43,81 +43,81 @@ void TForm_1VLM::CreateActions() {
         QString hint;
         std::function<void()> handler; // empty: the command has no handler yet
     };
-    const QString plik = QStringLiteral("Plik");
-    const QString edycja = QStringLiteral("Edycja");
-    const QString narzedzia = QStringLiteral("Narzedzia");
+    const QString fileMenu = QStringLiteral("Plik");
+    const QString editMenu = QStringLiteral("Edycja");
+    const QString toolsMenu = QStringLiteral("Narzedzia");
     const QString none;
     const auto s = [](const char16_t* text) { return QString::fromUtf16(text); };
     const ActionRow rows[] = {
-        {&TForm_1VLM::aNowy, "aNowy", s(u"Nowy"), plik, s(u"Ctrl+N"), s(u"Nowy"),
-         [this] { m_files->aNowyExecute(); }},
-        {&TForm_1VLM::aOtworz, "aOtworz", s(u"Otwórz..."), plik, s(u"Ctrl+O"), s(u"Otwórz..."),
-         [this] { m_files->aOtworzExecute(); }},
-        {&TForm_1VLM::aZapisz, "aZapisz", s(u"Zapisz"), plik, s(u"Ctrl+S"), s(u"Zapisz"),
-         [this] { m_files->aZapiszExecute(); }},
-        {&TForm_1VLM::aZapiszJako, "aZapiszJako", s(u"Zapisz jako..."), plik, s(u"Ctrl+Shift+S"),
-         s(u"Zapisz jako..."), [this] { m_files->aZapiszJakoExecute(); }},
-        {&TForm_1VLM::aTylkoDoOdczytu, "aTylkoDoOdczytu", s(u"Tylko do odczytu"), plik, none,
-         s(u"Tylko do odczytu"), [this] { aTylkoDoOdczytuExecute(); }},
-        {&TForm_1VLM::aPobierzPlikHttp, "aPobierzPlikHttp", s(u"Pobierz plik z HTTP"), plik, none,
-         s(u"Pobierz plik z HTTP"), [this] { m_files->aPobierzPlikHttpExecute(); }},
-        {&TForm_1VLM::aPobierzPlikFtp, "aPobierzPlikFtp", s(u"Pobierz plik z FTP"), plik, none,
-         s(u"Pobierz plik z FTP"), [this] { m_files->aPobierzPlikFtpExecute(); }},
-        {&TForm_1VLM::aWyslijPlikFtp, "aWyslijPlikFtp", s(u"Wyślij plik na FTP"), plik, none,
-         s(u"Wyślij plik na FTP"), [this] { m_files->aWyslijPlikFtpExecute(); }},
-        {&TForm_1VLM::aDrukuj, "aDrukuj", s(u"Drukuj..."), plik, s(u"Ctrl+P"), s(u"Drukuj..."),
-         [this] { m_printing->aDrukujExecute(); }},
-        {&TForm_1VLM::aDrukujWszystko, "aDrukujWszystko", s(u"Drukuj wszystko..."), plik, none,
-         s(u"Drukuj wszystko..."), [this] { m_printing->aDrukujWszystkoExecute(); }},
-        {&TForm_1VLM::aEksportujWszystko, "aEksportujWszystko", s(u"Eksportuj wszystko..."), plik, none,
-         s(u"Eksportuj wszystko..."), [this] { m_printing->aEksportujWszystkoExecute(); }},
-        {&TForm_1VLM::aZakoncz, "aZakoncz", s(u"Zakończ"), plik, none, s(u"Zakończ"),
-         [this] { aZakonczExecute(); }},
+        {&MainWindow::newAction, "newAction", s(u"Nowy"), fileMenu, s(u"Ctrl+N"), s(u"Nowy"),
+         [this] { m_files->onNewTriggered(); }},
+        {&MainWindow::openAction, "openAction", s(u"Otwórz..."), fileMenu, s(u"Ctrl+O"), s(u"Otwórz..."),
+         [this] { m_files->onOpenTriggered(); }},
+        {&MainWindow::saveAction, "saveAction", s(u"Zapisz"), fileMenu, s(u"Ctrl+S"), s(u"Zapisz"),
+         [this] { m_files->onSaveTriggered(); }},
+        {&MainWindow::saveAsAction, "saveAsAction", s(u"Zapisz jako..."), fileMenu, s(u"Ctrl+Shift+S"),
+         s(u"Zapisz jako..."), [this] { m_files->onSaveAsTriggered(); }},
+        {&MainWindow::readOnlyAction, "readOnlyAction", s(u"Tylko do odczytu"), fileMenu, none,
+         s(u"Tylko do odczytu"), [this] { onReadOnlyTriggered(); }},
+        {&MainWindow::downloadHttpAction, "downloadHttpAction", s(u"Pobierz plik z HTTP"), fileMenu, none,
+         s(u"Pobierz plik z HTTP"), [this] { m_files->onDownloadHttpTriggered(); }},
+        {&MainWindow::downloadFtpAction, "downloadFtpAction", s(u"Pobierz plik z FTP"), fileMenu, none,
+         s(u"Pobierz plik z FTP"), [this] { m_files->onDownloadFtpTriggered(); }},
+        {&MainWindow::uploadFtpAction, "uploadFtpAction", s(u"Wyślij plik na FTP"), fileMenu, none,
+         s(u"Wyślij plik na FTP"), [this] { m_files->onUploadFtpTriggered(); }},
+        {&MainWindow::printAction, "printAction", s(u"Drukuj..."), fileMenu, s(u"Ctrl+P"), s(u"Drukuj..."),
+         [this] { m_printing->onPrintTriggered(); }},
+        {&MainWindow::printAllAction, "printAllAction", s(u"Drukuj wszystko..."), fileMenu, none,
+         s(u"Drukuj wszystko..."), [this] { m_printing->onPrintAllTriggered(); }},
+        {&MainWindow::exportAllAction, "exportAllAction", s(u"Eksportuj wszystko..."), fileMenu, none,
+         s(u"Eksportuj wszystko..."), [this] { m_printing->onExportAllTriggered(); }},
+        {&MainWindow::quitAction, "quitAction", s(u"Zakończ"), fileMenu, none, s(u"Zakończ"),
+         [this] { onQuitTriggered(); }},
 
-        {&TForm_1VLM::aNowyKatalog, "aNowyKatalog", s(u"Nowy katalog"), edycja, s(u"Ctrl+Ins"),
-         s(u"Nowy katalog"), [this] { m_tree->aNowyKatalogExecute(); }},
-        {&TForm_1VLM::aDodajWpis, "aDodajWpis", s(u"Dodaj wpis 'Standard'"), edycja, s(u"Ins"),
-         s(u"Dodaj wpis"), [this] { m_tree->aDodajWpisExecute(); }},
-        {&TForm_1VLM::aUsun, "aUsun", s(u"Usuń"), edycja, s(u"Ctrl+Del"), s(u"Usuń"),
-         [this] { m_tree->aUsunExecute(); }},
-        {&TForm_1VLM::aZmienNazwe, "aZmienNazwe", s(u"Zmień nazwę"), edycja, s(u"F2"), s(u"Zmień nazwę"),
-         [this] { m_tree->aZmienNazweExecute(); }},
-        {&TForm_1VLM::aCofnij, "aCofnij", s(u"Cofnij"), edycja, s(u"Ctrl+Z"), s(u"Cofnij"),
-         [this] { m_editor->aCofnijExecute(); }},
-        {&TForm_1VLM::aWytnij, "aWytnij", s(u"Wytnij"), edycja, none, s(u"Wytnij"),
-         [this] { m_editor->aWytnijExecute(); }},
-        {&TForm_1VLM::aKopiuj, "aKopiuj", s(u"Kopiuj"), edycja, none, s(u"Kopiuj"),
-         [this] { m_editor->aKopiujExecute(); }},
-        {&TForm_1VLM::aWklej, "aWklej", s(u"Wklej"), edycja, none, s(u"Wklej"),
-         [this] { m_editor->aWklejExecute(); }},
-        {&TForm_1VLM::aZaznaczWszystko, "aZaznaczWszystko", s(u"Zaznacz wszystko"), edycja, s(u"Ctrl+A"),
-         s(u"Zaznacz wszystko"), [this] { m_editor->aZaznaczWszystkoExecute(); }},
-        {&TForm_1VLM::aSG1DodajWiersz, "aSG1DodajWiersz", s(u"Dodaj wiersz"), edycja, none, none,
-         [this] { m_editor->aSG1DodajWierszExecute(); }},
-        {&TForm_1VLM::aSG1UsunWiersz, "aSG1UsunWiersz", s(u"Usuń wiersz"), edycja, none, none,
-         [this] { m_editor->aSG1UsunWierszExecute(); }},
-        {&TForm_1VLM::aSG1ZmienWiersz, "aSG1ZmienWiersz", s(u"Zmień nazwę wiersza"), edycja, none, none,
-         [this] { m_editor->aSG1ZmienWierszExecute(); }},
+        {&MainWindow::newFolderAction, "newFolderAction", s(u"Nowy katalog"), editMenu, s(u"Ctrl+Ins"),
+         s(u"Nowy katalog"), [this] { m_tree->onNewFolderTriggered(); }},
+        {&MainWindow::newRecordAction, "newRecordAction", s(u"Dodaj wpis 'Standard'"), editMenu, s(u"Ins"),
+         s(u"Dodaj wpis"), [this] { m_tree->onNewRecordTriggered(); }},
+        {&MainWindow::deleteAction, "deleteAction", s(u"Usuń"), editMenu, s(u"Ctrl+Del"), s(u"Usuń"),
+         [this] { m_tree->onDeleteTriggered(); }},
+        {&MainWindow::renameAction, "renameAction", s(u"Zmień nazwę"), editMenu, s(u"F2"), s(u"Zmień nazwę"),
+         [this] { m_tree->onRenameTriggered(); }},
+        {&MainWindow::undoAction, "undoAction", s(u"Cofnij"), editMenu, s(u"Ctrl+Z"), s(u"Cofnij"),
+         [this] { m_editor->onUndoTriggered(); }},
+        {&MainWindow::cutAction, "cutAction", s(u"Wytnij"), editMenu, none, s(u"Wytnij"),
+         [this] { m_editor->onCutTriggered(); }},
+        {&MainWindow::copyAction, "copyAction", s(u"Kopiuj"), editMenu, none, s(u"Kopiuj"),
+         [this] { m_editor->onCopyTriggered(); }},
+        {&MainWindow::pasteAction, "pasteAction", s(u"Wklej"), editMenu, none, s(u"Wklej"),
+         [this] { m_editor->onPasteTriggered(); }},
+        {&MainWindow::selectAllAction, "selectAllAction", s(u"Zaznacz wszystko"), editMenu, s(u"Ctrl+A"),
+         s(u"Zaznacz wszystko"), [this] { m_editor->onSelectAllTriggered(); }},
+        {&MainWindow::addRowAction, "addRowAction", s(u"Dodaj wiersz"), editMenu, none, none,
+         [this] { m_editor->onAddRowTriggered(); }},
+        {&MainWindow::deleteRowAction, "deleteRowAction", s(u"Usuń wiersz"), editMenu, none, none,
+         [this] { m_editor->onDeleteRowTriggered(); }},
+        {&MainWindow::renameRowAction, "renameRowAction", s(u"Zmień nazwę wiersza"), editMenu, none, none,
+         [this] { m_editor->onRenameRowTriggered(); }},
 
-        {&TForm_1VLM::aMinibox, "aMinibox", s(u"Minibox"), narzedzia, none, s(u"Minibox"),
-         [this] { aMiniboxExecute(); }},
-        {&TForm_1VLM::aOpcje, "aOpcje", s(u"Opcje"), narzedzia, none, s(u"Opcje"),
-         [this] { aOpcjeExecute(); }},
-        {&TForm_1VLM::aSzablony, "aSzablony", s(u"Szablony kluczy"), narzedzia, none, none,
-         [this] { aSzablonyExecute(); }},
-        {&TForm_1VLM::aOProgramie, "aOProgramie", s(u"O programie..."), narzedzia, none, s(u"O programie..."),
-         [this] { aOProgramieExecute(); }},
-        {&TForm_1VLM::aQuorim, "aQuorim", s(u"Quorim :: Oprogramowanie na zamówienie"), narzedzia, none,
-         TForm_OProgramie::WebAddress(), [this] { aQuorimExecute(); }},
+        {&MainWindow::miniboxAction, "miniboxAction", s(u"Minibox"), toolsMenu, none, s(u"Minibox"),
+         [this] { onMiniboxTriggered(); }},
+        {&MainWindow::optionsAction, "optionsAction", s(u"Opcje"), toolsMenu, none, s(u"Opcje"),
+         [this] { onOptionsTriggered(); }},
+        {&MainWindow::keyTemplatesAction, "keyTemplatesAction", s(u"Szablony kluczy"), toolsMenu, none, none,
+         [this] { onKeyTemplatesTriggered(); }},
+        {&MainWindow::aboutAction, "aboutAction", s(u"O programie..."), toolsMenu, none, s(u"O programie..."),
+         [this] { onAboutTriggered(); }},
+        {&MainWindow::quorimAction, "quorimAction", s(u"Quorim :: Oprogramowanie na zamówienie"), toolsMenu,
+         none, AboutWindow::WebAddress(), [this] { onQuorimTriggered(); }},
 
-        {&TForm_1VLM::aSzukaj, "aSzukaj", s(u"aSzukaj"), none, s(u"Ctrl+F"), none,
-         [this] { m_search->aSzukajExecute(); }},
-        {&TForm_1VLM::aSzukajWDol, "aSzukajWDol", s(u"Szukaj w dół"), none, s(u"F3"), s(u"Szukaj w dół"),
-         [this] { m_search->aSzukajWDolExecute(); }},
-        {&TForm_1VLM::aSzukajWGore, "aSzukajWGore", s(u"Szukaj w górę"), none, s(u"Shift+F3"),
-         s(u"Szukaj w górę"), [this] { m_search->aSzukajWGoreExecute(); }},
-        {&TForm_1VLM::aFtpOdrzuc, "aFtpOdrzuc", s(u"Odrzuć"), none, none, none,
-         [this] { ToolBar2->aFtpOdrzucExecute(); }},
+        {&MainWindow::searchAction, "searchAction", s(u"aSzukaj"), none, s(u"Ctrl+F"), none,
+         [this] { m_search->onSearchTriggered(); }},
+        {&MainWindow::findNextAction, "findNextAction", s(u"Szukaj w dół"), none, s(u"F3"),
+         s(u"Szukaj w dół"), [this] { m_search->onFindNextTriggered(); }},
+        {&MainWindow::findPreviousAction, "findPreviousAction", s(u"Szukaj w górę"), none, s(u"Shift+F3"),
+         s(u"Szukaj w górę"), [this] { m_search->onFindPreviousTriggered(); }},
+        {&MainWindow::ftpDiscardAction, "ftpDiscardAction", s(u"Odrzuć"), none, none, none,
+         [this] { ftpBar->onFtpDiscardTriggered(); }},
     };
     for (const ActionRow& row : rows) {
         auto* action = new QAction(row.caption, this);
@@ -133,58 +133,59 @@ void TForm_1VLM::CreateActions() {
         if (row.handler) {
             connect(action, &QAction::triggered, this, row.handler);
         }
-        ActionList1.append(action);
+        actionList.append(action);
         addAction(action);
         this->*row.member = action;
     }
-    aTylkoDoOdczytu->setCheckable(true);
+    readOnlyAction->setCheckable(true);
 }
 
-void TForm_1VLM::CreateWidgets() {
+void MainWindow::CreateWidgets() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("CentralArea"));
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
-    AdvSplitter1 = new QSplitter(Qt::Horizontal, central);
-    AdvSplitter1->setObjectName(QStringLiteral("AdvSplitter1"));
-    AdvSplitter1->setChildrenCollapsible(false);
-    layout->addWidget(AdvSplitter1);
+    treeSplitter = new QSplitter(Qt::Horizontal, central);
+    treeSplitter->setObjectName(QStringLiteral("treeSplitter"));
+    treeSplitter->setChildrenCollapsible(false);
+    layout->addWidget(treeSplitter);
 
-    AdvPanel1 = new QWidget(AdvSplitter1);
-    AdvPanel1->setObjectName(QStringLiteral("AdvPanel1"));
-    auto* panelLayout = new QVBoxLayout(AdvPanel1);
+    treePanel = new QWidget(treeSplitter);
+    treePanel->setObjectName(QStringLiteral("treePanel"));
+    auto* panelLayout = new QVBoxLayout(treePanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    TreeView1 = new NotebookTreeView(AdvPanel1);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setIndentation(19);
-    TreeView1->setRootIsDecorated(false);
-    panelLayout->addWidget(TreeView1);
+    notebookTree = new NotebookTreeView(treePanel);
+    notebookTree->setObjectName(QStringLiteral("notebookTree"));
+    notebookTree->setHeaderHidden(true);
+    notebookTree->setIndentation(19);
+    notebookTree->setRootIsDecorated(false);
+    panelLayout->addWidget(notebookTree);
 
-    EditorArea = new QStackedWidget(AdvSplitter1);
-    EditorArea->setObjectName(QStringLiteral("EditorArea"));
-    AdvMemo1 = new NotesEditor(EditorArea);
-    AdvMemo1->setObjectName(QStringLiteral("AdvMemo1"));
-    SG1 = new RecordGrid(EditorArea);
-    SG1->setObjectName(QStringLiteral("SG1"));
-    SG1->setColumnCount(2);
-    SG1->horizontalHeader()->setVisible(false);
-    SG1->verticalHeader()->setVisible(false);
-    SG1->horizontalHeader()->setStretchLastSection(true);
-    SG1->setColumnWidth(0, 100);
-    SG1->verticalHeader()->setDefaultSectionSize(30); // the designed row height, base of the key templates
-    EditorArea->addWidget(AdvMemo1);
-    EditorArea->addWidget(SG1);
+    editorArea = new QStackedWidget(treeSplitter);
+    editorArea->setObjectName(QStringLiteral("editorArea"));
+    notesEditor = new NotesEditor(editorArea);
+    notesEditor->setObjectName(QStringLiteral("notesEditor"));
+    recordGrid = new RecordGrid(editorArea);
+    recordGrid->setObjectName(QStringLiteral("recordGrid"));
+    recordGrid->setColumnCount(2);
+    recordGrid->horizontalHeader()->setVisible(false);
+    recordGrid->verticalHeader()->setVisible(false);
+    recordGrid->horizontalHeader()->setStretchLastSection(true);
+    recordGrid->setColumnWidth(0, 100);
+    recordGrid->verticalHeader()->setDefaultSectionSize(
+        30); // the designed row height, base of the key templates
+    editorArea->addWidget(notesEditor);
+    editorArea->addWidget(recordGrid);
 
-    AdvSplitter1->addWidget(AdvPanel1);
-    AdvSplitter1->addWidget(EditorArea);
-    AdvSplitter1->setStretchFactor(0, 0);
-    AdvSplitter1->setStretchFactor(1, 1);
-    AdvSplitter1->setSizes({224, 898 - 224});
+    treeSplitter->addWidget(treePanel);
+    treeSplitter->addWidget(editorArea);
+    treeSplitter->setStretchFactor(0, 0);
+    treeSplitter->setStretchFactor(1, 1);
+    treeSplitter->setSizes({224, 898 - 224});
     setCentralWidget(central);
 
     auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setObjectName(QStringLiteral("statusBar"));
     const int widths[3] = {20, 50, 50};
     for (int i = 0; i < 3; ++i) {
         auto* panel = new QLabel(bar);
@@ -198,7 +199,7 @@ void TForm_1VLM::CreateWidgets() {
             panel->setMinimumWidth(widths[i]);
             bar->addWidget(panel, 1);
         }
-        StatusPanels[i] = panel;
+        statusPanels[i] = panel;
     }
     // The open notebook's protection, shown only for a notebook that has a password.
     protectionPanel = new QLabel(bar);
@@ -210,116 +211,116 @@ void TForm_1VLM::CreateWidgets() {
     setStatusBar(bar);
 }
 
-void TForm_1VLM::CreateMenusAndBars() {
+void MainWindow::CreateMenusAndBars() {
     QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("AdvMainMenu1"));
+    bar->setObjectName(QStringLiteral("menuBar"));
     // Alt with the underlined letter opens a menu from the keyboard.
-    QMenu* plik = bar->addMenu(QStringLiteral("&Plik"));
-    plik->setObjectName(QStringLiteral("menuPlik"));
-    plik->addActions({aNowy, aOtworz, aZapisz, aZapiszJako, aTylkoDoOdczytu});
-    plik->addSeparator();
-    plik->addActions({aPobierzPlikHttp, aPobierzPlikFtp, aWyslijPlikFtp});
-    plik->addSeparator();
-    plik->addActions({aDrukuj, aDrukujWszystko, aEksportujWszystko});
-    plik->addSeparator();
-    plik->addAction(aZakoncz);
+    QMenu* fileMenu = bar->addMenu(QStringLiteral("&Plik"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    fileMenu->addActions({newAction, openAction, saveAction, saveAsAction, readOnlyAction});
+    fileMenu->addSeparator();
+    fileMenu->addActions({downloadHttpAction, downloadFtpAction, uploadFtpAction});
+    fileMenu->addSeparator();
+    fileMenu->addActions({printAction, printAllAction, exportAllAction});
+    fileMenu->addSeparator();
+    fileMenu->addAction(quitAction);
 
-    QMenu* edycja = bar->addMenu(QStringLiteral("&Edycja"));
-    edycja->setObjectName(QStringLiteral("menuEdycja"));
-    edycja->addActions({aNowyKatalog, aDodajWpis, aUsun, aZmienNazwe});
-    edycja->addSeparator();
-    edycja->addActions({aCofnij, aWytnij, aKopiuj, aWklej, aZaznaczWszystko});
-    edycja->addSeparator();
-    edycja->addActions({aSG1DodajWiersz, aSG1UsunWiersz, aSG1ZmienWiersz});
+    QMenu* editMenu = bar->addMenu(QStringLiteral("&Edycja"));
+    editMenu->setObjectName(QStringLiteral("editMenu"));
+    editMenu->addActions({newFolderAction, newRecordAction, deleteAction, renameAction});
+    editMenu->addSeparator();
+    editMenu->addActions({undoAction, cutAction, copyAction, pasteAction, selectAllAction});
+    editMenu->addSeparator();
+    editMenu->addActions({addRowAction, deleteRowAction, renameRowAction});
 
-    QMenu* narzedzia = bar->addMenu(QStringLiteral("Narzę&dzia"));
-    narzedzia->setObjectName(QStringLiteral("menuNarzedzia"));
-    narzedzia->addActions({aMinibox, aOpcje, aSzablony});
-    narzedzia->addSeparator();
-    narzedzia->addActions({aOProgramie, aQuorim});
+    QMenu* toolsMenu = bar->addMenu(QStringLiteral("Narzę&dzia"));
+    toolsMenu->setObjectName(QStringLiteral("toolsMenu"));
+    toolsMenu->addActions({miniboxAction, optionsAction, keyTemplatesAction});
+    toolsMenu->addSeparator();
+    toolsMenu->addActions({aboutAction, quorimAction});
 
-    popmenuOtworz = new QMenu(this);
-    popmenuOtworz->setObjectName(QStringLiteral("popmenuOtworz"));
-    popmenuDodajWpis = new QMenu(this);
-    popmenuDodajWpis->setObjectName(QStringLiteral("popmenuDodajWpis"));
+    recentFilesMenu = new QMenu(this);
+    recentFilesMenu->setObjectName(QStringLiteral("recentFilesMenu"));
+    newRecordMenu = new QMenu(this);
+    newRecordMenu->setObjectName(QStringLiteral("newRecordMenu"));
 
-    ToolBar1 = new QToolBar(QStringLiteral("Polecenia"), this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setIconSize(QSize(16, 16));
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    commandBar = new QToolBar(QStringLiteral("Polecenia"), this);
+    commandBar->setObjectName(QStringLiteral("commandBar"));
+    commandBar->setMovable(false);
+    commandBar->setIconSize(QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, commandBar);
     // A button on the bar that runs `action`, with `menu` dropping down from its arrow.
     const auto menuButton = [this](const QString& name, QAction* action, QMenu* menu) {
-        auto* button = new QToolButton(ToolBar1);
+        auto* button = new QToolButton(commandBar);
         button->setObjectName(name);
         button->setDefaultAction(action);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
-        ToolBar1->addWidget(button);
+        commandBar->addWidget(button);
         return button;
     };
-    ToolBar1->addAction(aNowy);
-    OtworzButton = menuButton(QStringLiteral("OtworzButton"), aOtworz, popmenuOtworz);
-    ToolBar1->addAction(aZapisz);
-    ToolBar1->addAction(aTylkoDoOdczytu);
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(aNowyKatalog);
-    DodajWpisButton = menuButton(QStringLiteral("DodajWpisButton"), aDodajWpis, popmenuDodajWpis);
-    ToolBar1->addAction(aUsun);
-    ToolBar1->addSeparator();
-    ToolBar1->addActions({aCofnij, aWytnij, aKopiuj, aWklej});
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(aMinibox);
-    ToolBar1->addSeparator();
-    AdvEdit1 = new QLineEdit(ToolBar1);
-    AdvEdit1->setObjectName(QStringLiteral("AdvEdit1"));
-    AdvEdit1->setPlaceholderText(QStringLiteral("Szukaj..."));
-    AdvEdit1->setFixedWidth(178);
-    AdvEdit1->setFocusPolicy(Qt::ClickFocus); // not reached by the Tab key
-    ToolBar1->addWidget(AdvEdit1);
-    ToolBar1->addActions({aSzukajWDol, aSzukajWGore});
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(aOProgramie);
-    auto* quorim = new QToolButton(ToolBar1);
+    commandBar->addAction(newAction);
+    openButton = menuButton(QStringLiteral("openButton"), openAction, recentFilesMenu);
+    commandBar->addAction(saveAction);
+    commandBar->addAction(readOnlyAction);
+    commandBar->addSeparator();
+    commandBar->addAction(newFolderAction);
+    newRecordButton = menuButton(QStringLiteral("newRecordButton"), newRecordAction, newRecordMenu);
+    commandBar->addAction(deleteAction);
+    commandBar->addSeparator();
+    commandBar->addActions({undoAction, cutAction, copyAction, pasteAction});
+    commandBar->addSeparator();
+    commandBar->addAction(miniboxAction);
+    commandBar->addSeparator();
+    searchBox = new QLineEdit(commandBar);
+    searchBox->setObjectName(QStringLiteral("searchBox"));
+    searchBox->setPlaceholderText(QStringLiteral("Szukaj..."));
+    searchBox->setFixedWidth(178);
+    searchBox->setFocusPolicy(Qt::ClickFocus); // not reached by the Tab key
+    commandBar->addWidget(searchBox);
+    commandBar->addActions({findNextAction, findPreviousAction});
+    commandBar->addSeparator();
+    commandBar->addAction(aboutAction);
+    auto* quorim = new QToolButton(commandBar);
     quorim->setObjectName(QStringLiteral("QuorimButton"));
-    quorim->setDefaultAction(aQuorim);
+    quorim->setDefaultAction(quorimAction);
     quorim->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ToolBar1->addWidget(quorim);
+    commandBar->addWidget(quorim);
 
     // The transfer dialog holds the FTP login the bar shows; it is made for the first transfer and then
     // lives as long as the window.
-    ToolBar2 = new FtpBar([this]() -> TForm_ZdalnyPlik& { return TransferDialog(); }, aFtpOdrzuc, this);
-    addToolBar(Qt::BottomToolBarArea, ToolBar2);
+    ftpBar = new FtpBar([this]() -> TransferDialog& { return transferDialog(); }, ftpDiscardAction, this);
+    addToolBar(Qt::BottomToolBarArea, ftpBar);
 
-    popmenuDrzewko = new QMenu(this);
-    popmenuDrzewko->setObjectName(QStringLiteral("popmenuDrzewko"));
-    popmenuDrzewko->addActions({aNowyKatalog, aDodajWpis, aUsun, aZmienNazwe});
-    popmenuMemo = new QMenu(this);
-    popmenuMemo->setObjectName(QStringLiteral("popmenuMemo"));
-    popmenuMemo->addAction(aCofnij);
-    popmenuMemo->addSeparator();
-    popmenuMemo->addActions({aWytnij, aKopiuj, aWklej});
-    popmenuMemo->addSeparator();
-    popmenuMemo->addAction(aZaznaczWszystko);
-    popmenuMemo->addSeparator();
-    popmenuMemo->addAction(aMinibox);
-    popmenuSG1 = new QMenu(this);
-    popmenuSG1->setObjectName(QStringLiteral("popmenuSG1"));
-    popmenuSG1->addActions({aSG1DodajWiersz, aSG1UsunWiersz, aSG1ZmienWiersz});
-    popmenuSG1->addSeparator();
-    popmenuSG1->addAction(aMinibox);
+    treeMenu = new QMenu(this);
+    treeMenu->setObjectName(QStringLiteral("treeMenu"));
+    treeMenu->addActions({newFolderAction, newRecordAction, deleteAction, renameAction});
+    textEditMenu = new QMenu(this);
+    textEditMenu->setObjectName(QStringLiteral("textEditMenu"));
+    textEditMenu->addAction(undoAction);
+    textEditMenu->addSeparator();
+    textEditMenu->addActions({cutAction, copyAction, pasteAction});
+    textEditMenu->addSeparator();
+    textEditMenu->addAction(selectAllAction);
+    textEditMenu->addSeparator();
+    textEditMenu->addAction(miniboxAction);
+    recordGridMenu = new QMenu(this);
+    recordGridMenu->setObjectName(QStringLiteral("recordGridMenu"));
+    recordGridMenu->addActions({addRowAction, deleteRowAction, renameRowAction});
+    recordGridMenu->addSeparator();
+    recordGridMenu->addAction(miniboxAction);
 
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TreeView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popmenuDrzewko->popup(TreeView1->viewport()->mapToGlobal(pos)); });
-    AdvMemo1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(AdvMemo1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popmenuMemo->popup(AdvMemo1->mapToGlobal(pos)); });
-    SG1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(SG1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { popmenuSG1->popup(SG1->viewport()->mapToGlobal(pos)); });
+    notebookTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(notebookTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { treeMenu->popup(notebookTree->viewport()->mapToGlobal(pos)); });
+    notesEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(notesEditor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { textEditMenu->popup(notesEditor->mapToGlobal(pos)); });
+    recordGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(recordGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { recordGridMenu->popup(recordGrid->viewport()->mapToGlobal(pos)); });
 }
 
-void TForm_1VLM::CreateTray() {
-    TrayIcon1 = new TrayIcon(aZakoncz, this);
+void MainWindow::CreateTray() {
+    trayIcon = new TrayIcon(quitAction, this);
 }

@@ -1,6 +1,6 @@
 // The main window's refresh operations: the caption, the status bar and the enabled state of the
 // commands, read from the session and the parts whenever they announce a change.
-#include "Unit1.h"
+#include "app/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,41 +8,41 @@
 #include <QLabel>
 #include <QStackedWidget>
 
-#include "CommandState.h"
-#include "NotebookSession.h"
-#include "NotebookTree.h"
-#include "NotesEditor.h"
-#include "RecordEditor.h"
-#include "RecordGrid.h"
+#include "core/commands/CommandState.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/editor/NotesEditor.h"
+#include "gui/editor/RecordEditor.h"
+#include "gui/editor/RecordGrid.h"
+#include "gui/tree/NotebookTree.h"
 
-void TForm_1VLM::UpdateCaption() {
+void MainWindow::UpdateCaption() {
     setWindowTitle(CommandState::Caption(m_session->Location(), m_doc.Active()));
 }
 
-void TForm_1VLM::UpdateStatusBar() {
-    StatusPanels[0]->setText(m_session->Modified() ? QStringLiteral("*") : QString());
-    StatusPanels[1]->setText(m_session->SourceKind());
-    StatusPanels[2]->setText(m_session->Location());
+void MainWindow::UpdateStatusBar() {
+    statusPanels[0]->setText(m_session->Modified() ? QStringLiteral("*") : QString());
+    statusPanels[1]->setText(m_session->SourceKind());
+    statusPanels[2]->setText(m_session->Location());
     const QString protection =
         CommandState::ProtectionCaption(!m_session->Password().isEmpty(), m_session->StrongForm());
     protectionPanel->setText(protection);
     protectionPanel->setVisible(!protection.isEmpty());
 }
 
-CommandInputs TForm_1VLM::CollectCommandInputs() {
+CommandInputs MainWindow::CollectCommandInputs() {
     CommandInputs in;
     in.modified = m_session->Modified();
     in.selectedKind = m_tree->SelectedKind();
-    const bool memoShown = EditorArea->currentWidget() == AdvMemo1 && AdvMemo1->isVisibleTo(this);
-    const bool gridShown = EditorArea->currentWidget() == SG1 && SG1->isVisibleTo(this);
+    const bool memoShown = editorArea->currentWidget() == notesEditor && notesEditor->isVisibleTo(this);
+    const bool gridShown = editorArea->currentWidget() == recordGrid && recordGrid->isVisibleTo(this);
     in.memoVisible = memoShown;
     in.memoFocused = m_editor->NotesFocused();
-    in.memoHasSelection = AdvMemo1->textCursor().hasSelection();
-    in.memoReadOnly = AdvMemo1->isReadOnly();
-    in.memoCanUndo = AdvMemo1->document()->isUndoAvailable();
+    in.memoHasSelection = notesEditor->textCursor().hasSelection();
+    in.memoReadOnly = notesEditor->isReadOnly();
+    in.memoCanUndo = notesEditor->document()->isUndoAvailable();
     in.gridVisible = gridShown;
     in.gridFocused = m_editor->GridFocused() || m_editor->CellEditing();
-    in.gridRowCount = SG1->rowCount();
+    in.gridRowCount = recordGrid->rowCount();
     in.gridCanUndo = m_editor->GridCanUndo();
     in.gridUndoListEmpty = !m_editor->GridCanUndo();
     in.cellEditing = m_editor->CellEditing();
@@ -52,26 +52,26 @@ CommandInputs TForm_1VLM::CollectCommandInputs() {
     return in;
 }
 
-void TForm_1VLM::UpdateCommandState() {
+void MainWindow::UpdateCommandState() {
     const CommandOutputs out = CommandState::Evaluate(CollectCommandInputs());
-    aZapisz->setEnabled(out.aZapisz);
-    aNowyKatalog->setEnabled(out.aNowyKatalog);
-    aDodajWpis->setEnabled(out.aDodajWpis);
-    aUsun->setEnabled(out.aUsun);
-    aCofnij->setEnabled(out.aCofnij);
-    aWytnij->setEnabled(out.aWytnij);
-    aKopiuj->setEnabled(out.aKopiuj);
-    aWklej->setEnabled(out.aWklej);
-    aMinibox->setEnabled(out.aMinibox);
-    aSG1DodajWiersz->setEnabled(out.aSG1DodajWiersz);
-    aSG1UsunWiersz->setEnabled(out.aSG1UsunWiersz);
-    aSG1ZmienWiersz->setEnabled(out.aSG1ZmienWiersz);
+    saveAction->setEnabled(out.saveAction);
+    newFolderAction->setEnabled(out.newFolderAction);
+    newRecordAction->setEnabled(out.newRecordAction);
+    deleteAction->setEnabled(out.deleteAction);
+    undoAction->setEnabled(out.undoAction);
+    cutAction->setEnabled(out.cutAction);
+    copyAction->setEnabled(out.copyAction);
+    pasteAction->setEnabled(out.pasteAction);
+    miniboxAction->setEnabled(out.miniboxAction);
+    addRowAction->setEnabled(out.addRowAction);
+    deleteRowAction->setEnabled(out.deleteRowAction);
+    renameRowAction->setEnabled(out.renameRowAction);
 }
 
-bool TForm_1VLM::EditorCanUndo() {
+bool MainWindow::EditorCanUndo() {
     return CommandState::EditorCanUndo(CollectCommandInputs());
 }
 
-bool TForm_1VLM::MiniboxAvailable() {
+bool MainWindow::MiniboxAvailable() {
     return CommandState::MiniboxAvailable(CollectCommandInputs());
 }

@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 
 #include <QAction>
 #include <QDir>
@@ -10,11 +10,11 @@
 
 #include <algorithm>
 
-#include "IniFile.h"
-#include "MainState.h"
-#include "NotebookFiles.h"
-#include "Prompts.h"
-#include "Settings.h"
+#include "app/MainState.h"
+#include "core/contracts/Prompts.h"
+#include "core/ini/IniFile.h"
+#include "core/settings/Settings.h"
+#include "gui/files/NotebookFiles.h"
 
 SettingsStore::SettingsStore(QWidget& window, QSplitter* splitter, QTableWidget* grid, QAction* readOnly,
                              MainState& state, NotebookFiles& files, Prompts& prompts)

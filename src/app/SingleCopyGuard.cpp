@@ -18,8 +18,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "Prompts.h"
-#include "SingleCopyGuard.h"
+#include "app/SingleCopyGuard.h"
+#include "core/contracts/Prompts.h"
 
 struct SingleCopyGuard::Peer {
     int fd = -1;

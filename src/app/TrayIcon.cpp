@@ -1,25 +1,25 @@
-#include "TrayIcon.h"
+#include "app/TrayIcon.h"
 
 #include <QAction>
 #include <QMenu>
 
-#include "AppIcons.h"
+#include "gui/common/AppIcons.h"
 
 // The picture is drawn when the icon is first shown.
-TrayIcon::TrayIcon(QAction* aZakoncz, QWidget* window)
+TrayIcon::TrayIcon(QAction* quitAction, QWidget* window)
     : QSystemTrayIcon(AppIcons::Deferred(AppIcons::TrayIcon), window) {
-    setObjectName(QStringLiteral("TrayIcon1"));
+    setObjectName(QStringLiteral("trayIcon"));
     setToolTip(QStringLiteral("Vellumar"));
-    popmenuTrayIcon = new QMenu(window);
-    popmenuTrayIcon->setObjectName(QStringLiteral("popmenuTrayIcon"));
-    pmPrzywroc = popmenuTrayIcon->addAction(QStringLiteral("Przywróć"));
-    pmPrzywroc->setObjectName(QStringLiteral("pmPrzywroc"));
-    QFont bold = pmPrzywroc->font();
+    trayMenu = new QMenu(window);
+    trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    restoreAction = trayMenu->addAction(QStringLiteral("Przywróć"));
+    restoreAction->setObjectName(QStringLiteral("restoreAction"));
+    QFont bold = restoreAction->font();
     bold.setBold(true); // the default item
-    pmPrzywroc->setFont(bold);
-    popmenuTrayIcon->addAction(aZakoncz);
-    setContextMenu(popmenuTrayIcon);
-    connect(pmPrzywroc, &QAction::triggered, this, &TrayIcon::restoreRequested);
+    restoreAction->setFont(bold);
+    trayMenu->addAction(quitAction);
+    setContextMenu(trayMenu);
+    connect(restoreAction, &QAction::triggered, this, &TrayIcon::restoreRequested);
     connect(this, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
             emit restoreRequested();

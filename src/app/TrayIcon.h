@@ -6,19 +6,19 @@ class QAction;
 class QMenu;
 class QWidget;
 
-// The icon `TrayIcon1` in the notification area, shown while the window is hidden there, with its menu
-// `popmenuTrayIcon`: "Przywróć" (the default item, in bold) and the quit command.
+// The icon `trayIcon` in the notification area, shown while the window is hidden there, with its menu
+// `trayMenu`: "Przywróć" (the default item, in bold) and the quit command.
 //
-// Needs: the quit command `aZakoncz` and the window that owns the menu. Announces: `restoreRequested`
+// Needs: the quit command `quitAction` and the window that owns the menu. Announces: `restoreRequested`
 // (a click or a double click on the icon, or "Przywróć"); showing and hiding the icon is its owner's.
 class TrayIcon : public QSystemTrayIcon {
     Q_OBJECT
 
 public:
-    TrayIcon(QAction* aZakoncz, QWidget* window);
+    TrayIcon(QAction* quitAction, QWidget* window);
 
-    QMenu* popmenuTrayIcon = nullptr;
-    QAction* pmPrzywroc = nullptr;
+    QMenu* trayMenu = nullptr;
+    QAction* restoreAction = nullptr;
 
 signals:
     void restoreRequested();

@@ -1,4 +1,4 @@
-#include "VellumarApplication.h"
+#include "app/VellumarApplication.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,8 +8,8 @@
 
 #include <exception>
 
-#include "AppIcons.h"
-#include "AppStyle.h"
+#include "gui/common/AppIcons.h"
+#include "gui/common/AppStyle.h"
 
 VellumarApplication::VellumarApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Vellumar"));

@@ -6,13 +6,13 @@
 #include <exception>
 #include <functional>
 
-#include "AppIcons.h"
-#include "Locations.h"
-#include "ProgramArguments.h"
-#include "Unit1.h"
-#include "VellumarApplication.h"
-#include "WholeFile.h"
-#include "WidgetPrompts.h"
+#include "app/MainWindow.h"
+#include "app/ProgramArguments.h"
+#include "app/VellumarApplication.h"
+#include "core/files/WholeFile.h"
+#include "core/remote/Locations.h"
+#include "gui/common/AppIcons.h"
+#include "gui/dialogs/WidgetPrompts.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     try {
         app.InstallTranslations();
         WidgetPrompts prompts;
-        TForm_1VLM form(prompts, commandLine.notebooks);
+        MainWindow form(prompts, commandLine.notebooks);
         prompts.setOwner(&form);
         if (form.TerminatedByGuard()) {
             return 0;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
             // program's icon (a scalable picture, drawn by a plug-in) waits for that too.
             new AfterFirstPaint(&form, 1000, [&form] {
                 AppIcons::UseProgramIcon();
-                form.TemplatesDialog();
+                form.templatesDialog();
             });
         }
         if (form.windowState() & Qt::WindowMinimized) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliArgs.h"
-#include "CliNotebook.h"
+#include "cli/CliArgs.h"
+#include "cli/CliNotebook.h"
 
 // The commands of vellumar-cli kept apart from main.cpp: moving records in and out of a password
 // keeper's files, one row's value, the help command and the commands that change a notebook. Each

@@ -1,11 +1,11 @@
 // vellumar-cli: the commands that change a notebook. Each reads the notebook, makes its change in memory
 // and writes the notebook once, atomically, in the form it was in and with its password.
-#include "CliCommands.h"
-#include "CliNotebook.h"
-#include "CliTree.h"
-#include "NotebookDocument.h"
-#include "RecordContent.h"
-#include "TemplateStore.h"
+#include "cli/CliCommands.h"
+#include "cli/CliNotebook.h"
+#include "cli/CliTree.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/RecordContent.h"
+#include "core/templates/TemplateStore.h"
 
 #include <QFile>
 #include <QFileInfo>

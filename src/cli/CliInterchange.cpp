@@ -1,13 +1,13 @@
 // vellumar-cli: import and export of a password keeper's files, one row's value, help and version.
-#include "CliCommands.h"
-#include "CliNotebook.h"
-#include "CliTree.h"
-#include "KeePassCsv.h"
-#include "NotebookDocument.h"
-#include "NotebookInterchange.h"
-#include "RecordContent.h"
-#include "TerminalText.h"
-#include "WholeFile.h"
+#include "cli/CliCommands.h"
+#include "cli/CliNotebook.h"
+#include "cli/CliTree.h"
+#include "cli/TerminalText.h"
+#include "core/files/WholeFile.h"
+#include "core/interchange/KeePassCsv.h"
+#include "core/interchange/NotebookInterchange.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/RecordContent.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "CliNotebook.h"
+#include "cli/CliNotebook.h"
 
 #include <QFileInfo>
 
@@ -10,9 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "NotebookDocument.h"
-#include "RemoteTransfer.h"
-#include "WholeFile.h"
+#include "core/files/WholeFile.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/remote/RemoteTransfer.h"
 
 namespace Cli {
 

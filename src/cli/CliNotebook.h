@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "CliArgs.h"
-#include "NotebookFormat.h"
+#include "cli/CliArgs.h"
+#include "core/format/NotebookFormat.h"
 
 class NotebookDocument;
 

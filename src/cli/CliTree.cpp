@@ -1,7 +1,7 @@
-#include "CliTree.h"
+#include "cli/CliTree.h"
 
-#include "NotebookDocument.h"
-#include "NotebookTreeModel.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookTreeModel.h"
 
 #include <algorithm>
 

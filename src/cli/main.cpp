@@ -1,16 +1,16 @@
 // vellumar-cli: the notebook from a terminal and from scripts. Data goes to standard output, messages in
 // Polish to standard error. Exit codes: 0 done, 1 not found, 2 usage, 3 wrong password or damaged file,
 // 4 input/output error.
-#include "CliArgs.h"
-#include "CliCommands.h"
-#include "CliNotebook.h"
-#include "CliTree.h"
-#include "NotebookDocument.h"
-#include "NotebookExport.h"
-#include "NotebookFormat.h"
-#include "RecordContent.h"
-#include "TerminalText.h"
-#include "WholeFile.h"
+#include "cli/CliArgs.h"
+#include "cli/CliCommands.h"
+#include "cli/CliNotebook.h"
+#include "cli/CliTree.h"
+#include "cli/TerminalText.h"
+#include "core/export/NotebookExport.h"
+#include "core/files/WholeFile.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/RecordContent.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "ScriptedPrompts.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,13 +17,13 @@ int main(int argc, char** argv) {
     prompts.answers.enqueue(args.value(1) == QLatin1StringView("yes") ? Prompts::Answer::Yes
                                                                       : Prompts::Answer::No);
     if (args.contains(QStringLiteral("guard-off"))) {
-        TForm_1VLM::CreationStepHook() = [](TForm_1VLM& form, int step) {
+        MainWindow::CreationStepHook() = [](MainWindow& form, int step) {
             if (step == 10) {
-                form.State().Options.BlokujKopieProgramu = false;
+                form.State().Options.blockSecondCopy = false;
             }
         };
     }
-    TForm_1VLM form(prompts);
+    MainWindow form(prompts);
     QTextStream out(stdout);
     out << "questions=" << prompts.questions.join(u'|') << '\n';
     out << "notices=" << prompts.notices.join(u'|') << '\n';

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTranslator>
 
-#include "AppIcons.h"
 #include "TestEnvironment.h"
-#include "VellumarApplication.h"
+#include "app/VellumarApplication.h"
+#include "gui/common/AppIcons.h"
 
 // Where the program finds Qt's Polish texts and its icon, built or installed.
 class TestAppResources : public QObject {

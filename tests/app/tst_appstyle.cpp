@@ -9,13 +9,13 @@
 
 #include <memory>
 
-#include "AppIcons.h"
-#include "AppStyle.h"
 #include "MainWindowParts.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
-#include "Unit1.h"
-#include "VellumarApplication.h"
+#include "app/MainWindow.h"
+#include "app/VellumarApplication.h"
+#include "gui/common/AppIcons.h"
+#include "gui/common/AppStyle.h"
 
 // The program's style: the first painted main window reads no picture through Qt's image plug-ins, and
 // every picture looks as the plain style draws it, at start-up and later.
@@ -86,12 +86,12 @@ void TestAppStyle::firstPaintedWindowLoadsNoImagePlugIn() {
         QVERIFY2(path.contains(QStringLiteral("libQt6Svg")), qPrintable(path));
     }
     ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
+    MainWindow form(prompts);
     QVERIFY(!painted(form).isNull());
     // The tool bar's pictures were drawn.
-    auto* nowy = qobject_cast<QToolButton*>(ToolBar1(form)->widgetForAction(action(form, "aNowy")));
+    auto* nowy = qobject_cast<QToolButton*>(commandBar(form)->widgetForAction(action(form, "newAction")));
     QVERIFY(nowy);
-    QVERIFY(!nowy->icon().pixmap(ToolBar1(form)->iconSize()).isNull());
+    QVERIFY(!nowy->icon().pixmap(commandBar(form)->iconSize()).isNull());
     QCOMPARE(imageLibrariesLoaded(), before);
 }
 
@@ -122,10 +122,10 @@ void TestAppStyle::standardPictureIsTheStylesOwn() {
 
 void TestAppStyle::commandIconsPaintAsThePlainStyles() {
     ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
+    MainWindow form(prompts);
     QVERIFY(!painted(form).isNull()); // the tool bar's icons are made and drawn
     const auto plain = plainStyle();
-    const int toolBarSize = ToolBar1(form)->iconSize().width();
+    const int toolBarSize = commandBar(form)->iconSize().width();
     QCOMPARE(toolBarSize, 16);
     QPixmapCache::clear(); // the plain style's pictures read by Qt's own reader
     int compared = 0;
@@ -146,10 +146,10 @@ void TestAppStyle::commandIconsPaintAsThePlainStyles() {
 
 void TestAppStyle::extensionArrowsShowWhenBarsAreTooNarrow() {
     ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
+    MainWindow form(prompts);
     QVERIFY(!painted(form).isNull());
     auto* menuArrow = form.menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
-    auto* barArrow = ToolBar1(form)->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    auto* barArrow = commandBar(form)->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
     QVERIFY(menuArrow && barArrow);
     QVERIFY(!menuArrow->isVisible());
     QVERIFY(!barArrow->isVisible());
@@ -178,7 +178,7 @@ void TestAppStyle::windowLooksAsWithThePlainStyle() {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
         QPixmapCache::clear();
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.resize(898, 600);
         withPlain = painted(form);
     }
@@ -187,7 +187,7 @@ void TestAppStyle::windowLooksAsWithThePlainStyle() {
     QCOMPARE(QApplication::style()->objectName(), QStringLiteral("fusion"));
     QPixmapCache::clear();
     ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
+    MainWindow form(prompts);
     form.resize(898, 600);
     const QImage withOurs = painted(form);
     QVERIFY(!withPlain.isNull());

@@ -1,7 +1,7 @@
 #include <QHash>
 #include <QTest>
 
-#include "CommandState.h"
+#include "core/commands/CommandState.h"
 
 Q_DECLARE_METATYPE(CommandInputs)
 
@@ -11,12 +11,10 @@ namespace {
 QString enabledOf(const CommandOutputs& o) {
     QStringList on;
     const std::pair<bool, const char*> all[] = {
-        {o.aZapisz, "Zapisz"},         {o.aNowyKatalog, "NowyKatalog"},
-        {o.aDodajWpis, "DodajWpis"},   {o.aUsun, "Usun"},
-        {o.aCofnij, "Cofnij"},         {o.aWytnij, "Wytnij"},
-        {o.aKopiuj, "Kopiuj"},         {o.aWklej, "Wklej"},
-        {o.aMinibox, "Minibox"},       {o.aSG1DodajWiersz, "SG1Dodaj"},
-        {o.aSG1UsunWiersz, "SG1Usun"}, {o.aSG1ZmienWiersz, "SG1Zmien"}};
+        {o.saveAction, "Zapisz"},     {o.newFolderAction, "NowyKatalog"}, {o.newRecordAction, "DodajWpis"},
+        {o.deleteAction, "Usun"},     {o.undoAction, "Cofnij"},           {o.cutAction, "Wytnij"},
+        {o.copyAction, "Kopiuj"},     {o.pasteAction, "Wklej"},           {o.miniboxAction, "Minibox"},
+        {o.addRowAction, "SG1Dodaj"}, {o.deleteRowAction, "SG1Usun"},     {o.renameRowAction, "SG1Zmien"}};
     for (const auto& [enabled, name] : all) {
         if (enabled) {
             on << QLatin1StringView(name);

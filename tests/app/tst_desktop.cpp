@@ -13,14 +13,14 @@
 #include "ModalDialogs.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
-#include "Unit1.h"
-#include "Unit_opcje.h"
+#include "app/MainWindow.h"
+#include "gui/dialogs/OptionsDialog.h"
 
 namespace {
 
 // Runs `act` on the options dialog once the window manager has taken it, then closes the dialog.
-void onManagedOptionsDialog(std::function<void(TForm_Opcje*)> act) {
-    onNextModal<TForm_Opcje>([act](TForm_Opcje* dialog) {
+void onManagedOptionsDialog(std::function<void(OptionsDialog*)> act) {
+    onNextModal<OptionsDialog>([act](OptionsDialog* dialog) {
         // Whatever happens here, the dialog ends: a failed check must not leave exec() waiting.
         const auto close = qScopeGuard([dialog] { dialog->reject(); });
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -47,20 +47,20 @@ private slots:
     // after the first showing.
     void optionsDialogShowsAtTheSamePlaceEachTime() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QList<QPoint> places;
         for (int i = 0; i < 3; ++i) {
-            onManagedOptionsDialog([&places](TForm_Opcje* d) { places << d->mapToGlobal(QPoint(0, 0)); });
-            action(form, "aOpcje")->trigger();
+            onManagedOptionsDialog([&places](OptionsDialog* d) { places << d->mapToGlobal(QPoint(0, 0)); });
+            action(form, "optionsAction")->trigger();
         }
         QCOMPARE(places.size(), 3); // each showing was managed in time
         QCOMPARE(places.at(1), places.at(0));
         QCOMPARE(places.at(2), places.at(0));
         // Its client area centred on the screen.
         const QRect screen = form.screen()->availableGeometry();
-        const QRect client(places.at(0), form.OptionsDialog()->size());
+        const QRect client(places.at(0), form.optionsDialog()->size());
         QVERIFY2((client.center() - screen.center()).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("%1,%2").arg(client.x()).arg(client.y())));
     }

@@ -29,16 +29,16 @@
 
 #include "LocalSockets.h"
 #include "MainWindowParts.h"
-#include "NotebookFiles.h"
-#include "NotebookSession.h"
 #include "ScriptedPrompts.h"
-#include "SettingsStore.h"
-#include "SingleCopyGuard.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "Unit1.h"
-#include "Unit_oprogramie.h"
 #include "UrlCatcher.h"
+#include "app/MainWindow.h"
+#include "app/SettingsStore.h"
+#include "app/SingleCopyGuard.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/dialogs/AboutWindow.h"
+#include "gui/files/NotebookFiles.h"
 
 namespace {
 
@@ -76,15 +76,15 @@ private slots:
     void initTestCase() { QVERIFY(m_files.isValid()); }
 
     void cleanup() {
-        TForm_1VLM::CreationStepHook() = nullptr;
-        TForm_1VLM::TrayAvailableCheck() = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+        MainWindow::CreationStepHook() = nullptr;
+        MainWindow::TrayAvailableCheck() = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     }
 
     void startsWithNewNotebookAndRunsCreationStepsInOrder() {
         QList<int> steps;
-        TForm_1VLM::CreationStepHook() = [&steps](TForm_1VLM&, int step) { steps << step; };
+        MainWindow::CreationStepHook() = [&steps](MainWindow&, int step) { steps << step; };
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QCOMPARE(steps, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
         QVERIFY(prompts.notices.isEmpty());
         QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
@@ -94,38 +94,38 @@ private slots:
         for (QLabel* panel : statusPanels(form)) {
             QCOMPARE(panel->text(), QString());
         }
-        QVERIFY(!action(form, "aZapisz")->isEnabled());
-        QVERIFY(action(form, "aNowyKatalog")->isEnabled());
-        QVERIFY(action(form, "aDodajWpis")->isEnabled());
-        QVERIFY(!action(form, "aUsun")->isEnabled());
-        QVERIFY(!action(form, "aSzukajWDol")->isEnabled());
-        QVERIFY(!action(form, "aSzukajWGore")->isEnabled());
+        QVERIFY(!action(form, "saveAction")->isEnabled());
+        QVERIFY(action(form, "newFolderAction")->isEnabled());
+        QVERIFY(action(form, "newRecordAction")->isEnabled());
+        QVERIFY(!action(form, "deleteAction")->isEnabled());
+        QVERIFY(!action(form, "findNextAction")->isEnabled());
+        QVERIFY(!action(form, "findPreviousAction")->isEnabled());
         QVERIFY(form.acceptDrops());
-        QVERIFY(!TrayIcon1(form)->isVisible());
-        QVERIFY(!ToolBar2(form)->isVisible());
+        QVERIFY(!trayIcon(form)->isVisible());
+        QVERIFY(!ftpBar(form)->isVisible());
         QVERIFY(QFileInfo(form.State().SettingsFolder).isDir());
         QVERIFY(form.State().SettingsFolder.endsWith(QStringLiteral("/Quorim/vlm/")));
     }
 
     void faultDuringCreationIsReportedAndWindowStillStarts() {
-        TForm_1VLM::CreationStepHook() = [](TForm_1VLM&, int step) {
+        MainWindow::CreationStepHook() = [](MainWindow&, int step) {
             if (step == 9) {
                 throw std::runtime_error("zły plik ustawień");
             }
         };
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QCOMPARE(prompts.notices, QStringList({QStringLiteral("Błąd FC:\nzły plik ustawień")}));
         // Steps after the fault were skipped, the closing steps 15 and 16 still ran.
         QVERIFY(form.State().KindNames.isEmpty());
         QVERIFY(!form.Session().Modified());
         QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
-        QVERIFY(!action(form, "aZapisz")->isEnabled());
+        QVERIFY(!action(form, "saveAction")->isEnabled());
     }
 
     void actionsMenusAndToolBar() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         const QMenuBar* bar = form.menuBar();
         QStringList titles;
         for (const QAction* a : bar->actions()) {
@@ -133,23 +133,25 @@ private slots:
         }
         QCOMPARE(titles, QStringList({"Plik", "Edycja", QStringLiteral("Narzędzia")}));
         QCOMPARE(menuEntries(bar->actions().at(0)->menu()),
-                 QStringList({"aNowy", "aOtworz", "aZapisz", "aZapiszJako", "aTylkoDoOdczytu", "-",
-                              "aPobierzPlikHttp", "aPobierzPlikFtp", "aWyslijPlikFtp", "-", "aDrukuj",
-                              "aDrukujWszystko", "aEksportujWszystko", "-", "aZakoncz"}));
+                 QStringList({"newAction", "openAction", "saveAction", "saveAsAction", "readOnlyAction", "-",
+                              "downloadHttpAction", "downloadFtpAction", "uploadFtpAction", "-",
+                              "printAction", "printAllAction", "exportAllAction", "-", "quitAction"}));
         QCOMPARE(menuEntries(bar->actions().at(1)->menu()),
-                 QStringList({"aNowyKatalog", "aDodajWpis", "aUsun", "aZmienNazwe", "-", "aCofnij", "aWytnij",
-                              "aKopiuj", "aWklej", "aZaznaczWszystko", "-", "aSG1DodajWiersz",
-                              "aSG1UsunWiersz", "aSG1ZmienWiersz"}));
+                 QStringList({"newFolderAction", "newRecordAction", "deleteAction", "renameAction", "-",
+                              "undoAction", "cutAction", "copyAction", "pasteAction", "selectAllAction", "-",
+                              "addRowAction", "deleteRowAction", "renameRowAction"}));
         QCOMPARE(menuEntries(bar->actions().at(2)->menu()),
-                 QStringList({"aMinibox", "aOpcje", "aSzablony", "-", "aOProgramie", "aQuorim"}));
-        QCOMPARE(menuEntries(popmenuDrzewko(form)),
-                 QStringList({"aNowyKatalog", "aDodajWpis", "aUsun", "aZmienNazwe"}));
-        QCOMPARE(menuEntries(popmenuMemo(form)), QStringList({"aCofnij", "-", "aWytnij", "aKopiuj", "aWklej",
-                                                              "-", "aZaznaczWszystko", "-", "aMinibox"}));
-        QCOMPARE(menuEntries(popmenuSG1(form)),
-                 QStringList({"aSG1DodajWiersz", "aSG1UsunWiersz", "aSG1ZmienWiersz", "-", "aMinibox"}));
-        QCOMPARE(menuEntries(popmenuTrayIcon(form)), QStringList({"pmPrzywroc", "aZakoncz"}));
-        QCOMPARE(action(form, "pmPrzywroc")->text(), QStringLiteral("Przywróć"));
+                 QStringList({"miniboxAction", "optionsAction", "keyTemplatesAction", "-", "aboutAction",
+                              "quorimAction"}));
+        QCOMPARE(menuEntries(treeMenu(form)),
+                 QStringList({"newFolderAction", "newRecordAction", "deleteAction", "renameAction"}));
+        QCOMPARE(menuEntries(textEditMenu(form)),
+                 QStringList({"undoAction", "-", "cutAction", "copyAction", "pasteAction", "-",
+                              "selectAllAction", "-", "miniboxAction"}));
+        QCOMPARE(menuEntries(recordGridMenu(form)),
+                 QStringList({"addRowAction", "deleteRowAction", "renameRowAction", "-", "miniboxAction"}));
+        QCOMPARE(menuEntries(trayMenu(form)), QStringList({"restoreAction", "quitAction"}));
+        QCOMPARE(action(form, "restoreAction")->text(), QStringLiteral("Przywróć"));
 
         // Captions, categories, shortcuts and hints of a sample of the action table.
         struct Row {
@@ -160,19 +162,20 @@ private slots:
             QString hint;
         };
         const Row rows[] = {
-            {action(form, "aZapiszJako"), "Zapisz jako...", "Plik", "Ctrl+Shift+S",
+            {action(form, "saveAsAction"), "Zapisz jako...", "Plik", "Ctrl+Shift+S",
              QStringLiteral("Zapisz jako...")},
-            {action(form, "aNowyKatalog"), "Nowy katalog", "Edycja", "Ctrl+Ins",
+            {action(form, "newFolderAction"), "Nowy katalog", "Edycja", "Ctrl+Ins",
              QStringLiteral("Nowy katalog")},
-            {action(form, "aDodajWpis"), "Dodaj wpis 'Standard'", "Edycja", "Ins",
+            {action(form, "newRecordAction"), "Dodaj wpis 'Standard'", "Edycja", "Ins",
              QStringLiteral("Dodaj wpis")},
-            {action(form, "aUsun"), "Usuń", "Edycja", "Ctrl+Del", QStringLiteral("Usuń")},
-            {action(form, "aSG1UsunWiersz"), "Usuń wiersz", "Edycja", "", QString()},
-            {action(form, "aSzablony"), "Szablony kluczy", "Narzedzia", "", QString()},
-            {action(form, "aQuorim"), "Quorim :: Oprogramowanie na zamówienie", "Narzedzia", "",
-             TForm_OProgramie::WebAddress()},
-            {action(form, "aSzukaj"), "aSzukaj", "", "Ctrl+F", QString()},
-            {action(form, "aSzukajWGore"), "Szukaj w górę", "", "Shift+F3", QStringLiteral("Szukaj w górę")},
+            {action(form, "deleteAction"), "Usuń", "Edycja", "Ctrl+Del", QStringLiteral("Usuń")},
+            {action(form, "deleteRowAction"), "Usuń wiersz", "Edycja", "", QString()},
+            {action(form, "keyTemplatesAction"), "Szablony kluczy", "Narzedzia", "", QString()},
+            {action(form, "quorimAction"), "Quorim :: Oprogramowanie na zamówienie", "Narzedzia", "",
+             AboutWindow::WebAddress()},
+            {action(form, "searchAction"), "aSzukaj", "", "Ctrl+F", QString()},
+            {action(form, "findPreviousAction"), "Szukaj w górę", "", "Shift+F3",
+             QStringLiteral("Szukaj w górę")},
         };
         for (const Row& row : rows) {
             QCOMPARE(row.action->text(), QString::fromUtf8(row.caption));
@@ -182,59 +185,59 @@ private slots:
             QCOMPARE(row.action->statusTip(), row.hint);
         }
         QCOMPARE(form.actions().size(), 33);
-        QVERIFY(action(form, "aTylkoDoOdczytu")->isCheckable());
+        QVERIFY(action(form, "readOnlyAction")->isCheckable());
 
         QStringList toolBar;
-        for (QAction* a : ToolBar1(form)->actions()) {
+        for (QAction* a : commandBar(form)->actions()) {
             if (a->isSeparator()) {
                 toolBar << QStringLiteral("-");
-            } else if (QWidget* w = ToolBar1(form)->widgetForAction(a);
-                       w && w->objectName().startsWith(u'A')) {
+            } else if (QWidget* w = commandBar(form)->widgetForAction(a);
+                       w && w->objectName() == u"searchBox") {
                 toolBar << w->objectName();
-            } else if (auto* button = qobject_cast<QToolButton*>(ToolBar1(form)->widgetForAction(a));
+            } else if (auto* button = qobject_cast<QToolButton*>(commandBar(form)->widgetForAction(a));
                        button && button->defaultAction()) {
                 toolBar << button->defaultAction()->objectName();
             } else {
                 toolBar << a->objectName();
             }
         }
-        QCOMPARE(toolBar, QStringList({"aNowy",
-                                       "aOtworz",
-                                       "aZapisz",
-                                       "aTylkoDoOdczytu",
+        QCOMPARE(toolBar, QStringList({"newAction",
+                                       "openAction",
+                                       "saveAction",
+                                       "readOnlyAction",
                                        "-",
-                                       "aNowyKatalog",
-                                       "aDodajWpis",
-                                       "aUsun",
+                                       "newFolderAction",
+                                       "newRecordAction",
+                                       "deleteAction",
                                        "-",
-                                       "aCofnij",
-                                       "aWytnij",
-                                       "aKopiuj",
-                                       "aWklej",
+                                       "undoAction",
+                                       "cutAction",
+                                       "copyAction",
+                                       "pasteAction",
                                        "-",
-                                       "aMinibox",
+                                       "miniboxAction",
                                        "-",
-                                       "AdvEdit1",
-                                       "aSzukajWDol",
-                                       "aSzukajWGore",
+                                       "searchBox",
+                                       "findNextAction",
+                                       "findPreviousAction",
                                        "-",
-                                       "aOProgramie",
-                                       "aQuorim"}));
-        QCOMPARE(AdvEdit1(form)->placeholderText(), QStringLiteral("Szukaj..."));
-        QCOMPARE(AdvEdit1(form)->focusPolicy(), Qt::ClickFocus);
-        QCOMPARE(OtworzButton(form)->menu(), popmenuOtworz(form));
-        QCOMPARE(DodajWpisButton(form)->menu(), popmenuDodajWpis(form));
+                                       "aboutAction",
+                                       "quorimAction"}));
+        QCOMPARE(searchBox(form)->placeholderText(), QStringLiteral("Szukaj..."));
+        QCOMPARE(searchBox(form)->focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(openButton(form)->menu(), recentFilesMenu(form));
+        QCOMPARE(newRecordButton(form)->menu(), newRecordMenu(form));
 
-        AdvEdit1(form)->setText(QStringLiteral("bank"));
-        QVERIFY(action(form, "aSzukajWDol")->isEnabled());
-        QVERIFY(action(form, "aSzukajWGore")->isEnabled());
+        searchBox(form)->setText(QStringLiteral("bank"));
+        QVERIFY(action(form, "findNextAction")->isEnabled());
+        QVERIFY(action(form, "findPreviousAction")->isEnabled());
     }
 
     void commandLineFilesOpenInTurn() {
         const QString a = writeNotebook(m_files.path(), QStringLiteral("a.vlm"), QStringLiteral("A"));
         const QString b = writeNotebook(m_files.path(), QStringLiteral("b.vlm"), QStringLiteral("B"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts, {a, m_files.path() + QStringLiteral("/brak.vlm"), b});
+        MainWindow form(prompts, {a, m_files.path() + QStringLiteral("/brak.vlm"), b});
         form.show();
         QTRY_COMPARE(form.Session().Location(), b);
         QCOMPARE(NotebookDocument::AttributeText(form.Session().RootNode, "Name"), QStringLiteral("B"));
@@ -268,17 +271,17 @@ private slots:
                            : m_files.path() + QStringLiteral("/nie-ma.vlm");
         const QString recent =
             writeNotebook(m_files.path(), QStringLiteral("recent.vlm"), QStringLiteral("R"));
-        TForm_1VLM::CreationStepHook() = [loadLast](TForm_1VLM& form, int step) {
+        MainWindow::CreationStepHook() = [loadLast](MainWindow& form, int step) {
             if (step == 10) {
-                form.State().Options.WczytajOstatniPlik = loadLast;
+                form.State().Options.loadLastFileOnStart = loadLast;
             }
         };
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts, {param});
+        MainWindow form(prompts, {param});
         if (!recentEmpty) {
             form.Files().SetRecentFileCaption(0, recent);
         }
-        form.Timer1Timer();
+        form.onStartupTimeout();
         const QString want = expected == QLatin1StringView("param")    ? param
                              : expected == QLatin1StringView("recent") ? recent
                                                                        : QString();
@@ -295,7 +298,7 @@ private slots:
         const QString two = writeNotebook(m_files.path(), QStringLiteral("d2.vlm"), QStringLiteral("2"));
         const QString three = writeNotebook(m_files.path(), QStringLiteral("d3.vlm"), QStringLiteral("3"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.Session().SetModified(true);
         // Cancel skips the first file; No opens the second, after which nothing is modified any more.
         prompts.answers << Prompts::Answer::Cancel << Prompts::Answer::No;
@@ -319,10 +322,10 @@ private slots:
         QTest::addColumn<bool>("alsoText"); // file managers often give the address as plain text too
         for (const bool alsoText : {false, true}) {
             const char* with = alsoText ? ", address also as text" : "";
-            QTest::addRow("notes editor%s", with) << "AdvMemo1" << alsoText;
-            QTest::addRow("tree%s", with) << "TreeView1" << alsoText;
-            QTest::addRow("search box%s", with) << "AdvEdit1" << alsoText;
-            QTest::addRow("tool bar%s", with) << "ToolBar1" << alsoText;
+            QTest::addRow("notes editor%s", with) << "notesEditor" << alsoText;
+            QTest::addRow("tree%s", with) << "notebookTree" << alsoText;
+            QTest::addRow("search box%s", with) << "searchBox" << alsoText;
+            QTest::addRow("tool bar%s", with) << "commandBar" << alsoText;
         }
     }
     void droppedFilesOpenWhereverTheyFall() {
@@ -331,10 +334,10 @@ private slots:
         const QString file =
             writeNotebook(m_files.path(), QStringLiteral("upuszczony.vlm"), QStringLiteral("U"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_VERIFY(AdvMemo1(form)->isVisible()); // the root folder's notes
+        QTRY_VERIFY(notesEditor(form)->isVisible()); // the root folder's notes
         form.Session().SetModified(true);
         prompts.answers << Prompts::Answer::No;
 
@@ -362,17 +365,17 @@ private slots:
         QTRY_COMPARE(form.Session().Location(), file);
         QCOMPARE(prompts.questions, QStringList({QStringLiteral("Czy zapisać zmiany?")}));
         QVERIFY(!form.Session().Modified());
-        QVERIFY(AdvEdit1(form)->text().isEmpty());
-        QVERIFY(!AdvMemo1(form)->toPlainText().contains(QStringLiteral("file:")));
+        QVERIFY(searchBox(form)->text().isEmpty());
+        QVERIFY(!notesEditor(form)->toPlainText().contains(QStringLiteral("file:")));
     }
 
     void droppedTextGoesIntoTheNotes() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_VERIFY(AdvMemo1(form)->isVisible());
-        QWidget* viewport = AdvMemo1(form)->viewport();
+        QTRY_VERIFY(notesEditor(form)->isVisible());
+        QWidget* viewport = notesEditor(form)->viewport();
         const QPoint at(5, 5);
         QMimeData mime;
         mime.setText(QStringLiteral("upuszczony tekst"));
@@ -381,7 +384,7 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
-        QTRY_COMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("upuszczony tekst"));
+        QTRY_COMPARE(notesEditor(form)->toPlainText(), QStringLiteral("upuszczony tekst"));
         QTest::qWait(20);
         QCOMPARE(form.Session().Location(), QString());
     }
@@ -390,10 +393,10 @@ private slots:
     // follow the editor that had the focus, as they do for a menu opened with the mouse.
     void keyboardOpenedMenuFollowsTheEditor() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        auto* edycja = form.findChild<QMenu*>(QStringLiteral("menuEdycja"));
+        auto* edycja = form.findChild<QMenu*>(QStringLiteral("editMenu"));
         QVERIFY(edycja);
         const auto enabled = [&form](std::initializer_list<const char*> names) {
             QStringList states;
@@ -418,29 +421,29 @@ private slots:
         };
 
         // The notes of the root folder with a selection.
-        QPlainTextEdit* memo = AdvMemo1(form);
+        QPlainTextEdit* memo = notesEditor(form);
         QTRY_VERIFY(memo->isVisible());
         memo->setFocus();
         QTRY_VERIFY(memo->hasFocus());
         QTest::keyClicks(memo, QStringLiteral("notatka"));
         memo->selectAll();
-        QVERIFY(action(form, "aWytnij")->isEnabled());
-        QVERIFY(action(form, "aKopiuj")->isEnabled());
-        throughKeyboardMenu(memo, {"aWytnij", "aKopiuj"});
+        QVERIFY(action(form, "cutAction")->isEnabled());
+        QVERIFY(action(form, "copyAction")->isEnabled());
+        throughKeyboardMenu(memo, {"cutAction", "copyAction"});
 
         // The grid of a new record.
-        action(form, "aDodajWpis")->trigger();
-        QTRY_VERIFY(SG1(form)->isVisible());
-        SG1(form)->setFocus();
-        QTRY_VERIFY(SG1(form)->hasFocus());
-        QVERIFY(action(form, "aSG1DodajWiersz")->isEnabled());
-        QVERIFY(action(form, "aSG1ZmienWiersz")->isEnabled());
-        throughKeyboardMenu(SG1(form), {"aSG1DodajWiersz", "aSG1ZmienWiersz", "aSG1UsunWiersz"});
+        action(form, "newRecordAction")->trigger();
+        QTRY_VERIFY(recordGrid(form)->isVisible());
+        recordGrid(form)->setFocus();
+        QTRY_VERIFY(recordGrid(form)->hasFocus());
+        QVERIFY(action(form, "addRowAction")->isEnabled());
+        QVERIFY(action(form, "renameRowAction")->isEnabled());
+        throughKeyboardMenu(recordGrid(form), {"addRowAction", "renameRowAction", "deleteRowAction"});
     }
 
     void droppedFolderAndLongNames() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.DropFiles({m_files.path()});
         QCOMPARE(form.Session().Location(), QString());
         QVERIFY(prompts.notices.isEmpty());
@@ -469,59 +472,59 @@ private slots:
         QFETCH(bool, trayAvailable);
         QFETCH(bool, option);
         QFETCH(bool, toTray);
-        TForm_1VLM::TrayAvailableCheck() = [trayAvailable] { return trayAvailable; };
+        MainWindow::TrayAvailableCheck() = [trayAvailable] { return trayAvailable; };
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        form.State().Options.MinimalizujDoTraya = option;
+        MainWindow form(prompts);
+        form.State().Options.minimizeToTray = option;
         QVERIFY(showThenMinimise(form));
-        QCOMPARE(TrayIcon1(form)->isVisible(), toTray);
+        QCOMPARE(trayIcon(form)->isVisible(), toTray);
         if (toTray) {
             QTRY_VERIFY(!form.isVisible());
             // "Przywróć" from the icon's menu brings the window back and hides the icon.
-            action(form, "pmPrzywroc")->trigger();
+            action(form, "restoreAction")->trigger();
             QVERIFY(form.isVisible());
             QVERIFY(!form.isMinimized());
-            QVERIFY(!TrayIcon1(form)->isVisible());
+            QVERIFY(!trayIcon(form)->isVisible());
         } else {
             QTest::qWait(20);
             QVERIFY(form.isVisible());
             QVERIFY(form.isMinimized());
             form.setWindowState(Qt::WindowNoState);
-            QVERIFY(!TrayIcon1(form)->isVisible());
+            QVERIFY(!trayIcon(form)->isVisible());
         }
     }
 
     void closingFromTheTrayMenuAsksWithoutRestoring() {
-        TForm_1VLM::TrayAvailableCheck() = [] { return true; };
+        MainWindow::TrayAvailableCheck() = [] { return true; };
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QVERIFY(showThenMinimise(form));
         QTRY_VERIFY(!form.isVisible());
         form.Session().SetModified(true);
         prompts.answers << Prompts::Answer::Cancel << Prompts::Answer::No;
-        action(form, "aZakoncz")->trigger();
+        action(form, "quitAction")->trigger();
         QCOMPARE(prompts.questions.size(), 1);
         QVERIFY(!form.isVisible());
         QVERIFY(form.isMinimized());
-        QVERIFY(TrayIcon1(form)->isVisible());
-        action(form, "aZakoncz")->trigger();
+        QVERIFY(trayIcon(form)->isVisible());
+        action(form, "quitAction")->trigger();
         QCOMPARE(prompts.questions.size(), 2);
-        QVERIFY(!TrayIcon1(form)->isVisible());
+        QVERIFY(!trayIcon(form)->isVisible());
     }
 
     void startingMinimisedStaysOnTheTaskBar() {
-        TForm_1VLM::TrayAvailableCheck() = [] { return true; };
+        MainWindow::TrayAvailableCheck() = [] { return true; };
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.showMinimized();
         QTest::qWait(50);
         QVERIFY(form.isVisible());
-        QVERIFY(!TrayIcon1(form)->isVisible());
+        QVERIFY(!trayIcon(form)->isVisible());
     }
 
     void closingAsksAndCancelKeepsTheWindow() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.show();
         form.Session().SetModified(true);
         prompts.answers << Prompts::Answer::Cancel;
@@ -539,7 +542,7 @@ private slots:
         QFile::remove(stale);
         QVERIFY(makeStaleSocket(stale));
         ScriptedPrompts prompts; // any question would throw and show up as a creation fault
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QVERIFY(prompts.questions.isEmpty());
         QVERIFY(prompts.notices.isEmpty());
         // The crashed copy's socket went; the new copy's own answers.
@@ -572,7 +575,7 @@ private slots:
         QCOMPARE(sockets(), left);
 
         ScriptedPrompts prompts; // any question would throw and show up as a creation fault
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QVERIFY(prompts.questions.isEmpty());
         QVERIFY(prompts.notices.isEmpty());
         const QStringList now = sockets();
@@ -596,7 +599,7 @@ private slots:
         const auto restore = qScopeGuard([&folder] { QFile::remove(folder); });
         QCOMPARE(SingleCopyGuard::DefaultFolder(), QString());
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts); // starts all the same, without a guard
+        MainWindow form(prompts); // starts all the same, without a guard
         QVERIFY(prompts.notices.isEmpty());
         QVERIFY(QDir(elsewhere.path()).isEmpty());
     }
@@ -615,9 +618,9 @@ private slots:
         QFETCH(bool, guardOff);
         QFETCH(bool, asked);
         QFETCH(bool, terminated);
-        TForm_1VLM::TrayAvailableCheck() = [] { return true; };
+        MainWindow::TrayAvailableCheck() = [] { return true; };
         ScriptedPrompts prompts;
-        TForm_1VLM first(prompts);
+        MainWindow first(prompts);
         QVERIFY(showThenMinimise(first));
         QTRY_VERIFY(!first.isVisible()); // in the notification area
 
@@ -649,7 +652,7 @@ private slots:
             QCOMPARE(readFile(settings), stored);
             QTRY_VERIFY(first.isVisible());
             QVERIFY(!first.isMinimized());
-            QVERIFY(!TrayIcon1(first)->isVisible());
+            QVERIFY(!trayIcon(first)->isVisible());
         } else {
             QTest::qWait(100);
             QVERIFY(!first.isVisible());
@@ -679,7 +682,7 @@ private slots:
         QByteArray secondOut;
         {
             ScriptedPrompts prompts;
-            TForm_1VLM first(prompts);
+            MainWindow first(prompts);
             second.start(peerProgram, secondArgs);
             QVERIFY(second.waitForStarted());
             // The second copy blocks on our socket while we keep serving events.
@@ -705,10 +708,10 @@ private slots:
     // command bar with its search box or show the empty FTP bar.
     void barsOfferNoMenuOfBars() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        ToolBar2(form)->show(); // as while an FTP location is in use
+        ftpBar(form)->show(); // as while an FTP location is in use
         QStringList offered;
         QTimer closer;
         closer.setInterval(5);
@@ -721,8 +724,8 @@ private slots:
             }
         });
         closer.start();
-        for (QWidget* bar : {static_cast<QWidget*>(form.menuBar()), static_cast<QWidget*>(ToolBar1(form)),
-                             static_cast<QWidget*>(ToolBar2(form))}) {
+        for (QWidget* bar : {static_cast<QWidget*>(form.menuBar()), static_cast<QWidget*>(commandBar(form)),
+                             static_cast<QWidget*>(ftpBar(form))}) {
             // An empty spot at the bar's right end, where no button or field takes the click.
             const QPoint at(bar->width() - 3, bar->height() / 2);
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
@@ -730,61 +733,60 @@ private slots:
             QTest::qWait(30);
         }
         QCOMPARE(offered, QStringList());
-        QVERIFY(ToolBar1(form)->isVisible());
+        QVERIFY(commandBar(form)->isVisible());
     }
 
     void aboutWindow() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        action(form, "aOProgramie")->trigger();
-        TForm_OProgramie* about = TForm_OProgramie::Instance();
+        action(form, "aboutAction")->trigger();
+        AboutWindow* about = AboutWindow::Instance();
         QVERIFY(about->isVisible());
         QCOMPARE(about->size(), QSize(640, 490));
-        QCOMPARE(about->Label3->text(), QStringLiteral("v. 1.0.0.06"));
+        QCOMPARE(about->versionLabel->text(), QStringLiteral("v. 1.0.0.06"));
         QVERIFY(about->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(about->Label2->toolTip(), QStringLiteral("mailto:") + TForm_OProgramie::EmailAddress());
+        QCOMPARE(about->emailLink->toolTip(), QStringLiteral("mailto:") + AboutWindow::EmailAddress());
 
         // Links: blue under the mouse, navy otherwise; a click opens the target with the desktop's handler.
         const auto linkColour = [](QWidget* link) { return link->palette().color(QPalette::WindowText); };
-        QCOMPARE(linkColour(about->Label1), QColor(0, 0, 128));
+        QCOMPARE(linkColour(about->webLink), QColor(0, 0, 128));
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-        QApplication::sendEvent(about->Label1, &enter);
-        QCOMPARE(linkColour(about->Label1), QColor(0, 0, 255));
+        QApplication::sendEvent(about->webLink, &enter);
+        QCOMPARE(linkColour(about->webLink), QColor(0, 0, 255));
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(about->Label1, &leave);
-        QCOMPARE(linkColour(about->Label1), QColor(0, 0, 128));
-        QCOMPARE(about->Image2->ImageIndex(), 1);
-        QApplication::sendEvent(about->Image2, &enter);
-        QCOMPARE(about->Image2->ImageIndex(), 0);
-        QApplication::sendEvent(about->Image2, &leave);
-        QCOMPARE(about->Image2->ImageIndex(), 1);
+        QApplication::sendEvent(about->webLink, &leave);
+        QCOMPARE(linkColour(about->webLink), QColor(0, 0, 128));
+        QCOMPARE(about->closeImage->ImageIndex(), 1);
+        QApplication::sendEvent(about->closeImage, &enter);
+        QCOMPARE(about->closeImage->ImageIndex(), 0);
+        QApplication::sendEvent(about->closeImage, &leave);
+        QCOMPARE(about->closeImage->ImageIndex(), 1);
 
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
-        QTest::mouseClick(about->Label1, Qt::LeftButton);
-        QTest::mouseClick(about->Label2, Qt::LeftButton);
-        action(form, "aQuorim")->trigger();
+        QTest::mouseClick(about->webLink, Qt::LeftButton);
+        QTest::mouseClick(about->emailLink, Qt::LeftButton);
+        action(form, "quorimAction")->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-        QCOMPARE(catcher.urls,
-                 QList<QUrl>({QUrl(TForm_OProgramie::WebAddress()),
-                              QUrl(QStringLiteral("mailto:") + TForm_OProgramie::EmailAddress()),
-                              QUrl(TForm_OProgramie::WebAddress())}));
+        QCOMPARE(catcher.urls, QList<QUrl>({QUrl(AboutWindow::WebAddress()),
+                                            QUrl(QStringLiteral("mailto:") + AboutWindow::EmailAddress()),
+                                            QUrl(AboutWindow::WebAddress())}));
 
         // A right-click on the e-mail link remembers it; "Kopiuj link" copies the bare address.
-        QTest::mousePress(about->Label2, Qt::RightButton);
-        QTest::mouseRelease(about->Label2, Qt::RightButton);
-        about->pmKopiujLink->trigger();
-        QCOMPARE(QApplication::clipboard()->text(), TForm_OProgramie::EmailAddress());
+        QTest::mousePress(about->emailLink, Qt::RightButton);
+        QTest::mouseRelease(about->emailLink, Qt::RightButton);
+        about->copyLinkAction->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), AboutWindow::EmailAddress());
 
         // The window's shape holds the whole close picture, so all of it shows and takes clicks; the
         // see-through corner of the picture stays outside.
         const QRegion shape = about->mask();
-        const QRect picture = about->Image2->geometry();
+        const QRect picture = about->closeImage->geometry();
         const QPointF centre = QRectF(picture).center();
         for (int y = picture.top(); y <= picture.bottom(); ++y) {
             for (int x = picture.left(); x <= picture.right(); ++x) {
@@ -797,12 +799,12 @@ private slots:
         QVERIFY(!shape.contains(QPoint(about->width() - 1, about->height() - 1)));
 
         // The close picture closes the window; showing it again sets the version text again.
-        QTest::mouseClick(about->Image2, Qt::LeftButton);
+        QTest::mouseClick(about->closeImage, Qt::LeftButton);
         QVERIFY(!about->isVisible());
-        about->Label3->clear();
-        action(form, "aOProgramie")->trigger();
+        about->versionLabel->clear();
+        action(form, "aboutAction")->trigger();
         QVERIFY(about->isVisible());
-        QCOMPARE(about->Label3->text(), QStringLiteral("v. 1.0.0.06"));
+        QCOMPARE(about->versionLabel->text(), QStringLiteral("v. 1.0.0.06"));
         // Activating another window closes it.
         QTRY_VERIFY(about->isActiveWindow());
         form.activateWindow();

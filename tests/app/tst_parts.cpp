@@ -25,31 +25,31 @@
 
 #include <cstring>
 
-#include "IniFile.h"
-#include "KeyTemplates.h"
-#include "MainState.h"
-#include "NotebookDocument.h"
-#include "NotebookFiles.h"
-#include "NotebookSession.h"
-#include "NotebookTree.h"
-#include "NotebookTreeModel.h"
-#include "NotebookTreeView.h"
-#include "NotesEditor.h"
-#include "RecordContent.h"
-#include "RecordEditor.h"
-#include "RecordGrid.h"
-#include "RecordGridDelegate.h"
 #include "ScriptedPrompts.h"
-#include "SettingsStore.h"
-#include "SingleCopyGuard.h"
-#include "TemplateStore.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "TrayIcon.h"
-#include "Unit_opcje.h"
-#include "Unit_oprogramie.h"
-#include "Unit_szablonykluczy.h"
 #include "UrlCatcher.h"
+#include "app/MainState.h"
+#include "app/SettingsStore.h"
+#include "app/SingleCopyGuard.h"
+#include "app/TrayIcon.h"
+#include "core/ini/IniFile.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookSession.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "core/notebook/RecordContent.h"
+#include "core/templates/TemplateStore.h"
+#include "gui/dialogs/AboutWindow.h"
+#include "gui/dialogs/OptionsDialog.h"
+#include "gui/editor/NotesEditor.h"
+#include "gui/editor/RecordEditor.h"
+#include "gui/editor/RecordGrid.h"
+#include "gui/editor/RecordGridDelegate.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/templates/KeyTemplates.h"
+#include "gui/templates/KeyTemplatesDialog.h"
+#include "gui/tree/NotebookTree.h"
+#include "gui/tree/NotebookTreeView.h"
 
 using namespace Qt::StringLiterals;
 
@@ -200,7 +200,7 @@ private slots:
             file.write(kNotebook);
         }
         Workbench bench(dir.path() + u'/');
-        bench.options.SzyfrowaniePlikow = false; // saved as plain XML, without the password question
+        bench.options.offerEncryption = false; // saved as plain XML, without the password question
         bench.host.show();
         QSignalSpy replaced(bench.files.get(), &NotebookFiles::notebookReplaced);
         QSignalSpy refresh(bench.files.get(), &NotebookFiles::refreshNeeded);
@@ -230,14 +230,14 @@ private slots:
         QSignalSpy editorCommands(bench.editor.get(), &RecordEditor::commandStateChanged);
         bench.grid->setCurrentCell(1, 1);
         bench.prompts.texts << u"Uwagi"_s;
-        bench.editor->aSG1ZmienWierszExecute();
+        bench.editor->onRenameRowTriggered();
         QCOMPARE(modified.size(), 1);
         QCOMPARE(modified.at(0).at(0).toBool(), true);
         QVERIFY(editorCommands.size() >= 1);
 
         // Saving asks for pending edits first and writes them.
         QSignalSpy aboutToSave(bench.files.get(), &NotebookFiles::aboutToSave);
-        QVERIFY(bench.files->aZapiszExecute());
+        QVERIFY(bench.files->onSaveTriggered());
         QCOMPARE(aboutToSave.size(), 1);
         QVERIFY(!bench.session.Modified());
         QCOMPARE(modified.size(), 2);
@@ -331,11 +331,11 @@ private slots:
     void newRecordTakesTheRowsOfItsTemplate() {
         QTemporaryDir dir;
         Workbench bench(dir.path() + u'/');
-        bench.files->aNowyExecute();
+        bench.files->onNewTriggered();
         QVERIFY(bench.tree->Model()->RootIndex().isValid());
         QSignalSpy modified(&bench.session, &NotebookSession::modifiedChanged);
 
-        bench.tree->pmDodajWpisWgSzablonuClick(u"Standard"_s);
+        bench.tree->onNewRecordFromTemplate(u"Standard"_s);
         bench.tree->FinishTreeEdit();
         QCOMPARE(modified.size(), 1);
         QCOMPARE(std::strcmp(bench.session.CurrentNode.name(), "Key"), 0);
@@ -352,33 +352,33 @@ private slots:
 
     void optionsDialogEditsTheFlagsItIsGiven() {
         OptionFlags flags;
-        flags.SzyfrowaniePlikow = false;
-        TForm_Opcje dialog(nullptr, flags);
+        flags.offerEncryption = false;
+        OptionsDialog dialog(nullptr, flags);
         dialog.show();
-        QVERIFY(!dialog.CheckBox6->isChecked());
-        QVERIFY(dialog.CheckBox3->isChecked());
-        dialog.CheckBox3->setChecked(false);
+        QVERIFY(!dialog.offerEncryptionBox->isChecked());
+        QVERIFY(dialog.minimizeToTrayBox->isChecked());
+        dialog.minimizeToTrayBox->setChecked(false);
         dialog.reject();
-        QVERIFY(flags.MinimalizujDoTraya); // nothing changes without "OK"
+        QVERIFY(flags.minimizeToTray); // nothing changes without "OK"
 
         dialog.show();
-        dialog.CheckBox3->setChecked(false);
-        dialog.CheckBox6->setChecked(true);
-        dialog.btnOKClick();
-        QVERIFY(!flags.MinimalizujDoTraya);
-        QVERIFY(flags.SzyfrowaniePlikow);
+        dialog.minimizeToTrayBox->setChecked(false);
+        dialog.offerEncryptionBox->setChecked(true);
+        dialog.onOkClicked();
+        QVERIFY(!flags.minimizeToTray);
+        QVERIFY(flags.offerEncryption);
     }
 
     void templatesDialogWorksOnTheStoreItIsGiven() {
         TemplatesOnTheirOwn own;
         own.recordGrid.setColumnWidth(0, 123);
-        TForm_SzablonyKluczy dialog(nullptr, own.templates, own.prompts, &own.recordGrid);
+        KeyTemplatesDialog dialog(nullptr, own.templates, own.prompts, &own.recordGrid);
         // Made, it has put the built-in template into the store.
         QCOMPARE(own.store.TemplateNames(), QStringList({u"Standard"_s}));
         QCOMPARE(&dialog.Store(), &own.store);
         int headerWidth = -1;
         QTimer::singleShot(0, &dialog, [&] {
-            headerWidth = dialog.SG2->verticalHeader()->width();
+            headerWidth = dialog.rowList->verticalHeader()->width();
             dialog.reject();
         });
         dialog.exec();
@@ -399,8 +399,8 @@ private slots:
             }
             return rows;
         };
-        const auto runDialog = [&](const std::function<void(TForm_SzablonyKluczy&)>& act) {
-            TForm_SzablonyKluczy dialog(nullptr, templates, prompts, &own.recordGrid);
+        const auto runDialog = [&](const std::function<void(KeyTemplatesDialog&)>& act) {
+            KeyTemplatesDialog dialog(nullptr, templates, prompts, &own.recordGrid);
             QTimer::singleShot(0, &dialog, [&dialog, &act] {
                 act(dialog);
                 if (dialog.isVisible()) {
@@ -411,11 +411,11 @@ private slots:
         };
 
         prompts.texts << u"Bank"_s << u"PIN"_s;
-        QCOMPARE(runDialog([](TForm_SzablonyKluczy& d) {
-                     d.aSzablonDodajExecute();
+        QCOMPARE(runDialog([](KeyTemplatesDialog& d) {
+                     d.onAddTemplateTriggered();
                      QCOMPARE(d.SelectedTemplate(), u"Bank"_s);
-                     d.aWierszDodajExecute();
-                     d.btnOKClick();
+                     d.onAddTemplateRowTriggered();
+                     d.onOkClicked();
                  }),
                  int(QDialog::Accepted));
         QCOMPARE(prompts.textPrompts, QStringList({u"Nowy szablon|Nazwa:"_s, u"Nowy wiersz|Nazwa:"_s}));
@@ -432,7 +432,7 @@ private slots:
         const QByteArray before = readFile(own.store.fileName());
         QVERIFY(!before.isEmpty());
         prompts.texts << u"Tymczasowy"_s;
-        QCOMPARE(runDialog([](TForm_SzablonyKluczy& d) { d.aSzablonDodajExecute(); }),
+        QCOMPARE(runDialog([](KeyTemplatesDialog& d) { d.onAddTemplateTriggered(); }),
                  int(QDialog::Rejected));
         QCOMPARE(readFile(own.store.fileName()), before);
         QCOMPARE(own.store.TemplateNames(), QStringList({u"Standard"_s, u"Bank"_s}));
@@ -472,7 +472,7 @@ private slots:
             window.resize(640, 480);
             grid.setColumnWidth(0, 77);
             readOnly.setChecked(true);
-            state.Options.ZapamietajPlikiFTP = false;
+            state.Options.rememberFtpFiles = false;
             files.SetRecentFileCaption(0, u"/tmp/a.vlm"_s);
             files.RecentHttpFiles() << u"http://example.invalid/b.vlm"_s;
         });
@@ -481,8 +481,8 @@ private slots:
             QCOMPARE(window.size(), QSize(640, 480));
             QCOMPARE(grid.columnWidth(0), 77);
             QVERIFY(readOnly.isChecked());
-            QVERIFY(!state.Options.ZapamietajPlikiFTP);
-            QVERIFY(state.Options.ZapamietajPlikiHTTP);
+            QVERIFY(!state.Options.rememberFtpFiles);
+            QVERIFY(state.Options.rememberHttpFiles);
             QCOMPARE(files.RecentFileCaption(0), u"/tmp/a.vlm"_s);
             QCOMPARE(files.RecentHttpFiles(), QStringList({u"http://example.invalid/b.vlm"_s}));
         });
@@ -493,20 +493,20 @@ private slots:
     void trayIconAnnouncesRestoreRequests() {
         QWidget window;
         QAction quit(u"Zakończ"_s);
-        quit.setObjectName(u"aZakoncz"_s);
+        quit.setObjectName(u"quitAction"_s);
         TrayIcon tray(&quit, &window);
         QSignalSpy restore(&tray, &TrayIcon::restoreRequested);
         QSignalSpy quitting(&quit, &QAction::triggered);
 
-        QCOMPARE(tray.objectName(), u"TrayIcon1"_s);
+        QCOMPARE(tray.objectName(), u"trayIcon"_s);
         QCOMPARE(tray.toolTip(), u"Vellumar"_s);
         QVERIFY(!tray.icon().isNull());
         QVERIFY(!tray.isVisible()); // its owner shows it
-        QCOMPARE(tray.contextMenu(), tray.popmenuTrayIcon);
-        QCOMPARE(window.findChild<QMenu*>(u"popmenuTrayIcon"_s), tray.popmenuTrayIcon);
-        QCOMPARE(tray.popmenuTrayIcon->actions(), QList<QAction*>({tray.pmPrzywroc, &quit}));
-        QCOMPARE(tray.pmPrzywroc->text(), u"Przywróć"_s);
-        QVERIFY(tray.pmPrzywroc->font().bold());
+        QCOMPARE(tray.contextMenu(), tray.trayMenu);
+        QCOMPARE(window.findChild<QMenu*>(u"trayMenu"_s), tray.trayMenu);
+        QCOMPARE(tray.trayMenu->actions(), QList<QAction*>({tray.restoreAction, &quit}));
+        QCOMPARE(tray.restoreAction->text(), u"Przywróć"_s);
+        QVERIFY(tray.restoreAction->font().bold());
 
         const QList<std::pair<QSystemTrayIcon::ActivationReason, int>> clicks = {
             {QSystemTrayIcon::Context, 0},
@@ -518,7 +518,7 @@ private slots:
             emit tray.activated(reason);
             QCOMPARE(restore.size(), expected);
         }
-        tray.pmPrzywroc->trigger();
+        tray.restoreAction->trigger();
         QCOMPARE(restore.size(), 3);
         quit.trigger();
         QCOMPARE(restore.size(), 3);
@@ -588,54 +588,54 @@ private slots:
     // copying the link last pressed, and the close picture.
     void aboutWindowOnItsOwn() {
         QWidget owner;
-        TForm_OProgramie about(&owner);
+        AboutWindow about(&owner);
         QVERIFY(!about.isVisible());
-        about.aOProgramieExecute();
+        about.onAboutTriggered();
         QVERIFY(about.isVisible());
-        QCOMPARE(about.Label3->text(), TForm_OProgramie::VersionText());
-        QVERIFY(about.Label3->text().startsWith(u"v. "_s));
+        QCOMPARE(about.versionLabel->text(), AboutWindow::VersionText());
+        QVERIFY(about.versionLabel->text().startsWith(u"v. "_s));
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             QCOMPARE(about.geometry().center(), screen->availableGeometry().center());
         }
-        QCOMPARE(about.Label1->Target(), TForm_OProgramie::WebAddress());
-        QCOMPARE(about.Label2->Target(), u"mailto:"_s + TForm_OProgramie::EmailAddress());
+        QCOMPARE(about.webLink->Target(), AboutWindow::WebAddress());
+        QCOMPARE(about.emailLink->Target(), u"mailto:"_s + AboutWindow::EmailAddress());
 
-        QSignalSpy pressed(about.Label1, &TLinkLabel::Link_OnMouseDown);
-        QSignalSpy clicked(about.Label1, &TLinkLabel::Link_OnClick);
+        QSignalSpy pressed(about.webLink, &LinkLabel::linkPressed);
+        QSignalSpy clicked(about.webLink, &LinkLabel::linkClicked);
         UrlCatcher opened;
         QDesktopServices::setUrlHandler(u"https"_s, &opened, "open");
         // A press released away from the link is no click.
-        QTest::mousePress(about.Label1, Qt::LeftButton);
-        QTest::mouseRelease(about.Label1, Qt::LeftButton, {}, QPoint(-5, -5));
+        QTest::mousePress(about.webLink, Qt::LeftButton);
+        QTest::mouseRelease(about.webLink, Qt::LeftButton, {}, QPoint(-5, -5));
         QCOMPARE(pressed.size(), 1);
         QCOMPARE(clicked.size(), 0);
         // A right click presses and opens nothing.
-        QTest::mouseClick(about.Label1, Qt::RightButton);
+        QTest::mouseClick(about.webLink, Qt::RightButton);
         QCOMPARE(pressed.size(), 2);
         QCOMPARE(clicked.size(), 0);
-        QTest::mouseClick(about.Label1, Qt::LeftButton);
+        QTest::mouseClick(about.webLink, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(u"https"_s);
         QCOMPARE(pressed.size(), 3);
-        QCOMPARE(pressed.at(2).at(0).toString(), TForm_OProgramie::WebAddress());
+        QCOMPARE(pressed.at(2).at(0).toString(), AboutWindow::WebAddress());
         QCOMPARE(clicked.size(), 1);
-        QCOMPARE(clicked.at(0).at(0).toString(), TForm_OProgramie::WebAddress());
-        QCOMPARE(opened.urls, QList<QUrl>({QUrl(TForm_OProgramie::WebAddress())}));
+        QCOMPARE(clicked.at(0).at(0).toString(), AboutWindow::WebAddress());
+        QCOMPARE(opened.urls, QList<QUrl>({QUrl(AboutWindow::WebAddress())}));
 
         // What "Kopiuj link" copies is the caption of the link pressed last.
         QApplication::clipboard()->clear();
-        about.pmKopiujLink->trigger();
-        QCOMPARE(QApplication::clipboard()->text(), TForm_OProgramie::WebAddress());
-        QTest::mousePress(about.Label2, Qt::RightButton);
-        QTest::mouseRelease(about.Label2, Qt::RightButton);
-        about.pmKopiujLink->trigger();
-        QCOMPARE(QApplication::clipboard()->text(), TForm_OProgramie::EmailAddress());
+        about.copyLinkAction->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), AboutWindow::WebAddress());
+        QTest::mousePress(about.emailLink, Qt::RightButton);
+        QTest::mouseRelease(about.emailLink, Qt::RightButton);
+        about.copyLinkAction->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), AboutWindow::EmailAddress());
 
         // The close picture closes on a left click only.
-        QSignalSpy closing(about.Image2, &TCloseImage::clicked);
-        QTest::mouseClick(about.Image2, Qt::RightButton);
+        QSignalSpy closing(about.closeImage, &CloseImage::clicked);
+        QTest::mouseClick(about.closeImage, Qt::RightButton);
         QVERIFY(about.isVisible());
         QCOMPARE(closing.size(), 0);
-        QTest::mouseClick(about.Image2, Qt::LeftButton);
+        QTest::mouseClick(about.closeImage, Qt::LeftButton);
         QCOMPARE(closing.size(), 1);
         QVERIFY(!about.isVisible());
     }

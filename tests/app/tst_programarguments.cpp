@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ProgramArguments.h"
 #include "TestEnvironment.h"
+#include "app/ProgramArguments.h"
 
 using namespace Qt::StringLiterals;
 

@@ -13,17 +13,17 @@
 
 #include <functional>
 
-#include "IniFile.h"
 #include "MainWindowParts.h"
 #include "ModalDialogs.h"
-#include "NotebookFiles.h"
-#include "NotebookSession.h"
 #include "ScriptedPrompts.h"
-#include "SettingsStore.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "Unit1.h"
-#include "Unit_opcje.h"
+#include "app/MainWindow.h"
+#include "app/SettingsStore.h"
+#include "core/ini/IniFile.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/dialogs/OptionsDialog.h"
+#include "gui/files/NotebookFiles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,8 +62,8 @@ bool showAndWait(QWidget& window) {
 
 // Runs `act` on the options dialog once it is up and active; whatever `act` does, the dialog ends
 // afterwards.
-void onOptionsDialog(std::function<void(TForm_Opcje*)> act) {
-    onNextActiveDialog<TForm_Opcje>(act);
+void onOptionsDialog(std::function<void(OptionsDialog*)> act) {
+    onNextActiveDialog<OptionsDialog>(act);
 }
 
 // A click on the box itself, as the user makes it.
@@ -72,15 +72,17 @@ void clickBox(QCheckBox* box) {
 }
 
 QList<bool> flagsOf(const OptionFlags& o) {
-    return {o.WczytajOstatniPlik,  o.OtworzPoEksporcie,   o.MinimalizujDoTraya,
-            o.PrzywrocPoMiniboxie, o.BlokujKopieProgramu, o.SzyfrowaniePlikow,
-            o.ZapamietajPlikiHTTP, o.ZapamietajPlikiFTP,  o.SilneSzyfrowanie};
+    return {o.loadLastFileOnStart, o.openAfterExport,  o.minimizeToTray,
+            o.restoreAfterMinibox, o.blockSecondCopy,  o.offerEncryption,
+            o.rememberHttpFiles,   o.rememberFtpFiles, o.strongEncryption};
 }
 
-QList<bool> boxesOf(const TForm_Opcje* d) {
-    return {d->CheckBox1->isChecked(), d->CheckBox2->isChecked(), d->CheckBox3->isChecked(),
-            d->CheckBox4->isChecked(), d->CheckBox5->isChecked(), d->CheckBox6->isChecked(),
-            d->CheckBox7->isChecked(), d->CheckBox8->isChecked(), d->CheckBox9->isChecked()};
+QList<bool> boxesOf(const OptionsDialog* d) {
+    return {d->loadLastFileBox->isChecked(),      d->openAfterExportBox->isChecked(),
+            d->minimizeToTrayBox->isChecked(),    d->restoreAfterMiniboxBox->isChecked(),
+            d->blockSecondCopyBox->isChecked(),   d->offerEncryptionBox->isChecked(),
+            d->rememberHttpFilesBox->isChecked(), d->rememberFtpFilesBox->isChecked(),
+            d->strongEncryptionBox->isChecked()};
 }
 
 } // namespace
@@ -92,14 +94,14 @@ private slots:
     void init() {
         // Every case starts on a machine that has never run the program.
         QDir(settingsFolder() + QStringLiteral("..")).removeRecursively();
-        TForm_1VLM::TrayAvailableCheck() = [] { return false; };
+        MainWindow::TrayAvailableCheck() = [] { return false; };
     }
 
     void firstStartCreatesTheFolderAndWritesEveryKeyOnClose() {
         QVERIFY(!QFileInfo::exists(settingsFolder()));
         ScriptedPrompts prompts;
         {
-            TForm_1VLM form(prompts);
+            MainWindow form(prompts);
             QVERIFY(QFileInfo(settingsFolder()).isDir());
             QVERIFY(!QFileInfo::exists(settingsFile())); // reading writes nothing
             QCOMPARE(flagsOf(form.State().Options), QList<bool>(9, true));
@@ -107,7 +109,7 @@ private slots:
             const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
             QCOMPARE(modeOf(settingsFolder()), ownerOnly);
             QCOMPARE(modeOf(settingsFolder() + QStringLiteral("..")), ownerOnly);
-            QVERIFY(!action(form, "aTylkoDoOdczytu")->isChecked());
+            QVERIFY(!action(form, "readOnlyAction")->isChecked());
             QCOMPARE(form.Files().RecentFileCaptions(), QStringList(10, QString()));
             QVERIFY(form.Files().RecentHttpFiles().isEmpty());
             QVERIFY(form.Files().RecentFtpFiles().isEmpty());
@@ -165,23 +167,24 @@ private slots:
                               "File10=http://x/z.vlm\n"
                               "File11=/tmp/nie.vlm\n"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QCOMPARE(flagsOf(form.State().Options),
                  QList<bool>({true, false, false, true, false, true, false, true, true}));
         QCOMPARE(form.pos(), QPoint(-40, 25));
         QCOMPARE(form.size(), QSize(700, 500));
         QCOMPARE(form.windowState(), Qt::WindowNoState);
-        QCOMPARE(SG1(form)->columnWidth(0), 140);
-        QVERIFY(action(form, "aTylkoDoOdczytu")->isChecked());
+        QCOMPARE(recordGrid(form)->columnWidth(0), 140);
+        QVERIFY(action(form, "readOnlyAction")->isChecked());
         QStringList expected(10, QString());
         expected[0] = QStringLiteral("/tmp/a & b.vlm");
         expected[1] = QStringLiteral("/tmp/b.vlm");
         expected[9] = QStringLiteral("http://x/z.vlm");
         QCOMPARE(form.Files().RecentFileCaptions(), expected);
-        QCOMPARE(form.findChild<QAction*>(QStringLiteral("pmOtworzPlik1"))->data().toString(), expected[0]);
+        QCOMPARE(form.findChild<QAction*>(QStringLiteral("recentFileAction1"))->data().toString(),
+                 expected[0]);
         QVERIFY(showAndWait(form));
-        QCOMPARE(AdvPanel1(form)->width(), 150);
-        QCOMPARE(AdvSplitter1(form)->sizes().value(0), 150);
+        QCOMPARE(treePanel(form)->width(), 150);
+        QCOMPARE(treeSplitter(form)->sizes().value(0), 150);
     }
 
     void windowStateAtStart_data() {
@@ -198,7 +201,7 @@ private slots:
         QFETCH(int, state);
         QVERIFY(writeSettings("[Okno]\nOdLewej=30\nOdGory=40\nSzer=640\nWys=480\nStan=" + stan + "\n"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QCOMPARE(int(form.windowState()), state);
         // The geometry is the normal one behind whatever state the window starts in.
         QCOMPARE(form.pos(), QPoint(30, 40));
@@ -209,7 +212,7 @@ private slots:
         QVERIFY(writeSettings("[Okno]\nStan=0\nOdLewej=10\nOdGory=20\nSzer=700\nWys=500\n"));
         ScriptedPrompts prompts;
         {
-            TForm_1VLM form(prompts);
+            MainWindow form(prompts);
             QVERIFY(showAndWait(form));
             form.setWindowState(Qt::WindowMaximized);
             QTRY_VERIFY(form.isMaximized());
@@ -224,7 +227,7 @@ private slots:
         QCOMPARE(ini.ReadInteger(u"Okno"_s, u"Wys"_s, -1), 500);
 
         // The next start is maximised, and leaving the maximised state gives those bounds back.
-        TForm_1VLM again(prompts);
+        MainWindow again(prompts);
         QVERIFY(again.windowState() & Qt::WindowMaximized);
         QVERIFY(showAndWait(again));
         again.setWindowState(Qt::WindowNoState);
@@ -240,11 +243,11 @@ private slots:
     }
     void closingMinimisedWritesNormalAndLeavesTheGeometry() {
         QFETCH(bool, toTray);
-        TForm_1VLM::TrayAvailableCheck() = [toTray] { return toTray; };
+        MainWindow::TrayAvailableCheck() = [toTray] { return toTray; };
         QVERIFY(writeSettings("[Okno]\nStan=2\nOdLewej=10\nOdGory=20\nSzer=700\nWys=500\n"));
         ScriptedPrompts prompts;
         {
-            TForm_1VLM form(prompts);
+            MainWindow form(prompts);
             QVERIFY(showAndWait(form));
             form.setWindowState(Qt::WindowNoState);
             form.move(50, 60);
@@ -266,10 +269,10 @@ private slots:
         QVERIFY(writeSettings("[LastHttpFiles]\nFile11=http://stary/11.vlm\n"));
         ScriptedPrompts prompts;
         {
-            TForm_1VLM form(prompts);
+            MainWindow form(prompts);
             QCOMPARE(form.Files().RecentHttpFiles(), QStringList({"http://stary/11.vlm"}));
             form.Files().RecentHttpFiles().clear();
-            form.State().Options.ZapamietajPlikiHTTP = false;
+            form.State().Options.rememberHttpFiles = false;
             form.Session().SetSourceKind(QStringLiteral("HTTP")); // as after a download
             for (int i = 1; i <= 12; ++i) {
                 form.Files().RememberRecentFile(QStringLiteral("http://serwer/plik%1.vlm").arg(i));
@@ -307,7 +310,7 @@ private slots:
                               "[lastftpfiles]\n"
                               "ostatni=ftp://d/4.vlm\n"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QCOMPARE(form.Files().RecentFtpFiles(),
                  QStringList(
                      {"ftp://a/1.vlm", "ftp://b/2.vlm", "ftp://c/3.vlm", "ftp://a/1.vlm", "ftp://d/4.vlm"}));
@@ -318,7 +321,7 @@ private slots:
         // A folder where the file should be: no write can replace it, whoever runs the test.
         QVERIFY(QDir().mkpath(settingsFile()));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QVERIFY(showAndWait(form));
         QVERIFY(form.close());
         QVERIFY(!form.isVisible());
@@ -337,98 +340,101 @@ private slots:
 
     void optionsDialogLayout() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        form.State().Options.OtworzPoEksporcie = false;
-        form.State().Options.ZapamietajPlikiFTP = false;
+        MainWindow form(prompts);
+        form.State().Options.openAfterExport = false;
+        form.State().Options.rememberFtpFiles = false;
         QVERIFY(showAndWait(form));
         bool ran = false;
         QStringList tabOrder;
-        onOptionsDialog([&](TForm_Opcje* d) {
+        onOptionsDialog([&](OptionsDialog* d) {
             ran = true;
             QCOMPARE(d->windowTitle(), QStringLiteral("Opcje"));
-            QCOMPARE(d->CheckBox1->text(), QStringLiteral("Przy starcie wczytaj ostatnio otwarty plik"));
-            QCOMPARE(d->CheckBox2->text(),
+            QCOMPARE(d->loadLastFileBox->text(),
+                     QStringLiteral("Przy starcie wczytaj ostatnio otwarty plik"));
+            QCOMPARE(d->openAfterExportBox->text(),
                      QStringLiteral("Po eksporcie do TXT otwórz w domyślnej aplikacji"));
-            QCOMPARE(d->CheckBox3->text(), QStringLiteral("Minimalizuj do tray'a"));
-            QCOMPARE(d->CheckBox4->text(), QStringLiteral("Przywróć po zamknięciu miniboxa"));
-            QCOMPARE(d->CheckBox5->text(), QStringLiteral("Blokuj uruchomienie kopii programu"));
-            QCOMPARE(d->CheckBox6->text(), QStringLiteral("Proponuj szyfrowanie plików"));
-            QCOMPARE(d->CheckBox9->text(),
+            QCOMPARE(d->minimizeToTrayBox->text(), QStringLiteral("Minimalizuj do tray'a"));
+            QCOMPARE(d->restoreAfterMiniboxBox->text(), QStringLiteral("Przywróć po zamknięciu miniboxa"));
+            QCOMPARE(d->blockSecondCopyBox->text(), QStringLiteral("Blokuj uruchomienie kopii programu"));
+            QCOMPARE(d->offerEncryptionBox->text(), QStringLiteral("Proponuj szyfrowanie plików"));
+            QCOMPARE(d->strongEncryptionBox->text(),
                      QStringLiteral("Silne szyfrowanie (pliki nieczytelne dla starszych wersji)"));
-            QCOMPARE(d->CheckBox9->parentWidget(), d);
-            QCOMPARE(d->CheckBox9->x(), d->CheckBox6->x());
-            QVERIFY(d->CheckBox9->y() > d->CheckBox6->y());
-            QVERIFY(d->CheckBox9->y() < d->GroupBox1->y());
-            QCOMPARE(d->GroupBox1->title(), QStringLiteral("Zapamiętaj na liście ostatnio otwartych plików"));
-            QCOMPARE(d->CheckBox7->text(), QStringLiteral("Pliki pobrane z HTTP"));
-            QCOMPARE(d->CheckBox8->text(), QStringLiteral("Pliki pobrane i zapisane z/na FTP"));
-            QCOMPARE(d->CheckBox7->parentWidget(), d->GroupBox1);
-            QCOMPARE(d->CheckBox8->parentWidget(), d->GroupBox1);
-            QCOMPARE(d->btnOK->text(), QStringLiteral("OK"));
-            QVERIFY(d->btnOK->isDefault());
-            QCOMPARE(d->btnAnuluj->text(), QStringLiteral("Anuluj"));
+            QCOMPARE(d->strongEncryptionBox->parentWidget(), d);
+            QCOMPARE(d->strongEncryptionBox->x(), d->offerEncryptionBox->x());
+            QVERIFY(d->strongEncryptionBox->y() > d->offerEncryptionBox->y());
+            QVERIFY(d->strongEncryptionBox->y() < d->recentFilesGroup->y());
+            QCOMPARE(d->recentFilesGroup->title(),
+                     QStringLiteral("Zapamiętaj na liście ostatnio otwartych plików"));
+            QCOMPARE(d->rememberHttpFilesBox->text(), QStringLiteral("Pliki pobrane z HTTP"));
+            QCOMPARE(d->rememberFtpFilesBox->text(), QStringLiteral("Pliki pobrane i zapisane z/na FTP"));
+            QCOMPARE(d->rememberHttpFilesBox->parentWidget(), d->recentFilesGroup);
+            QCOMPARE(d->rememberFtpFilesBox->parentWidget(), d->recentFilesGroup);
+            QCOMPARE(d->okButton->text(), QStringLiteral("OK"));
+            QVERIFY(d->okButton->isDefault());
+            QCOMPARE(d->cancelButton->text(), QStringLiteral("Anuluj"));
             QCOMPARE(boxesOf(d), QList<bool>({true, false, true, true, true, true, true, false, true}));
-            QTRY_COMPARE(QApplication::focusWidget(), d->CheckBox1);
+            QTRY_COMPARE(QApplication::focusWidget(), d->loadLastFileBox);
             for (int i = 0; i < 11; ++i) {
                 tabOrder << QApplication::focusWidget()->objectName();
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             }
         });
-        action(form, "aOpcje")->trigger();
+        action(form, "optionsAction")->trigger();
         QVERIFY(ran);
-        QCOMPARE(tabOrder,
-                 QStringList({"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6",
-                              "CheckBox9", "btnOK", "btnAnuluj", "CheckBox7", "CheckBox8"}));
+        QCOMPARE(tabOrder, QStringList({"loadLastFileBox", "openAfterExportBox", "minimizeToTrayBox",
+                                        "restoreAfterMiniboxBox", "blockSecondCopyBox", "offerEncryptionBox",
+                                        "strongEncryptionBox", "okButton", "cancelButton",
+                                        "rememberHttpFilesBox", "rememberFtpFilesBox"}));
     }
 
     void optionsDialogLeftWithoutOkChangesNothing_data() { addWaysToLeaveWithoutOk(); }
     void optionsDialogLeftWithoutOkChangesNothing() {
         QFETCH(QString, way);
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QVERIFY(form.Settings().SaveSettings());
         const QByteArray before = readFile(settingsFile());
         QVERIFY(!before.isEmpty());
-        form.State().Options.SzyfrowaniePlikow = false;
+        form.State().Options.offerEncryption = false;
         const QList<bool> flags = flagsOf(form.State().Options);
         QVERIFY(showAndWait(form));
 
-        onOptionsDialog([&](TForm_Opcje* d) {
-            clickBox(d->CheckBox3);
-            clickBox(d->CheckBox6);
-            clickBox(d->CheckBox8);
-            QVERIFY(!d->CheckBox3->isChecked());
-            QVERIFY(d->CheckBox6->isChecked());
-            leaveWithoutOk(d, way, d->btnAnuluj, d);
+        onOptionsDialog([&](OptionsDialog* d) {
+            clickBox(d->minimizeToTrayBox);
+            clickBox(d->offerEncryptionBox);
+            clickBox(d->rememberFtpFilesBox);
+            QVERIFY(!d->minimizeToTrayBox->isChecked());
+            QVERIFY(d->offerEncryptionBox->isChecked());
+            leaveWithoutOk(d, way, d->cancelButton, d);
             QVERIFY(!d->isVisible());
         });
-        action(form, "aOpcje")->trigger();
+        action(form, "optionsAction")->trigger();
         QCOMPARE(flagsOf(form.State().Options), flags);
         QCOMPARE(readFile(settingsFile()), before);
 
         // The next showing shows the flags as they are, not the boxes as they were left.
         QList<bool> shown;
-        onOptionsDialog([&](TForm_Opcje* d) { shown = boxesOf(d); });
-        action(form, "aOpcje")->trigger();
+        onOptionsDialog([&](OptionsDialog* d) { shown = boxesOf(d); });
+        action(form, "optionsAction")->trigger();
         QCOMPARE(shown, flags);
         QVERIFY(prompts.notices.isEmpty());
     }
 
     void optionsDialogOkWritesTheWholeFile() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QVERIFY(showAndWait(form));
         form.Files().SetRecentFileCaption(0, QStringLiteral("/tmp/ostatni.vlm"));
         form.Files().RecentFtpFiles() = QStringList({"ftp://h/a.vlm"});
-        action(form, "aTylkoDoOdczytu")->setChecked(true);
+        action(form, "readOnlyAction")->setChecked(true);
         QVERIFY(!QFileInfo::exists(settingsFile()));
 
-        onOptionsDialog([&](TForm_Opcje* d) {
-            clickBox(d->CheckBox5); // BlokujKopieProgramu off
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        onOptionsDialog([&](OptionsDialog* d) {
+            clickBox(d->blockSecondCopyBox); // blockSecondCopy off
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
-        action(form, "aOpcje")->trigger();
-        QVERIFY(!form.State().Options.BlokujKopieProgramu);
+        action(form, "optionsAction")->trigger();
+        QVERIFY(!form.State().Options.blockSecondCopy);
         QCOMPARE(flagsOf(form.State().Options),
                  QList<bool>({true, true, true, true, false, true, true, true, true}));
         {
@@ -446,18 +452,18 @@ private slots:
         // back, and a removed file comes back whole.
         const QByteArray written = readFile(settingsFile());
         QVERIFY(writeSettings(QByteArray(written).replace("WczytajOstatniPlik=1", "WczytajOstatniPlik=0")));
-        onOptionsDialog([&](TForm_Opcje* d) { QTest::keyClick(d, Qt::Key_Return); });
-        action(form, "aOpcje")->trigger();
+        onOptionsDialog([&](OptionsDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+        action(form, "optionsAction")->trigger();
         QCOMPARE(readFile(settingsFile()), written);
         QVERIFY(QFile::remove(settingsFile()));
-        onOptionsDialog([&](TForm_Opcje* d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); });
-        action(form, "aOpcje")->trigger();
+        onOptionsDialog([&](OptionsDialog* d) { QTest::mouseClick(d->okButton, Qt::LeftButton); });
+        action(form, "optionsAction")->trigger();
         QCOMPARE(readFile(settingsFile()), written);
         QVERIFY(prompts.notices.isEmpty());
 
         // A later start reads what "OK" wrote.
-        TForm_1VLM next(prompts);
-        QVERIFY(!next.State().Options.BlokujKopieProgramu);
+        MainWindow next(prompts);
+        QVERIFY(!next.State().Options.blockSecondCopy);
         QCOMPARE(next.Files().RecentFileCaption(0), u"/tmp/ostatni.vlm"_s);
     }
 
@@ -478,36 +484,36 @@ private slots:
         QFETCH(bool, read);
         QVERIFY(writeSettings("[Opcje]\n" + line));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QCOMPARE(form.State().Options.SilneSzyfrowanie, read);
+        MainWindow form(prompts);
+        QCOMPARE(form.State().Options.strongEncryption, read);
         QVERIFY(showAndWait(form));
         bool shown = !read;
-        onOptionsDialog([&](TForm_Opcje* d) {
-            shown = d->CheckBox9->isChecked();
-            clickBox(d->CheckBox9);
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        onOptionsDialog([&](OptionsDialog* d) {
+            shown = d->strongEncryptionBox->isChecked();
+            clickBox(d->strongEncryptionBox);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
-        action(form, "aOpcje")->trigger();
+        action(form, "optionsAction")->trigger();
         QCOMPARE(shown, read);
-        QCOMPARE(form.State().Options.SilneSzyfrowanie, !read);
+        QCOMPARE(form.State().Options.strongEncryption, !read);
         IniFile ini(settingsFile());
         QCOMPARE(ini.ReadString(u"Opcje"_s, u"SilneSzyfrowanie"_s, QString()), read ? u"0"_s : u"1"_s);
     }
 
     void optionsDialogIsCreatedOncePerWindow() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        TForm_Opcje* first = form.OptionsDialog();
-        QCOMPARE(form.OptionsDialog(), first);
+        MainWindow form(prompts);
+        OptionsDialog* first = form.optionsDialog();
+        QCOMPARE(form.optionsDialog(), first);
         QCOMPARE(first->parentWidget(), &form);
         // The menu shows that same dialog, each time it is opened.
         for (int i = 0; i < 2; ++i) {
-            TForm_Opcje* shown = nullptr;
-            onOptionsDialog([&](TForm_Opcje* d) {
+            OptionsDialog* shown = nullptr;
+            onOptionsDialog([&](OptionsDialog* d) {
                 shown = d;
                 d->reject();
             });
-            action(form, "aOpcje")->trigger();
+            action(form, "optionsAction")->trigger();
             QCOMPARE(shown, first);
         }
     }

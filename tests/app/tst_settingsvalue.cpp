@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "IniFile.h"
-#include "Settings.h"
 #include "TestFiles.h"
+#include "core/ini/IniFile.h"
+#include "core/settings/Settings.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,8 +18,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"Vellumar.ini"_s);
         Settings saved;
-        saved.Options.MinimalizujDoTraya = false;
-        saved.Options.SilneSzyfrowanie = true;
+        saved.Options.minimizeToTray = false;
+        saved.Options.strongEncryption = true;
         saved.Left = 12;
         saved.Top = -7;
         saved.Width = 800;
@@ -43,9 +43,9 @@ private slots:
         Settings loaded;
         IniFile ini(path);
         loaded.Load(ini, 3);
-        QVERIFY(!loaded.Options.MinimalizujDoTraya);
-        QVERIFY(loaded.Options.SilneSzyfrowanie);
-        QVERIFY(loaded.Options.SzyfrowaniePlikow);
+        QVERIFY(!loaded.Options.minimizeToTray);
+        QVERIFY(loaded.Options.strongEncryption);
+        QVERIFY(loaded.Options.offerEncryption);
         QCOMPARE(QList<int>({loaded.Left, loaded.Top, loaded.Width, loaded.Height, loaded.WindowState}),
                  QList<int>({12, -7, 800, 600, 2}));
         QCOMPARE(loaded.PanelWidth, 250);
@@ -62,7 +62,7 @@ private slots:
     void missingFileKeepsTheWindowsValues() {
         QTemporaryDir dir;
         Settings settings;
-        settings.Options.WczytajOstatniPlik = false;
+        settings.Options.loadLastFileOnStart = false;
         settings.Left = 40;
         settings.Width = 1024;
         settings.PanelWidth = 300;
@@ -72,8 +72,8 @@ private slots:
         settings.RecentHttpFiles = {u"stale"_s};
         IniFile ini(dir.filePath(u"none.ini"_s));
         settings.Load(ini, 10);
-        QVERIFY(settings.Options.WczytajOstatniPlik);
-        QVERIFY(settings.Options.SilneSzyfrowanie);
+        QVERIFY(settings.Options.loadLastFileOnStart);
+        QVERIFY(settings.Options.strongEncryption);
         QCOMPARE(settings.Left, 40);
         QCOMPARE(settings.Width, 1024);
         QCOMPARE(settings.PanelWidth, 300);
@@ -107,10 +107,10 @@ private slots:
             IniFile ini(path);
             settings.Load(ini, 10);
         }
-        QCOMPARE(settings.Options.SilneSzyfrowanie, strong);
+        QCOMPARE(settings.Options.strongEncryption, strong);
 
         // Written back with the mark: from then on the user's "off" stays off.
-        settings.Options.SilneSzyfrowanie = false;
+        settings.Options.strongEncryption = false;
         {
             IniFile ini(path);
             QVERIFY(settings.Save(ini, nullptr));
@@ -119,7 +119,7 @@ private slots:
         Settings again;
         IniFile ini(path);
         again.Load(ini, 10);
-        QVERIFY(!again.Options.SilneSzyfrowanie);
+        QVERIFY(!again.Options.strongEncryption);
     }
 
     // A minimised window is written as normal; bounds that are not the normal ones are not written, and

@@ -16,7 +16,7 @@
 
 #include "LocalSockets.h"
 #include "ScriptedPrompts.h"
-#include "SingleCopyGuard.h"
+#include "app/SingleCopyGuard.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "ModalDialogs.h"
 #include "TestEnvironment.h"
-#include "VellumarApplication.h"
-#include "WidgetPrompts.h"
+#include "app/VellumarApplication.h"
+#include "gui/dialogs/WidgetPrompts.h"
 
 namespace {
 
@@ -130,9 +130,9 @@ private slots:
         QString message;
         QStringList prefilled;
         onNextModal<QWidget>([&](QWidget* modal) {
-            auto* password = modal->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+            auto* password = modal->findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
             auto* repeat = modal->findChild<QLineEdit*>(QStringLiteral("repeatEdit"));
-            auto* ok = modal->findChild<QPushButton*>(QStringLiteral("btnOK"));
+            auto* ok = modal->findChild<QPushButton*>(QStringLiteral("okButton"));
             QVERIFY(password && repeat && ok && repeat->isVisible());
             prefilled << password->text() << repeat->text();
             password->setText(QStringLiteral("nowe hasło"));
@@ -160,11 +160,11 @@ private slots:
         // Opening asks with one field, empty, and no message left over.
         bool oneField = false;
         onNextModal<QWidget>([&](QWidget* modal) {
-            auto* password = modal->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+            auto* password = modal->findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
             oneField = !modal->findChild<QLineEdit*>(QStringLiteral("repeatEdit"))->isVisible() &&
                        password->text().isEmpty();
             password->setText(QStringLiteral("x"));
-            modal->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+            modal->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         });
         QVERIFY(prompts.askPassword(QStringLiteral("/tmp/sejf.vlm"), typed));
         QVERIFY(oneField);

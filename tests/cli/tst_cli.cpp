@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "NotebookDocument.h"
-#include "NotebookExport.h"
-#include "NotebookFormat.h"
 #include "TestFiles.h"
+#include "core/export/NotebookExport.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 using namespace NotebookFormat;
 

@@ -9,9 +9,9 @@
 
 #include <sys/stat.h>
 
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
 #include "TestFiles.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 using namespace NotebookFormat;
 

@@ -20,9 +20,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
 #include "TestFiles.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 using namespace NotebookFormat;
 

@@ -16,8 +16,8 @@
 
 #include <stdexcept>
 
-#include "NotesEditor.h"
-#include "RecordGrid.h"
+#include "gui/editor/NotesEditor.h"
+#include "gui/editor/RecordGrid.h"
 
 // The main window's components, found by their object names: tests reach them the way the window
 // names them, without access to its members. A missing component throws, so a renamed one fails loudly.
@@ -38,29 +38,29 @@ template <class T> T* component(const QObject& window, const QString& name) {
         return MainWindowParts::component<Type>(window, QStringLiteral(#Name));                              \
     }
 
-VELLUMAR_COMPONENT(RecordGrid, SG1)
-VELLUMAR_COMPONENT(QTreeView, TreeView1)
-VELLUMAR_COMPONENT(NotesEditor, AdvMemo1)
-VELLUMAR_COMPONENT(QStackedWidget, EditorArea)
-VELLUMAR_COMPONENT(QLineEdit, AdvEdit1)
-VELLUMAR_COMPONENT(QToolBar, ToolBar1)
-VELLUMAR_COMPONENT(QToolBar, ToolBar2)
-VELLUMAR_COMPONENT(QSystemTrayIcon, TrayIcon1)
-VELLUMAR_COMPONENT(QSplitter, AdvSplitter1)
-VELLUMAR_COMPONENT(QWidget, AdvPanel1)
-VELLUMAR_COMPONENT(QTimer, Timer1)
-VELLUMAR_COMPONENT(QMenu, popmenuOtworz)
-VELLUMAR_COMPONENT(QMenu, popmenuDodajWpis)
-VELLUMAR_COMPONENT(QMenu, popmenuDrzewko)
-VELLUMAR_COMPONENT(QMenu, popmenuMemo)
-VELLUMAR_COMPONENT(QMenu, popmenuSG1)
-VELLUMAR_COMPONENT(QMenu, popmenuTrayIcon)
-VELLUMAR_COMPONENT(QToolButton, OtworzButton)
-VELLUMAR_COMPONENT(QToolButton, DodajWpisButton)
+VELLUMAR_COMPONENT(RecordGrid, recordGrid)
+VELLUMAR_COMPONENT(QTreeView, notebookTree)
+VELLUMAR_COMPONENT(NotesEditor, notesEditor)
+VELLUMAR_COMPONENT(QStackedWidget, editorArea)
+VELLUMAR_COMPONENT(QLineEdit, searchBox)
+VELLUMAR_COMPONENT(QToolBar, commandBar)
+VELLUMAR_COMPONENT(QToolBar, ftpBar)
+VELLUMAR_COMPONENT(QSystemTrayIcon, trayIcon)
+VELLUMAR_COMPONENT(QSplitter, treeSplitter)
+VELLUMAR_COMPONENT(QWidget, treePanel)
+VELLUMAR_COMPONENT(QTimer, startupTimer)
+VELLUMAR_COMPONENT(QMenu, recentFilesMenu)
+VELLUMAR_COMPONENT(QMenu, newRecordMenu)
+VELLUMAR_COMPONENT(QMenu, treeMenu)
+VELLUMAR_COMPONENT(QMenu, textEditMenu)
+VELLUMAR_COMPONENT(QMenu, recordGridMenu)
+VELLUMAR_COMPONENT(QMenu, trayMenu)
+VELLUMAR_COMPONENT(QToolButton, openButton)
+VELLUMAR_COMPONENT(QToolButton, newRecordButton)
 
 #undef VELLUMAR_COMPONENT
 
-// An action of the window (or an item of one of its menus) by its object name, e.g. "aZapisz".
+// An action of the window (or an item of one of its menus) by its object name, e.g. "saveAction".
 inline QAction* action(const QObject& window, const char* name) {
     return MainWindowParts::component<QAction>(window, QLatin1StringView(name));
 }

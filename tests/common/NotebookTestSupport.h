@@ -12,14 +12,14 @@
 #include <cstring>
 
 #include "MainWindowParts.h"
-#include "NotebookDocument.h"
-#include "NotebookFiles.h"
-#include "NotebookSession.h"
-#include "NotebookTree.h"
-#include "NotebookTreeModel.h"
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookSession.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/tree/NotebookTree.h"
 
 // Helpers shared by the tests that work through the main window: they load notebooks into the real
 // window and find its items and elements by caption.
@@ -30,14 +30,14 @@ namespace NotebookTestSupport {
 inline const QColor kSkyBlue(166, 202, 240);
 inline const QColor kSilver(192, 192, 192);
 
-inline bool showActive(TForm_1VLM& form);
-inline bool loadXml(TForm_1VLM& form, const QString& xml);
+inline bool showActive(MainWindow& form);
+inline bool loadXml(MainWindow& form, const QString& xml);
 
 // Types into the notes editor as a user would, replacing what it shows; the edit is not in the document
 // yet.
-inline void typeNotes(TForm_1VLM& form, const QString& text) {
-    AdvMemo1(form)->selectAll();
-    AdvMemo1(form)->insertPlainText(text);
+inline void typeNotes(MainWindow& form, const QString& text) {
+    notesEditor(form)->selectAll();
+    notesEditor(form)->insertPlainText(text);
 }
 
 // The main window with a notebook opened from a file, as a user opens one: `bytes` are written as
@@ -70,21 +70,21 @@ struct LoadedWindow {
     // Types into the notes editor as a user would; the edit is not in the document yet.
     void TypeNotes(const QString& text) { typeNotes(form, text); }
     ScriptedPrompts prompts;
-    TForm_1VLM form;
+    MainWindow form;
     QString path;
 };
 
-inline bool showActive(TForm_1VLM& form) {
+inline bool showActive(MainWindow& form) {
     form.show();
     form.activateWindow();
     return QTest::qWaitForWindowActive(&form);
 }
 
 // Loads the XML into the window's document and rebuilds the tree, as opening a notebook does.
-inline bool loadXml(TForm_1VLM& form, const QString& xml) {
+inline bool loadXml(MainWindow& form, const QString& xml) {
     const QByteArray bytes = xml.toUtf8();
     form.Session().CurrentNode = pugi::xml_node();
-    if (!form.XMLDoc1().LoadFromBuffer(bytes.constData(), std::size_t(bytes.size()))) {
+    if (!form.document().LoadFromBuffer(bytes.constData(), std::size_t(bytes.size()))) {
         return false;
     }
     form.Tree().RebuildTree();
@@ -94,12 +94,12 @@ inline bool loadXml(TForm_1VLM& form, const QString& xml) {
     return true;
 }
 
-inline NotebookTreeModel* model(TForm_1VLM& form) {
+inline NotebookTreeModel* model(MainWindow& form) {
     return form.Tree().Model();
 }
 
 // The item reached by captions from the top item, e.g. "Moje wpisy/Banki/Konto".
-inline QModelIndex item(TForm_1VLM& form, const QString& path) {
+inline QModelIndex item(MainWindow& form, const QString& path) {
     NotebookTreeModel* m = model(form);
     QModelIndex at;
     for (const QString& caption : path.split(u'/')) {
@@ -119,11 +119,11 @@ inline QModelIndex item(TForm_1VLM& form, const QString& path) {
     return at;
 }
 
-inline pugi::xml_node element(TForm_1VLM& form, const QString& path) {
+inline pugi::xml_node element(MainWindow& form, const QString& path) {
     return model(form)->Element(item(form, path));
 }
 
-inline QStringList shownChildren(TForm_1VLM& form, const QModelIndex& parent) {
+inline QStringList shownChildren(MainWindow& form, const QModelIndex& parent) {
     QStringList captions;
     NotebookTreeModel* m = model(form);
     for (int row = 0; row < m->rowCount(parent); ++row) {
@@ -144,19 +144,19 @@ inline QStringList documentChildren(pugi::xml_node parent) {
     return names;
 }
 
-inline bool select(TForm_1VLM& form, const QString& path) {
+inline bool select(MainWindow& form, const QString& path) {
     const QModelIndex index = item(form, path);
     if (!index.isValid()) {
         return false;
     }
     form.Tree().SelectItem(index);
-    return TreeView1(form)->currentIndex() == index;
+    return notebookTree(form)->currentIndex() == index;
 }
 
-inline void clickItem(TForm_1VLM& form, const QModelIndex& index) {
-    TreeView1(form)->scrollTo(index);
-    QTest::mouseClick(TreeView1(form)->viewport(), Qt::LeftButton, {},
-                      TreeView1(form)->visualRect(index).center());
+inline void clickItem(MainWindow& form, const QModelIndex& index) {
+    notebookTree(form)->scrollTo(index);
+    QTest::mouseClick(notebookTree(form)->viewport(), Qt::LeftButton, {},
+                      notebookTree(form)->visualRect(index).center());
 }
 
 // Types any text, Polish letters included (QTest::keyClicks knows only ASCII).

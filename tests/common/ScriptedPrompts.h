@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "Prompts.h"
+#include "core/contracts/Prompts.h"
 
 // Answers the program's questions from a script and records everything it was asked, so a test can
 // check both the answers' effects and the exact texts shown. An unexpected question fails loudly.

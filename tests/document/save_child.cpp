@@ -2,13 +2,13 @@
 // save in a process of its own: under a file-size limit, as another user, or killed halfway.
 //   save_child notebook|settings|templates <file> <size>
 // Exit 0 and "zapisano" on success, 1 and the reason on a failed save, 2 on bad arguments.
-#include "IniFile.h"
-#include "Inistrings.h"
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
 #include "NotebookGenerator.h"
-#include "TemplateStore.h"
-#include "WholeFile.h"
+#include "core/files/WholeFile.h"
+#include "core/format/NotebookFormat.h"
+#include "core/ini/IniFile.h"
+#include "core/ini/IniText.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/templates/TemplateStore.h"
 
 #include <QCoreApplication>
 
@@ -58,7 +58,7 @@ bool saveSettings(const QString& file, int entries, QString& reason) {
 
 bool saveTemplates(const QString& file, int templates, QString& reason) {
     TemplateStore store(file, 20);
-    TIniStrings working;
+    IniText working;
     for (int t = 1; t <= templates; ++t) {
         const QString section = QStringLiteral("Szablon %1").arg(t);
         working.WriteInteger(section, TemplateStore::RowCountKey(), 3);

@@ -28,22 +28,22 @@
 #include <mutex>
 #include <optional>
 
-#include "FileProgress.h"
 #include "MainWindowParts.h"
-#include "NotebookFileWorker.h"
-#include "NotebookFiles.h"
-#include "NotebookFormat.h"
 #include "NotebookGenerator.h"
-#include "NotebookSession.h"
 #include "NotebookTestSupport.h"
-#include "NotebookTree.h"
-#include "NotebookTreeModel.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "Tmpfs.h"
-#include "Unit1.h"
-#include "WholeFile.h"
+#include "app/MainWindow.h"
+#include "core/files/WholeFile.h"
+#include "core/format/NotebookFileWorker.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookSession.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "gui/files/FileProgress.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/tree/NotebookTree.h"
 
 using namespace NotebookFormat;
 using Phase = NotebookFileWorker::Phase;
@@ -85,7 +85,7 @@ QByteArray loadedSynchronously(QByteArray bytes, const QString& password) {
 }
 
 // The captions of the tree's top level as the window shows them.
-QStringList topCaptions(TForm_1VLM& form) {
+QStringList topCaptions(MainWindow& form) {
     NotebookTreeModel* model = form.Tree().Model();
     const QModelIndex root = model->RootIndex();
     QStringList captions{model->Caption(root)};
@@ -196,9 +196,9 @@ struct Seen {
 // While the work is held: waits (turning the loop) until the window has ticked and repainted and the
 // dialog, when `expectDialog`, is up; then tries what a user could and releases the work. A tick is a
 // turn of the GUI thread's loop, counted by a 5 ms timer that runs from now on.
-void watchHeld(TForm_1VLM& window, ScriptedPrompts& scripted, HeldWork& work, Seen& seenHere,
+void watchHeld(MainWindow& window, ScriptedPrompts& scripted, HeldWork& work, Seen& seenHere,
                bool expectDialog, const std::function<void()>& meanwhile) {
-    TForm_1VLM* form = &window;
+    MainWindow* form = &window;
     ScriptedPrompts* prompts = &scripted;
     HeldWork* held = &work;
     Seen* seen = &seenHere;
@@ -242,13 +242,13 @@ void watchHeld(TForm_1VLM& window, ScriptedPrompts& scripted, HeldWork& work, Se
         const int openDialogs = prompts->openDialogs;
         // What a user or another part of the program could start meanwhile: a key typed into the notes,
         // the File commands, closing the window.
-        const QString notes = AdvMemo1(*form)->toPlainText();
+        const QString notes = notesEditor(*form)->toPlainText();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QApplication::sendEvent(AdvMemo1(*form), &press);
-        seen->keyReachedNotes = AdvMemo1(*form)->toPlainText() != notes;
-        form->Files().aOtworzExecute();
-        form->Files().aZapiszExecute();
-        form->Files().aNowyExecute();
+        QApplication::sendEvent(notesEditor(*form), &press);
+        seen->keyReachedNotes = notesEditor(*form)->toPlainText() != notes;
+        form->Files().onOpenTriggered();
+        form->Files().onSaveTriggered();
+        form->Files().onNewTriggered();
         seen->openDialogs = prompts->openDialogs - openDialogs;
         seen->closed = form->close();
         if (meanwhile) {
@@ -265,7 +265,8 @@ void watchHeld(TForm_1VLM& window, ScriptedPrompts& scripted, HeldWork& work, Se
 
 // What every operation held halfway shows: the window ticked and repainted, the modal progress dialog
 // with its title and label and the busy cursor were up, the key did not reach the notes, the window did
-// not close, and each of aOtworz, aZapisz, aNowy and the operation tried meanwhile was refused with a beep.
+// not close, and each of openAction, saveAction, newAction and the operation tried meanwhile was refused with
+// a beep.
 void checkHeld(const Seen& seen, const QString& title, const QString& label) {
     QVERIFY(seen.reached);
     QVERIFY2(seen.ticksWhileHeld >= 20, qPrintable(QString::number(seen.ticksWhileHeld)));
@@ -318,7 +319,7 @@ private slots:
         QVERIFY(writeFile(other, bigNotebook().left(2000))); // not even well-formed: must never be read
 
         ScriptedPrompts prompts;
-        TForm_1VLM window(prompts);
+        MainWindow window(prompts);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (form != u"plain") {
@@ -350,8 +351,8 @@ private slots:
         QCOMPARE(window.Session().Password(), form == u"plain" ? QString() : kPassword);
         QVERIFY(!window.Session().Modified());
         QCOMPARE(window.Files().RecentFileCaption(0), file);
-        QCOMPARE(plainBytes(window.XMLDoc1()), loadedSynchronously(bytes, kPassword));
-        QCOMPARE(topCaptions(window), topCaptions(window.XMLDoc1()));
+        QCOMPARE(plainBytes(window.document()), loadedSynchronously(bytes, kPassword));
+        QCOMPARE(topCaptions(window), topCaptions(window.document()));
         QCOMPARE(readFile(other), bigNotebook().left(2000));
         QVERIFY(window.close());
     }
@@ -365,7 +366,7 @@ private slots:
         QVERIFY(writeFile(file, bytes));
 
         struct Recording : ScriptedPrompts {
-            TForm_1VLM* window = nullptr;
+            MainWindow* window = nullptr;
             QThread* thread = nullptr;
             bool cursor = true;
             bool dialogUp = true;
@@ -380,7 +381,7 @@ private slots:
                 return ScriptedPrompts::askPassword(location, password);
             }
         } prompts;
-        TForm_1VLM window(prompts);
+        MainWindow window(prompts);
         window.show();
         prompts.window = &window;
         prompts.passwords.enqueue(kPassword);
@@ -395,7 +396,7 @@ private slots:
         QVERIFY(!prompts.dialogUp);
         QCOMPARE(held.phases(), (QList<Phase>{Phase::Reading, Phase::Loading}));
         QCOMPARE(window.Session().Password(), kPassword);
-        QCOMPARE(plainBytes(window.XMLDoc1()), loadedSynchronously(bytes, kPassword));
+        QCOMPARE(plainBytes(window.document()), loadedSynchronously(bytes, kPassword));
     }
 
     // "Anuluj" in the progress dialog at each stage. An open returns at once, its work still held (as a key
@@ -427,11 +428,11 @@ private slots:
         QVERIFY(writeFile(source, bigNotebook()));
 
         ScriptedPrompts prompts;
-        TForm_1VLM window(prompts);
+        MainWindow window(prompts);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.State().Options.SilneSzyfrowanie = false;
-        window.State().Options.SzyfrowaniePlikow = false;
+        window.State().Options.strongEncryption = false;
+        window.State().Options.offerEncryption = false;
         QString locationBefore;
         if (save) {
             window.Files().OpenLocation(source, QString());
@@ -441,7 +442,7 @@ private slots:
         } else if (form != u"plain") {
             prompts.passwords.enqueue(kPassword);
         }
-        const QByteArray docBefore = plainBytes(window.XMLDoc1());
+        const QByteArray docBefore = plainBytes(window.document());
 
         HeldWork held{Phase(heldAt)};
         bool clicked = false;
@@ -482,7 +483,7 @@ private slots:
         QCOMPARE(prompts.notices, QStringList());
         QVERIFY(!window.Files().Busy());
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(plainBytes(window.XMLDoc1()), docBefore);
+        QCOMPARE(plainBytes(window.document()), docBefore);
         QCOMPARE(window.Session().Location(), locationBefore);
         if (save) {
             QVERIFY(!saved);
@@ -523,17 +524,17 @@ private slots:
         QVERIFY(writeFile(target, before));
 
         ScriptedPrompts prompts;
-        TForm_1VLM window(prompts);
+        MainWindow window(prompts);
         window.show();
-        window.State().Options.SilneSzyfrowanie = false;
-        window.State().Options.SzyfrowaniePlikow = false;
+        window.State().Options.strongEncryption = false;
+        window.State().Options.offerEncryption = false;
         window.Files().OpenLocation(source, QString());
         QCOMPARE(window.Session().Location(), source);
         // An edit, so the notebook is Modified and closing would ask.
-        NotebookDocument::SetAttributeText(window.XMLDoc1().RootElement(), "Name",
+        NotebookDocument::SetAttributeText(window.document().RootElement(), "Name",
                                            QStringLiteral("Zmieniony"));
         window.Session().SetModified(true);
-        QByteArray expected = plainBytes(window.XMLDoc1());
+        QByteArray expected = plainBytes(window.document());
         if (!password.isEmpty()) {
             ProtectStream(expected, target, password, true, {});
         }
@@ -571,8 +572,8 @@ private slots:
         const QString file = path(QStringLiteral("small.vlm"));
         QVERIFY(writeFile(file, smallNotebook("Mały")));
         ScriptedPrompts prompts;
-        TForm_1VLM window(prompts);
-        window.State().Options.SzyfrowaniePlikow = false;
+        MainWindow window(prompts);
+        window.State().Options.offerEncryption = false;
         window.show();
         EventCounter shown({QEvent::Show});
         shown.which = [](QObject* o) { return qobject_cast<QProgressDialog*>(o) != nullptr; };
@@ -590,7 +591,7 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(phases.phases(),
                  (QList<Phase>{Phase::Reading, Phase::Loading, Phase::Serialising, Phase::Writing}));
-        QCOMPARE(readFile(path(QStringLiteral("small-copy.vlm"))), plainBytes(window.XMLDoc1()));
+        QCOMPARE(readFile(path(QStringLiteral("small-copy.vlm"))), plainBytes(window.document()));
         // Only when the machine was not so loaded that the two took half a second after all.
         if (took < NotebookFileWorker::kSlowAfterMs) {
             QCOMPARE(shown.count, 0);
@@ -605,7 +606,7 @@ private slots:
         const QString file = path(QStringLiteral("briefly.vlm"));
         QVERIFY(writeFile(file, bigNotebook()));
         ScriptedPrompts prompts;
-        TForm_1VLM window(prompts);
+        MainWindow window(prompts);
         window.show();
         HeldWork held{Phase::Loading};
         bool seenUp = false;
@@ -640,12 +641,12 @@ private slots:
     void errorsSayTheSame() {
         QFETCH(QString, kind);
         NotebookTestSupport::LoadedWindow loaded(m_dir.path(), smallNotebook("Dobry"));
-        TForm_1VLM& window = loaded.form;
+        MainWindow& window = loaded.form;
         ScriptedPrompts& prompts = loaded.prompts;
         const QString& good = loaded.path;
-        window.State().Options.SzyfrowaniePlikow = false;
+        window.State().Options.offerEncryption = false;
         QCOMPARE(window.Session().Location(), good);
-        const QByteArray document = plainBytes(window.XMLDoc1());
+        const QByteArray document = plainBytes(window.document());
 
         QString expected;
         std::unique_ptr<Tmpfs> tmpfs;
@@ -705,7 +706,7 @@ private slots:
         }
         QCOMPARE(prompts.notices, expected.isEmpty() ? QStringList() : QStringList{expected});
         QCOMPARE(window.Session().Location(), good);
-        QCOMPARE(plainBytes(window.XMLDoc1()), document);
+        QCOMPARE(plainBytes(window.document()), document);
         QVERIFY(!QApplication::overrideCursor());
     }
 };

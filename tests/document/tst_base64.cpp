@@ -1,4 +1,4 @@
-#include "Base64.h"
+#include "core/format/Base64.h"
 
 #include <QRandomGenerator>
 #include <QTest>

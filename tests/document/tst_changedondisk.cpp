@@ -10,13 +10,13 @@
 #include <utime.h>
 
 #include "MainWindowParts.h"
-#include "NotebookFiles.h"
-#include "NotebookSession.h"
 #include "NotebookTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/files/NotebookFiles.h"
 
 using NotebookTestSupport::LoadedWindow;
 
@@ -48,7 +48,7 @@ class TestChangedOnDisk : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        TForm_1VLM::TrayAvailableCheck() = [] { return false; };
+        MainWindow::TrayAvailableCheck() = [] { return false; };
     }
 
     // Someone else wrote the file after it was opened here: each answer to the question.
@@ -63,7 +63,7 @@ private slots:
         LoadedWindow w(m_dir.path(), notebook(QStringLiteral("pierwotna")),
                        QStringLiteral("wspolny-%1.vlm").arg(choice));
         QCOMPARE(w.form.Session().Location(), w.path);
-        w.form.State().Options.SzyfrowaniePlikow = false; // plain stays plain, nothing asked
+        w.form.State().Options.offerEncryption = false; // plain stays plain, nothing asked
         w.TypeNotes(QStringLiteral("moja zmiana"));
         const QByteArray theirs = notebook(QStringLiteral("zmiana innej kopii"));
         QVERIFY(writeFile(w.path, theirs));
@@ -74,7 +74,7 @@ private slots:
         if (choice == 1) {
             w.prompts.saveFiles << copy;
         }
-        const bool saved = w.form.Files().aZapiszExecute();
+        const bool saved = w.form.Files().onSaveTriggered();
         QCOMPARE(w.prompts.questions, QStringList{NotebookFiles::kChangedOnDiskQuestion});
         QCOMPARE(w.prompts.questionCaptions, QStringList{QStringLiteral("Nadpisz|Zapisz jako...|Anuluj")});
         QVERIFY2(w.prompts.notices.isEmpty(), qPrintable(w.prompts.notices.join(u'|')));
@@ -93,7 +93,7 @@ private slots:
         // After its own save, the window writes again without asking.
         if (choice != 2) {
             w.TypeNotes(QStringLiteral("jeszcze raz"));
-            QVERIFY(w.form.Files().aZapiszExecute());
+            QVERIFY(w.form.Files().onSaveTriggered());
             QCOMPARE(w.prompts.questions.size(), 1);
         }
     }
@@ -109,7 +109,7 @@ private slots:
     void noQuestionWithoutAnotherChange() {
         QFETCH(QString, what);
         LoadedWindow w(m_dir.path(), notebook(QStringLiteral("stała")), what + QStringLiteral(".vlm"));
-        w.form.State().Options.SzyfrowaniePlikow = false;
+        w.form.State().Options.offerEncryption = false;
         for (const QString& notes : {QStringLiteral("raz"), QStringLiteral("dwa")}) {
             const QByteArray now = readFile(w.path);
             if (what == u"touched") {
@@ -120,7 +120,7 @@ private slots:
                 QVERIFY(touchLater(w.path, 9));
             }
             w.TypeNotes(notes);
-            QVERIFY(w.form.Files().aZapiszExecute());
+            QVERIFY(w.form.Files().onSaveTriggered());
             QVERIFY(readFile(w.path).contains(notes.toUtf8()));
         }
         QVERIFY(w.prompts.questions.isEmpty());

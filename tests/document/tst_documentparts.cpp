@@ -20,19 +20,19 @@
 
 #include <stdexcept>
 
-#include "FileProgress.h"
-#include "NotebookDocument.h"
-#include "NotebookExport.h"
-#include "NotebookFileWorker.h"
-#include "NotebookFormat.h"
-#include "NotebookPrinting.h"
-#include "NotebookSession.h"
-#include "OptionFlags.h"
 #include "PrintTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "UrlCatcher.h"
+#include "core/contracts/OptionFlags.h"
+#include "core/export/NotebookExport.h"
+#include "core/format/NotebookFileWorker.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/files/FileProgress.h"
+#include "gui/print/NotebookPrinting.h"
 
 using namespace Qt::StringLiterals;
 using Phase = NotebookFileWorker::Phase;
@@ -122,9 +122,9 @@ private slots:
         QTest::addColumn<bool>("everything");
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("jobName");
-        QTest::newRow("aDrukuj: the selected folder")
+        QTest::newRow("printAction: the selected folder")
             << false << QStringList{u"Moje wpisy >> Banki"_s} << u"Banki"_s;
-        QTest::newRow("aDrukujWszystko: every item")
+        QTest::newRow("printAllAction: every item")
             << true
             << QStringList{u"Moje wpisy"_s, u"Moje wpisy >> Banki"_s, u"Moje wpisy >> Banki >> Konto"_s,
                            u"Moje wpisy >> Poczta"_s}
@@ -150,9 +150,9 @@ private slots:
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
         if (everything) {
-            part.printing.aDrukujWszystkoExecute();
+            part.printing.onPrintAllTriggered();
         } else {
-            part.printing.aDrukujExecute();
+            part.printing.onPrintTriggered();
         }
         QCOMPARE(aboutBeforeDialog, 0);
         QCOMPARE(about.size(), 1);
@@ -175,11 +175,11 @@ private slots:
         part.printing.Printer()->setOutputFileName(pdf);
         QSignalSpy about(&part.printing, &NotebookPrinting::aboutToPrint);
         PrintDialogsCancelled cancelled;
-        part.printing.aDrukujExecute();
+        part.printing.onPrintTriggered();
         QCOMPARE(cancelled.count, 0);
         part.session.CurrentNode = part.banki;
-        part.printing.aDrukujExecute();
-        part.printing.aDrukujWszystkoExecute();
+        part.printing.onPrintTriggered();
+        part.printing.onPrintAllTriggered();
         QCOMPARE(cancelled.count, 2);
         QCOMPARE(about.size(), 0);
         QVERIFY(!QFile::exists(pdf));
@@ -190,7 +190,7 @@ private slots:
     // the desktop open the file only when the options say so.
     void exportCommandFollowsTheOptions_data() {
         QTest::addColumn<bool>("openAfter");
-        QTest::newRow("OtworzPoEksporcie") << true;
+        QTest::newRow("openAfterExport") << true;
         QTest::newRow("no opening") << false;
     }
     void exportCommandFollowsTheOptions() {
@@ -198,7 +198,7 @@ private slots:
         QTemporaryDir dir;
         PrintingOnItsOwn part;
         QVERIFY(part.loaded);
-        part.options.OtworzPoEksporcie = openAfter;
+        part.options.openAfterExport = openAfter;
         const QString target = dir.filePath(u"eksport.txt"_s);
         part.prompts.saveFiles << target;
         QSignalSpy about(&part.printing, &NotebookPrinting::aboutToPrint);
@@ -206,7 +206,7 @@ private slots:
                 [&part] { NotebookDocument::SetElementText(part.doc.RootElement(), u"nowy korzeń"_s); });
         UrlCatcher opened;
         QDesktopServices::setUrlHandler(u"file"_s, &opened, "open");
-        part.printing.aEksportujWszystkoExecute();
+        part.printing.onExportAllTriggered();
         QDesktopServices::unsetUrlHandler(u"file"_s);
         QCOMPARE(about.size(), 1);
         QCOMPARE(part.prompts.saveDialogs, 1);
@@ -238,7 +238,7 @@ private slots:
 
         NotebookFileWorker::SaveRequest request;
         request.location = path;
-        request.szyfrowaniePlikow = true;
+        request.offerEncryption = true;
         NotebookFileWorker::SaveOutcome saved;
         worker.Save(doc, request, askPassword, saved);
         QVERIFY2(saved.written, qPrintable(saved.error));

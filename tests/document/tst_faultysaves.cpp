@@ -1,7 +1,7 @@
 // Saving under faults, in a child process that runs the program's own save path: whatever happens, the
 // file is afterwards either byte for byte what it was or the complete new file, and no temporary file is
 // left beside it.
-#include "WholeFile.h"
+#include "core/files/WholeFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

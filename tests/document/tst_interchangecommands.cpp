@@ -5,11 +5,11 @@
 
 #include <sys/stat.h>
 
-#include "InterchangeCommands.h"
-#include "NotebookDocument.h"
-#include "NotebookSession.h"
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/files/InterchangeCommands.h"
 
 namespace {
 

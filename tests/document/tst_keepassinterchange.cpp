@@ -9,11 +9,11 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "EntryMapping.h"
-#include "KeePassCsv.h"
-#include "NotebookDocument.h"
-#include "NotebookInterchange.h"
 #include "TestFiles.h"
+#include "core/interchange/EntryMapping.h"
+#include "core/interchange/KeePassCsv.h"
+#include "core/interchange/NotebookInterchange.h"
+#include "core/notebook/NotebookDocument.h"
 
 using NotebookInterchange::Format;
 

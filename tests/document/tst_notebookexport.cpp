@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "NotebookDocument.h"
-#include "NotebookExport.h"
 #include "NotebookGenerator.h"
 #include "TestFiles.h"
 #include "Tmpfs.h"
+#include "core/export/NotebookExport.h"
+#include "core/notebook/NotebookDocument.h"
 
 namespace {
 

@@ -24,24 +24,24 @@
 #include <sys/mount.h>
 
 #include "FileSizeLimit.h"
-#include "Locations.h"
 #include "MainWindowParts.h"
-#include "NotebookFiles.h"
-#include "NotebookFormat.h"
-#include "NotebookSession.h"
 #include "NotebookTestSupport.h"
-#include "NotebookTree.h"
-#include "NotebookTreeModel.h"
-#include "RecordEditor.h"
 #include "SaveAsAnswers.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "Tmpfs.h"
-#include "Unit1.h"
-#include "Unit_haslo.h"
-#include "Unit_zdalnyplik.h"
-#include "WidgetPrompts.h"
+#include "app/MainWindow.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookSession.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "core/remote/Locations.h"
+#include "gui/dialogs/PasswordDialog.h"
+#include "gui/dialogs/WidgetPrompts.h"
+#include "gui/editor/RecordEditor.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/remote/TransferDialog.h"
+#include "gui/tree/NotebookTree.h"
 
 using namespace NotebookFormat;
 using namespace NotebookTestSupport;
@@ -75,8 +75,8 @@ QByteArray protectedNotebook(const QString& rootName, const QString& password) {
     return bytes;
 }
 
-QString rootName(TForm_1VLM& form) {
-    return NotebookDocument::AttributeText(form.XMLDoc1().RootElement(), "Name");
+QString rootName(MainWindow& form) {
+    return NotebookDocument::AttributeText(form.document().RootElement(), "Name");
 }
 
 // What the user can see of the open notebook, and the notebook itself.
@@ -88,7 +88,7 @@ struct Snapshot {
     QByteArray document;
     pugi::xml_node current;
 
-    static Snapshot of(TForm_1VLM& form) {
+    static Snapshot of(MainWindow& form) {
         Snapshot s;
         const NotebookSession& session = form.Session();
         s.location = session.Location();
@@ -100,8 +100,8 @@ struct Snapshot {
             s.status << panel->text();
         }
         s.recent = form.Files().RecentFileCaptions();
-        s.active = form.XMLDoc1().Active();
-        SavePlainBytes(form.XMLDoc1(), s.document, nullptr);
+        s.active = form.document().Active();
+        SavePlainBytes(form.document(), s.document, nullptr);
         s.current = session.CurrentNode;
         NotebookTreeModel* model = form.Tree().Model();
         s.rootCaption = model->Caption(model->RootIndex());
@@ -179,22 +179,22 @@ private slots:
     // ---- the password dialog ----------------------------------------------------------------------------
 
     void passwordDialogLayout() {
-        TForm_Haslo* dialog = TForm_Haslo::Instance();
+        PasswordDialog* dialog = PasswordDialog::Instance();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Hasło"));
         QCOMPARE(dialog->minimumSize(), QSize(450, 161));
         QCOMPARE(dialog->maximumSize(), QSize(450, 161));
-        QCOMPARE(dialog->Label1->text(), QStringLiteral("Plik:"));
-        QCOMPARE(dialog->Label3->text(), QStringLiteral("Hasło:"));
-        QCOMPARE(dialog->Label4->text(), QStringLiteral("Puste hasło - bez kodowania"));
-        QCOMPARE(dialog->CheckBox1->text(), QStringLiteral("Pokaż"));
-        QVERIFY(!(dialog->CheckBox1->focusPolicy() & Qt::TabFocus));
-        QVERIFY(dialog->btnOK->isDefault());
-        QCOMPARE(dialog->btnAnuluj->text(), QStringLiteral("Anuluj"));
-        QVERIFY(dialog->Label2->font().bold());
-        QCOMPARE(
-            dialog->Edit1->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, dialog->Edit1),
-            int('*'));
-        QCOMPARE(TForm_Haslo::Instance(), dialog);
+        QCOMPARE(dialog->fileCaption->text(), QStringLiteral("Plik:"));
+        QCOMPARE(dialog->passwordCaption->text(), QStringLiteral("Hasło:"));
+        QCOMPARE(dialog->emptyPasswordNote->text(), QStringLiteral("Puste hasło - bez kodowania"));
+        QCOMPARE(dialog->showPasswordBox->text(), QStringLiteral("Pokaż"));
+        QVERIFY(!(dialog->showPasswordBox->focusPolicy() & Qt::TabFocus));
+        QVERIFY(dialog->okButton->isDefault());
+        QCOMPARE(dialog->cancelButton->text(), QStringLiteral("Anuluj"));
+        QVERIFY(dialog->fileNameLabel->font().bold());
+        QCOMPARE(dialog->passwordEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                          dialog->passwordEdit),
+                 int('*'));
+        QCOMPARE(PasswordDialog::Instance(), dialog);
     }
 
     void passwordDialogAnswers_data() {
@@ -223,35 +223,36 @@ private slots:
         QFETCH(bool, tick);
         QFETCH(QString, answer);
         QFETCH(bool, ok);
-        TForm_Haslo* dialog = TForm_Haslo::Instance();
+        PasswordDialog* dialog = PasswordDialog::Instance();
         const QString file = QStringLiteral("/home/ala/notatnik.vlm");
         QString atShow;
         QLineEdit::EchoMode ticked = QLineEdit::Password;
         QObject guard;
         onModal(&guard, [&](QWidget* modal) {
-            auto* d = qobject_cast<TForm_Haslo*>(modal);
+            auto* d = qobject_cast<PasswordDialog*>(modal);
             if (!d) {
                 modal->close();
                 return;
             }
             atShow = QStringLiteral("label=%1 edit=%2 echo=%3 ticked=%4 focus=%5")
-                         .arg(d->Label2->text(), d->Edit1->text())
-                         .arg(int(d->Edit1->echoMode()))
-                         .arg(d->CheckBox1->isChecked())
-                         .arg(d->focusWidget() == d->Edit1);
-            typeText(d->Edit1, typed);
+                         .arg(d->fileNameLabel->text(), d->passwordEdit->text())
+                         .arg(int(d->passwordEdit->echoMode()))
+                         .arg(d->showPasswordBox->isChecked())
+                         .arg(d->focusWidget() == d->passwordEdit);
+            typeText(d->passwordEdit, typed);
             if (tick) {
-                QTest::mouseClick(d->CheckBox1, Qt::LeftButton, {}, QPoint(5, d->CheckBox1->height() / 2));
-                ticked = d->Edit1->echoMode();
+                QTest::mouseClick(d->showPasswordBox, Qt::LeftButton, {},
+                                  QPoint(5, d->showPasswordBox->height() / 2));
+                ticked = d->passwordEdit->echoMode();
             }
             if (close == QLatin1StringView("enter")) {
-                QTest::keyClick(d->Edit1, Qt::Key_Return);
+                QTest::keyClick(d->passwordEdit, Qt::Key_Return);
             } else if (close == QLatin1StringView("ok")) {
-                QTest::mouseClick(d->btnOK, Qt::LeftButton);
+                QTest::mouseClick(d->okButton, Qt::LeftButton);
             } else if (close == QLatin1StringView("escape")) {
-                QTest::keyClick(d->Edit1, Qt::Key_Escape);
+                QTest::keyClick(d->passwordEdit, Qt::Key_Escape);
             } else if (close == QLatin1StringView("cancel")) {
-                QTest::mouseClick(d->btnAnuluj, Qt::LeftButton);
+                QTest::mouseClick(d->cancelButton, Qt::LeftButton);
             } else {
                 d->close();
             }
@@ -266,11 +267,11 @@ private slots:
         QCOMPARE(got, answer);
         QCOMPARE(dialog->LastShowingOk(), ok);
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(dialog->Edit1->text(), QString());
+        QCOMPARE(dialog->passwordEdit->text(), QString());
     }
 
     void longPathIsShortenedInItsMiddle() {
-        TForm_Haslo* dialog = TForm_Haslo::Instance();
+        PasswordDialog* dialog = PasswordDialog::Instance();
         QString folder = QStringLiteral("/srv/dane");
         while (folder.size() < 300) {
             folder += QStringLiteral("/katalog-z-długą-nazwą");
@@ -279,24 +280,25 @@ private slots:
         QString shown;
         QObject guard;
         onModal(&guard, [&](QWidget* modal) {
-            if (auto* d = qobject_cast<TForm_Haslo*>(modal)) {
-                shown = d->Label2->text();
+            if (auto* d = qobject_cast<PasswordDialog*>(modal)) {
+                shown = d->fileNameLabel->text();
             }
             modal->close();
         });
         dialog->AskPassword(file);
         QVERIFY2(shown.startsWith(QStringLiteral("/srv/dane/kat")), qPrintable(shown));
         QVERIFY2(shown.endsWith(QStringLiteral(".../notatnik-domowy.vlm")), qPrintable(shown));
-        QVERIFY(dialog->Label2->fontMetrics().horizontalAdvance(shown) <= dialog->Label2->width());
+        QVERIFY(dialog->fileNameLabel->fontMetrics().horizontalAdvance(shown) <=
+                dialog->fileNameLabel->width());
         QVERIFY(shown.size() < file.size());
 
         // A name too long even for itself keeps its end; a short path stays whole.
-        const QFontMetrics metrics = dialog->Label2->fontMetrics();
+        const QFontMetrics metrics = dialog->fileNameLabel->fontMetrics();
         const QString hugeName = QStringLiteral("/a/") + QString(400, u'n') + QStringLiteral("-koniec.vlm");
-        const QString cut = TForm_Haslo::ShortenPath(hugeName, metrics, 425);
+        const QString cut = PasswordDialog::ShortenPath(hugeName, metrics, 425);
         QVERIFY(cut.endsWith(QStringLiteral("-koniec.vlm")));
         QVERIFY(metrics.horizontalAdvance(cut) <= 425);
-        QCOMPARE(TForm_Haslo::ShortenPath(QStringLiteral("/a/b.vlm"), metrics, 425),
+        QCOMPARE(PasswordDialog::ShortenPath(QStringLiteral("/a/b.vlm"), metrics, 425),
                  QStringLiteral("/a/b.vlm"));
     }
 
@@ -305,7 +307,7 @@ private slots:
         const QString file = path(QStringLiteral("chroniony-prawdziwy.vlm"));
         QVERIFY(writeFile(file, protectedNotebook(QStringLiteral("Sejf"), QStringLiteral("tajne"))));
         WidgetPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.setOwner(&form);
         QString shownFor;
         QStringList unexpected;
@@ -317,14 +319,14 @@ private slots:
             onModal(&guard, closeOthers);
         };
         onModal(&guard, [&](QWidget* modal) {
-            auto* d = qobject_cast<TForm_Haslo*>(modal);
+            auto* d = qobject_cast<PasswordDialog*>(modal);
             if (!d) {
                 closeOthers(modal);
                 return;
             }
-            shownFor = d->Label2->text();
-            typeText(d->Edit1, QStringLiteral("tajne"));
-            QTest::keyClick(d->Edit1, Qt::Key_Return);
+            shownFor = d->fileNameLabel->text();
+            typeText(d->passwordEdit, QStringLiteral("tajne"));
+            QTest::keyClick(d->passwordEdit, Qt::Key_Return);
             onModal(&guard, closeOthers);
         });
         form.Files().OpenLocation(file, QString());
@@ -405,7 +407,7 @@ private slots:
         const QString previous = path(QStringLiteral("poprzedni.vlm"));
         QVERIFY(writeFile(previous, protectedNotebook(QStringLiteral("Poprzedni"), QStringLiteral("stare"))));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.passwords << QStringLiteral("stare");
         form.Files().OpenLocation(previous, QString());
         QCOMPARE(form.Session().Password(), QStringLiteral("stare"));
@@ -420,7 +422,7 @@ private slots:
         // A failed transfer leaves its dialog open for another try: close it once it has told.
         QTimer closer;
         connect(&closer, &QTimer::timeout, &closer, [&] {
-            auto* dialog = form.findChild<TForm_ZdalnyPlik*>(); // made for the first transfer
+            auto* dialog = form.findChild<TransferDialog*>(); // made for the first transfer
             if (dialog && dialog->isVisible() && !prompts.notices.isEmpty()) {
                 dialog->close();
             }
@@ -456,7 +458,7 @@ private slots:
         QCOMPARE(prompts.beeps, beep ? 1 : 0);
         compare(Snapshot::of(form), before);
         // The unsaved edit is still there to be saved.
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("niezapisana zmiana"));
+        QCOMPARE(notesEditor(form)->toPlainText(), QStringLiteral("niezapisana zmiana"));
         QVERIFY(prompts.questions.isEmpty());
     }
 
@@ -464,20 +466,20 @@ private slots:
 
     void saveNewThenSaveAgain() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         typeNotes(form, QStringLiteral("pierwsza notatka"));
-        QVERIFY(action(form, "aZapisz")->isEnabled());
+        QVERIFY(action(form, "saveAction")->isEnabled());
         const QString file = path(QStringLiteral("zapisany.vlm"));
         prompts.saveFiles << file;
         prompts.passwords << kEmptyOk; // protection is proposed: OK with an empty field saves plain
-        action(form, "aZapisz")->trigger();
+        action(form, "saveAction")->trigger();
         QCOMPARE(prompts.saveDialogs, 1);
         QCOMPARE(prompts.lastSaveProposal, QString()); // a new notebook proposes no name
         QCOMPARE(prompts.lastFilter, QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*"));
         QCOMPARE(prompts.lastSaveSuffix, QStringLiteral("vlm"));
         QCOMPARE(prompts.passwordPrompts, QStringList({file}));
         QVERIFY(!form.Session().Modified());
-        QVERIFY(!action(form, "aZapisz")->isEnabled());
+        QVERIFY(!action(form, "saveAction")->isEnabled());
         QCOMPARE(form.Session().Location(), file);
         QCOMPARE(form.Session().SourceKind(), QStringLiteral("HDD"));
         QCOMPARE(form.windowTitle(), QStringLiteral("zapisany.vlm - Vellumar"));
@@ -494,7 +496,7 @@ private slots:
         // protection is proposed again.
         typeNotes(form, QStringLiteral("druga notatka"));
         prompts.passwords << kEmptyOk;
-        action(form, "aZapisz")->trigger();
+        action(form, "saveAction")->trigger();
         QCOMPARE(prompts.saveDialogs, 1);
         QCOMPARE(prompts.passwordPrompts, QStringList({file, file}));
         QVERIFY(!form.Session().Modified());
@@ -509,7 +511,7 @@ private slots:
         typeNotes(form, QStringLiteral("trzecia"));
         prompts.saveFiles << file;
         prompts.passwords << kEmptyOk;
-        action(form, "aZapisz")->trigger();
+        action(form, "saveAction")->trigger();
         QCOMPARE(prompts.saveDialogs, 2);
         QCOMPARE(prompts.lastSaveProposal, QStringLiteral("zapisany.vlm"));
         QVERIFY(QFile::exists(file));
@@ -542,10 +544,10 @@ private slots:
         const QByteArray originalBytes =
             plainNotebook(QStringLiteral("Oryginał"), QStringLiteral("stara treść"));
         LoadedWindow w(folder, originalBytes);
-        TForm_1VLM& form = w.form;
+        MainWindow& form = w.form;
         ScriptedPrompts& prompts = w.prompts;
         const QString& original = w.path;
-        form.State().Options.SzyfrowaniePlikow = false; // plain saves, no password question
+        form.State().Options.offerEncryption = false; // plain saves, no password question
         QCOMPARE(form.Session().Location(), original);
         // Far bigger than the tmpfs and the size limit.
         const QString big = QString(400000, u'ż');
@@ -560,28 +562,28 @@ private slots:
         bool saved = true;
         switch (fault) {
         case Fault::FullDisk:
-            saved = form.Files().aZapiszExecute();
+            saved = form.Files().onSaveTriggered();
             break;
         case Fault::ReadOnlyFileSystem:
             QVERIFY(tmpfs->remount(MS_RDONLY, "size=256k"));
-            saved = form.Files().aZapiszExecute();
+            saved = form.Files().onSaveTriggered();
             break;
         case Fault::ParentIsAFile:
             target = original + QStringLiteral("/kopia.vlm");
             prompts.saveFiles << target;
-            saved = form.Files().aZapiszJakoExecute();
+            saved = form.Files().onSaveAsTriggered();
             break;
         case Fault::ImmutableFile:
             immutable = std::make_unique<Immutable>(original);
             if (!immutable->set()) {
                 QSKIP("chattr +i is not available here (no CAP_LINUX_IMMUTABLE or no such attribute)");
             }
-            saved = form.Files().aZapiszExecute();
+            saved = form.Files().onSaveTriggered();
             break;
         case Fault::FileSizeLimit:
             limit = std::make_unique<FileSizeLimit>(64 * 1024);
             QVERIFY(limit->set());
-            saved = form.Files().aZapiszExecute();
+            saved = form.Files().onSaveTriggered();
             limit->lift();
             break;
         }
@@ -596,7 +598,7 @@ private slots:
                  qPrintable(prompts.notices.constFirst()));
         compare(Snapshot::of(form), before);
         QCOMPARE(statusPanel(form, 0)->text(), QStringLiteral("*"));
-        QVERIFY(action(form, "aZapisz")->isEnabled());
+        QVERIFY(action(form, "saveAction")->isEnabled());
 
         // The fault gone, the same notebook saves.
         switch (fault) {
@@ -613,7 +615,7 @@ private slots:
         case Fault::FileSizeLimit:
             break;
         }
-        QVERIFY(form.Files().aZapiszExecute());
+        QVERIFY(form.Files().onSaveTriggered());
         QVERIFY(!form.Session().Modified());
         NotebookDocument check;
         const QByteArray now = readFile(original);
@@ -643,7 +645,7 @@ private slots:
         QFETCH(bool, goesOn);
         QFETCH(bool, written);
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         typeNotes(form, QStringLiteral("zmiana"));
         QVERIFY(form.Session().Modified());
         const QString target = path(QStringLiteral("pytanie-%1.vlm").arg(QTest::currentDataTag()));
@@ -657,18 +659,18 @@ private slots:
         form.Editor().CommitRecordEditor(); // saving commits the edit first; the snapshot then holds it too
         const Snapshot before = Snapshot::of(form);
 
-        action(form, "aNowy")->trigger();
+        action(form, "newAction")->trigger();
 
         QCOMPARE(prompts.questions, QStringList({QStringLiteral("Czy zapisać zmiany?")}));
         QCOMPARE(QFile::exists(target), written);
         if (goesOn) {
             QVERIFY(!form.Session().Modified());
-            QCOMPARE(AdvMemo1(form)->toPlainText(), QString());
+            QCOMPARE(notesEditor(form)->toPlainText(), QString());
             QCOMPARE(form.Session().Location(), QString());
             QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
         } else {
             compare(Snapshot::of(form), before);
-            QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("zmiana"));
+            QCOMPARE(notesEditor(form)->toPlainText(), QStringLiteral("zmiana"));
         }
         if (how == QLatin1StringView("http")) {
             QCOMPARE(prompts.beeps, 1);
@@ -686,7 +688,7 @@ private slots:
     // Save as of a protected notebook: the password is asked only with protection proposed, and the copy
     // is read back from the disk with the password that protected it.
     void saveAsProtection_data() {
-        QTest::addColumn<bool>("option");   // SzyfrowaniePlikow
+        QTest::addColumn<bool>("option");   // offerEncryption
         QTest::addColumn<QString>("typed"); // answer of the password dialog ("<none>": not asked, "<cancel>")
         QTest::addColumn<bool>("written");
         QTest::addColumn<bool>("protectedForm");
@@ -719,12 +721,12 @@ private slots:
             path(QStringLiteral("kopia-%1.vlm").arg(QTest::currentDataTag()).replace(u' ', u'_'));
         QFile::remove(copy);
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.passwords << QStringLiteral("tajne");
         form.Files().OpenLocation(source, QString());
         QCOMPARE(form.Session().Password(), QStringLiteral("tajne"));
         prompts.passwordPrompts.clear();
-        form.State().Options.SzyfrowaniePlikow = option;
+        form.State().Options.offerEncryption = option;
         typeNotes(form, QStringLiteral("zmiana przed zapisem jako"));
 
         prompts.saveFiles << copy;
@@ -736,7 +738,7 @@ private slots:
         for (const QChar a : answers) {
             prompts.answers << (a == u'T' ? Prompts::Answer::Yes : Prompts::Answer::No);
         }
-        action(form, "aZapiszJako")->trigger();
+        action(form, "saveAsAction")->trigger();
 
         QVERIFY(prompts.answers.isEmpty());
         QCOMPARE(prompts.newPasswordPrefills,
@@ -763,9 +765,9 @@ private slots:
         QCOMPARE(form.Files().RecentFileCaption(0), copy);
         // What the window shows now is what was read from the copy.
         QCOMPARE(rootName(form), QStringLiteral("Sejf"));
-        QCOMPARE(NotebookDocument::ElementText(form.XMLDoc1().RootElement()).trimmed(),
+        QCOMPARE(NotebookDocument::ElementText(form.document().RootElement()).trimmed(),
                  QStringLiteral("zmiana przed zapisem jako"));
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("zmiana przed zapisem jako"));
+        QCOMPARE(notesEditor(form)->toPlainText(), QStringLiteral("zmiana przed zapisem jako"));
         // The original is untouched.
         QCOMPARE(readFile(source), protectedNotebook(QStringLiteral("Sejf"), QStringLiteral("tajne")));
 
@@ -777,7 +779,7 @@ private slots:
             prompts.passwords << kEmptyOk;
         }
         const qsizetype askedBefore = prompts.passwordPrompts.size();
-        QVERIFY(form.Files().aZapiszExecute());
+        QVERIFY(form.Files().onSaveTriggered());
         QCOMPARE(DetectForm(readFile(copy)), protectedForm ? StoredForm::Protected : StoredForm::Plain);
         QCOMPARE(prompts.passwordPrompts.size(), askedBefore + (asksAgain ? 1 : 0));
     }
@@ -786,7 +788,7 @@ private slots:
 
     void recentListOrder() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QStringList files;
         for (int i = 0; i < 11; ++i) {
             files << path(QStringLiteral("r%1.vlm").arg(i));
@@ -823,14 +825,14 @@ private slots:
         QCOMPARE(rootName(form), QStringLiteral("duża"));
         QCOMPARE(form.Files().RecentFileCaptions().mid(0, 3), QStringList({upper, files.at(3), lower}));
         // Its entry opens that file, not the other spelling.
-        form.Files().pmOtworzPlikX_OnClick(2);
+        form.Files().onRecentFileClicked(2);
         QCOMPARE(form.Session().Location(), lower);
         QCOMPARE(rootName(form), QStringLiteral("mała"));
         QCOMPARE(form.Files().RecentFileCaptions().mid(0, 3), QStringList({lower, upper, files.at(3)}));
 
-        // Over HTTP with ZapamietajPlikiHTTP off: not in the menu, but at the top of RecentHttpFiles.
+        // Over HTTP with rememberHttpFiles off: not in the menu, but at the top of RecentHttpFiles.
         form.Session().SetSourceKind(QStringLiteral("HTTP"));
-        form.State().Options.ZapamietajPlikiHTTP = false;
+        form.State().Options.rememberHttpFiles = false;
         const QStringList menuBefore = form.Files().RecentFileCaptions();
         form.Files().RememberRecentFile(QStringLiteral("http://example.invalid/a.vlm"));
         QCOMPARE(form.Files().RecentFileCaptions(), menuBefore);
@@ -844,7 +846,7 @@ private slots:
 
     void recentMenu() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         const QString a = path(QStringLiteral("menu-a.vlm"));
         const QString b = path(QStringLiteral("menu-b&c.vlm"));
         const QString gone = path(QStringLiteral("menu-usuniety.vlm"));
@@ -857,9 +859,9 @@ private slots:
         form.Files().OpenLocation(a, QString());
         QCOMPARE(form.Files().RecentFileCaption(0), a);
 
-        popmenuOtworz(form)->popup(QPoint(0, 0));
+        recentFilesMenu(form)->popup(QPoint(0, 0));
         const auto item = [&](int i) {
-            return form.findChild<QAction*>(QStringLiteral("pmOtworzPlik%1").arg(i + 1));
+            return form.findChild<QAction*>(QStringLiteral("recentFileAction%1").arg(i + 1));
         };
         QVERIFY(item(0)->isVisible() && item(0)->isEnabled());
         QVERIFY(item(0)->isChecked()); // the open notebook
@@ -871,25 +873,25 @@ private slots:
             QVERIFY(!item(i)->isVisible());
         }
         QCOMPARE(item(2)->text(), QString(b).replace(u'&', QStringLiteral("&&"))); // shown verbatim
-        popmenuOtworz(form)->hide();
+        recentFilesMenu(form)->hide();
 
         // Clicking an entry opens it; it then heads the list, and the check mark follows the open notebook.
         item(2)->trigger();
         QCOMPARE(form.Session().Location(), b);
         QCOMPARE(form.Files().RecentFileCaption(0), b);
-        popmenuOtworz(form)->popup(QPoint(0, 0));
+        recentFilesMenu(form)->popup(QPoint(0, 0));
         QVERIFY(item(0)->isChecked());
-        popmenuOtworz(form)->hide();
+        recentFilesMenu(form)->hide();
         form.Session().SetLocation(path(QStringLiteral("MENU-B&C.vlm"))); // equal only without regard to case
-        popmenuOtworz(form)->popup(QPoint(0, 0));
+        recentFilesMenu(form)->popup(QPoint(0, 0));
         QVERIFY(!item(0)->isChecked());
-        popmenuOtworz(form)->hide();
+        recentFilesMenu(form)->hide();
         form.Session().SetLocation(b);
 
         // A missing file's entry opens nothing and says nothing, after the save question.
         typeNotes(form, QStringLiteral("zmiana"));
         prompts.answers << Prompts::Answer::No;
-        form.Files().pmOtworzPlikX_OnClick(form.Files().RecentFileCaptions().indexOf(gone));
+        form.Files().onRecentFileClicked(form.Files().RecentFileCaptions().indexOf(gone));
         QCOMPARE(prompts.questions.size(), 1);
         QCOMPARE(form.Session().Location(), b);
         QVERIFY(prompts.notices.isEmpty());
@@ -898,7 +900,7 @@ private slots:
     // With every entry empty, the arrow of the Open button shows the Open dialog instead of an empty menu.
     void emptyRecentListArrowOpensTheDialog() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         form.Files().SetRecentFileCaptions({});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -906,7 +908,7 @@ private slots:
         QVERIFY(writeFile(file, plainNotebook(QStringLiteral("Z dialogu"))));
         prompts.openFiles << file;
 
-        QToolButton* button = OtworzButton(form);
+        QToolButton* button = openButton(form);
         QStyleOptionToolButton option;
         option.initFrom(button);
         option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
@@ -918,7 +920,7 @@ private slots:
 
         QTRY_COMPARE(prompts.openDialogs, 1);
         QTRY_COMPARE(form.Session().Location(), file);
-        QVERIFY(!popmenuOtworz(form)->isVisible());
+        QVERIFY(!recentFilesMenu(form)->isVisible());
         QCOMPARE(prompts.lastFilter, QStringLiteral("Pliki VLM|*.vlm|Wszystkie pliki|*.*"));
         QCOMPARE(form.Files().RecentFileCaption(0), file);
     }

@@ -1,7 +1,7 @@
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
 #include "NotebookGenerator.h"
-#include "Prompts.h"
+#include "core/contracts/Prompts.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "NotebookLock.h"
+#include "core/notebook/NotebookLock.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -33,20 +33,20 @@
 #include <cstring>
 #include <functional>
 
-#include "NotebookDocument.h"
-#include "NotebookExport.h"
 #include "NotebookGenerator.h"
-#include "NotebookPrinting.h"
-#include "NotebookSession.h"
-#include "OptionFlags.h"
-#include "PrintSupportModule.h"
 #include "PrintTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "Tmpfs.h"
 #include "UrlCatcher.h"
-#include "WidgetPrompts.h"
+#include "core/contracts/OptionFlags.h"
+#include "core/export/NotebookExport.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/dialogs/WidgetPrompts.h"
+#include "gui/print/NotebookPrinting.h"
+#include "gui/print/PrintSupportModule.h"
 
 namespace {
 
@@ -594,7 +594,7 @@ private slots:
                 previewPages = preview->findChild<QPrintPreviewWidget*>()->pageCount();
                 preview->reject();
             });
-            auto* button = d->findChild<QPushButton*>(QStringLiteral("podglad"));
+            auto* button = d->findChild<QPushButton*>(QStringLiteral("previewButton"));
             QVERIFY(button);
             QCOMPARE(button->text(), QStringLiteral("Podgląd..."));
             button->click();

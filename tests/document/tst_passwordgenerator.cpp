@@ -1,4 +1,4 @@
-#include "PasswordGenerator.h"
+#include "core/passwords/PasswordGenerator.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "PasswordGenerator.h"
-#include "PasswordStrength.h"
+#include "core/passwords/PasswordGenerator.h"
+#include "core/passwords/PasswordStrength.h"
 
 #include <QTest>
 

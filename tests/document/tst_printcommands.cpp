@@ -19,19 +19,19 @@
 #include <functional>
 
 #include "MainWindowParts.h"
-#include "NotebookDocument.h"
-#include "NotebookExport.h"
-#include "NotebookFiles.h"
-#include "NotebookPrinting.h"
-#include "NotebookSession.h"
 #include "NotebookTestSupport.h"
-#include "NotebookTree.h"
-#include "NotebookTreeModel.h"
 #include "PrintTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
-#include "Unit1.h"
 #include "UrlCatcher.h"
+#include "app/MainWindow.h"
+#include "core/export/NotebookExport.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookSession.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/print/NotebookPrinting.h"
+#include "gui/tree/NotebookTree.h"
 
 using namespace NotebookTestSupport;
 
@@ -63,34 +63,34 @@ private slots:
 
     void commandsOfTheFileMenu() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QCOMPARE(action(form, "aDrukuj")->text(), QStringLiteral("Drukuj..."));
-        QCOMPARE(action(form, "aDrukuj")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
-        QCOMPARE(action(form, "aDrukujWszystko")->text(), QStringLiteral("Drukuj wszystko..."));
-        QCOMPARE(action(form, "aEksportujWszystko")->text(), QStringLiteral("Eksportuj wszystko..."));
+        MainWindow form(prompts);
+        QCOMPARE(action(form, "printAction")->text(), QStringLiteral("Drukuj..."));
+        QCOMPARE(action(form, "printAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        QCOMPARE(action(form, "printAllAction")->text(), QStringLiteral("Drukuj wszystko..."));
+        QCOMPARE(action(form, "exportAllAction")->text(), QStringLiteral("Eksportuj wszystko..."));
     }
 
     // Export everything: the pending notes edit is in, the folders never opened in the tree are in,
     // and the desktop opens the file when the option says so.
     void exportEverything_data() {
         QTest::addColumn<bool>("openAfter");
-        QTest::newRow("OtworzPoEksporcie on") << true;
-        QTest::newRow("OtworzPoEksporcie off") << false;
+        QTest::newRow("openAfterExport on") << true;
+        QTest::newRow("openAfterExport off") << false;
     }
     void exportEverything() {
         QFETCH(bool, openAfter);
         QTemporaryDir dir;
         LoadedWindow w(dir.path(), QByteArray(kNotebook, sizeof kNotebook - 1));
-        w.form.State().Options.OtworzPoEksporcie = openAfter;
+        w.form.State().Options.openAfterExport = openAfter;
         // Collapsed: the folders below the root were never expanded.
-        QVERIFY(!TreeView1(w.form)->isExpanded(
+        QVERIFY(!notebookTree(w.form)->isExpanded(
             w.form.Tree().Model()->index(0, 0, w.form.Tree().Model()->RootIndex())));
         w.TypeNotes(QStringLiteral("nowe notatki"));
         const QString target = dir.filePath(QStringLiteral("eksport.txt"));
         w.prompts.saveFiles << target;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        action(w.form, "aEksportujWszystko")->trigger();
+        action(w.form, "exportAllAction")->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(w.prompts.saveDialogs, 1);
         QCOMPARE(w.prompts.lastFilter, QStringLiteral("Pliki TXT|*.txt|Wszystkie pliki|*.*"));
@@ -109,21 +109,21 @@ private slots:
     // Cancelling the save dialog or the print dialog: no file, nothing committed, nothing shown.
     void cancelledDialogsChangeNothing_data() {
         QTest::addColumn<QString>("command");
-        QTest::newRow("aEksportujWszystko") << "aEksportujWszystko";
-        QTest::newRow("aDrukuj") << "aDrukuj";
-        QTest::newRow("aDrukujWszystko") << "aDrukujWszystko";
+        QTest::newRow("exportAllAction") << "exportAllAction";
+        QTest::newRow("printAction") << "printAction";
+        QTest::newRow("printAllAction") << "printAllAction";
     }
     void cancelledDialogsChangeNothing() {
         QFETCH(QString, command);
         QTemporaryDir dir;
         LoadedWindow w(dir.path(), QByteArray(kNotebook, sizeof kNotebook - 1));
         w.TypeNotes(QStringLiteral("niezatwierdzone"));
-        const QByteArray before = w.form.XMLDoc1().SaveToBytes();
+        const QByteArray before = w.form.document().SaveToBytes();
         const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
         w.form.Printing().Printer()->setOutputFormat(QPrinter::PdfFormat);
         w.form.Printing().Printer()->setOutputFileName(pdf);
         bool printDialogShown = false;
-        if (command != QStringLiteral("aEksportujWszystko")) {
+        if (command != QStringLiteral("exportAllAction")) {
             onNextModal<QPrintDialog>([&printDialogShown](QPrintDialog* d) {
                 printDialogShown = true;
                 d->reject();
@@ -133,10 +133,10 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         w.form.findChild<QAction*>(command)->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QCOMPARE(printDialogShown, command != QStringLiteral("aEksportujWszystko"));
-        QCOMPARE(w.prompts.saveDialogs, command == QStringLiteral("aEksportujWszystko") ? 1 : 0);
-        QCOMPARE(w.form.XMLDoc1().SaveToBytes(), before);
-        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("niezatwierdzone"));
+        QCOMPARE(printDialogShown, command != QStringLiteral("exportAllAction"));
+        QCOMPARE(w.prompts.saveDialogs, command == QStringLiteral("exportAllAction") ? 1 : 0);
+        QCOMPARE(w.form.document().SaveToBytes(), before);
+        QCOMPARE(notesEditor(w.form)->toPlainText(), QStringLiteral("niezatwierdzone"));
         QVERIFY(w.form.Session().Modified());
         QVERIFY(!QFile::exists(pdf));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("notatnik.vlm")}));
@@ -149,10 +149,10 @@ private slots:
     void printSelectedAndEverything_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("aDrukuj: the selected folder")
-            << "aDrukuj" << QStringList{QStringLiteral("Moje wpisy >> Banki")};
-        QTest::newRow("aDrukujWszystko: every item")
-            << "aDrukujWszystko"
+        QTest::newRow("printAction: the selected folder")
+            << "printAction" << QStringList{QStringLiteral("Moje wpisy >> Banki")};
+        QTest::newRow("printAllAction: every item")
+            << "printAllAction"
             << QStringList{QStringLiteral("Moje wpisy"), QStringLiteral("Moje wpisy >> Banki"),
                            QStringLiteral("Moje wpisy >> Banki >> Stare"),
                            QStringLiteral("Moje wpisy >> Banki >> Stare >> Konto"),
@@ -190,7 +190,7 @@ private slots:
         }
         QCOMPARE(printedPaths, paths);
         QVERIFY(lines.contains(QStringLiteral("zmienione o bankach")));
-        QCOMPARE(w.form.Printing().Printer()->docName(), command == QStringLiteral("aDrukuj")
+        QCOMPARE(w.form.Printing().Printer()->docName(), command == QStringLiteral("printAction")
                                                              ? QStringLiteral("Banki")
                                                              : QStringLiteral("Moje wpisy"));
     }

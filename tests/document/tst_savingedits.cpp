@@ -15,16 +15,16 @@
 #include <cstring>
 
 #include "MainWindowParts.h"
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
-#include "NotebookSession.h"
 #include "NotebookTestSupport.h"
 #include "SaveAsAnswers.h"
 #include "ScriptedPrompts.h"
-#include "SettingsStore.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "app/SettingsStore.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookSession.h"
 
 using namespace NotebookTestSupport;
 
@@ -62,23 +62,23 @@ pugi::xml_node konto(const NotebookDocument& doc) {
 }
 
 // Opens the file as the user does, through "Otwórz" and the (scripted) file dialog.
-bool openThroughTheMenu(TForm_1VLM& form, ScriptedPrompts& prompts, const QString& file) {
+bool openThroughTheMenu(MainWindow& form, ScriptedPrompts& prompts, const QString& file) {
     prompts.openFiles << file;
-    action(form, "aOtworz")->trigger();
+    action(form, "openAction")->trigger();
     return form.Session().Location() == file && !form.Session().Modified();
 }
 
 // Shows the window, opens the file through the menu and clicks the record, so that its grid is shown.
-void openAtKonto(TForm_1VLM& form, ScriptedPrompts& prompts, const QString& file) {
+void openAtKonto(MainWindow& form, ScriptedPrompts& prompts, const QString& file) {
     QVERIFY(showActive(form));
     QVERIFY(openThroughTheMenu(form, prompts, file));
     clickItem(form, item(form, QStringLiteral("Moje wpisy/Banki/Konto")));
-    QTRY_COMPARE(EditorArea(form)->currentWidget(), SG1(form));
+    QTRY_COMPARE(editorArea(form)->currentWidget(), recordGrid(form));
 }
 
 // Chooses the "Plik" menu's item with the mouse, the way a user does: the menu opens from the menu
 // bar, and the item is clicked inside it.
-bool chooseFromFileMenu(TForm_1VLM& form, const char* actionName) {
+bool chooseFromFileMenu(MainWindow& form, const char* actionName) {
     QMenuBar* bar = form.menuBar();
     QAction* fileMenu = nullptr;
     for (QAction* a : bar->actions()) {
@@ -129,12 +129,12 @@ private slots:
         QVERIFY(writeFile(file, kNotebook));
         {
             ScriptedPrompts prompts;
-            TForm_1VLM form(prompts);
+            MainWindow form(prompts);
             openAtKonto(form, prompts, file);
             if (QTest::currentTestFailed()) {
                 return;
             }
-            QTableWidget* grid = SG1(form);
+            QTableWidget* grid = recordGrid(form);
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                               grid->visualRect(grid->model()->index(1, 1)).center());
             QTest::keyClick(grid, Qt::Key_Return);
@@ -145,12 +145,12 @@ private slots:
 
             prompts.passwords << kEmptyOk; // protection is proposed: OK with an empty field saves plain
             if (how == QLatin1StringView("menu")) {
-                QVERIFY(chooseFromFileMenu(form, "aZapisz"));
+                QVERIFY(chooseFromFileMenu(form, "saveAction"));
             } else if (how == QLatin1StringView("shortcut")) {
                 QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
             } else {
-                QToolBar* bar = ToolBar1(form);
-                QWidget* button = bar->widgetForAction(action(form, "aZapisz"));
+                QToolBar* bar = commandBar(form);
+                QWidget* button = bar->widgetForAction(action(form, "saveAction"));
                 QVERIFY(button);
                 QTest::mouseClick(button, Qt::LeftButton);
             }
@@ -165,12 +165,12 @@ private slots:
         QCOMPARE(rowValue(konto(stored), "Nazwa"), QStringLiteral("Bank"));
 
         ScriptedPrompts prompts;
-        TForm_1VLM again(prompts);
+        MainWindow again(prompts);
         openAtKonto(again, prompts, file);
         if (QTest::currentTestFailed()) {
             return;
         }
-        QCOMPARE(SG1(again)->item(1, 1)->text(), QStringLiteral("żaneta"));
+        QCOMPARE(recordGrid(again)->item(1, 1)->text(), QStringLiteral("żaneta"));
     }
 
     // Closing the window with unsaved changes asks "Czy zapisać zmiany?". The window closes only when the
@@ -202,19 +202,19 @@ private slots:
         QFile::remove(target);
 
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QVERIFY(showActive(form));
         if (how == QLatin1StringView("in place")) {
             QVERIFY(openThroughTheMenu(form, prompts, existing));
         }
         // The notes of the top item, typed by the user.
         clickItem(form, model(form)->RootIndex());
-        QTRY_COMPARE(EditorArea(form)->currentWidget(), AdvMemo1(form));
-        AdvMemo1(form)->setFocus();
-        QTest::keyClick(AdvMemo1(form), Qt::Key_End, Qt::ControlModifier);
-        typeText(AdvMemo1(form), QStringLiteral(" i zmiana"));
+        QTRY_COMPARE(editorArea(form)->currentWidget(), notesEditor(form));
+        notesEditor(form)->setFocus();
+        QTest::keyClick(notesEditor(form), Qt::Key_End, Qt::ControlModifier);
+        typeText(notesEditor(form), QStringLiteral(" i zmiana"));
         QVERIFY(form.Session().Modified());
-        const QString notes = AdvMemo1(form)->toPlainText();
+        const QString notes = notesEditor(form)->toPlainText();
 
         QVERIFY(scriptSaveAs(prompts, how, target, path(QStringLiteral("zwykly-plik-%1").arg(tag))));
         if ((how == QLatin1StringView("in place") || how == QLatin1StringView("cancel")) &&
@@ -235,7 +235,7 @@ private slots:
         if (!closes) {
             // The window stays with the edits, still unsaved, and writes no settings.
             QVERIFY(form.Session().Modified());
-            QCOMPARE(AdvMemo1(form)->toPlainText(), notes);
+            QCOMPARE(notesEditor(form)->toPlainText(), notes);
             QCOMPARE(QFile::exists(settingsPath), settingsExisted);
             QCOMPARE(readFile(settingsPath), settingsBefore);
         } else {

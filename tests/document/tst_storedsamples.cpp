@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
+#include "core/format/NotebookFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 using namespace NotebookFormat;
 

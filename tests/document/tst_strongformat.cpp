@@ -1,6 +1,6 @@
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
-#include "StrongFormat.h"
+#include "core/format/NotebookFormat.h"
+#include "core/format/StrongFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 #include <QTest>
 

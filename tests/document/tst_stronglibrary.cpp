@@ -9,15 +9,15 @@
 #include <memory>
 
 #include "MainWindowParts.h"
-#include "NotebookFiles.h"
-#include "NotebookFormat.h"
-#include "NotebookSession.h"
 #include "NotebookTestSupport.h"
 #include "ScriptedPrompts.h"
-#include "StrongFormat.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "core/format/NotebookFormat.h"
+#include "core/format/StrongFormat.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/files/NotebookFiles.h"
 
 using namespace NotebookFormat;
 
@@ -102,7 +102,7 @@ private slots:
     void openWithoutLibrary() {
         NotebookTestSupport::LoadedWindow w(m_dir.path(), plainNotebook(QStringLiteral("Mój")),
                                             QStringLiteral("otwarty.vlm"));
-        TForm_1VLM& form = w.form;
+        MainWindow& form = w.form;
         ScriptedPrompts& prompts = w.prompts;
         QCOMPARE(form.Session().Location(), w.path);
         NotebookTestSupport::typeNotes(form, QStringLiteral("niezapisane"));
@@ -115,9 +115,9 @@ private slots:
         QVERIFY(prompts.passwordPrompts.isEmpty());
         QCOMPARE(form.Session().Location(), w.path);
         QVERIFY(form.Session().Modified());
-        QCOMPARE(NotebookDocument::AttributeText(form.XMLDoc1().RootElement(), "Name"),
+        QCOMPARE(NotebookDocument::AttributeText(form.document().RootElement(), "Name"),
                  QStringLiteral("Mój"));
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("niezapisane"));
+        QCOMPARE(notesEditor(form)->toPlainText(), QStringLiteral("niezapisane"));
         QCOMPARE(readFile(m_strong), m_strongBytes);
     }
 
@@ -133,11 +133,11 @@ private slots:
         const QByteArray before = plainNotebook(QStringLiteral("Mój"));
         NotebookTestSupport::LoadedWindow w(m_dir.path(), before,
                                             QStringLiteral("zapis-%1.vlm").arg(int(saveAs)));
-        TForm_1VLM& form = w.form;
+        MainWindow& form = w.form;
         ScriptedPrompts& prompts = w.prompts;
         QCOMPARE(form.Session().Location(), w.path);
-        form.State().Options.SilneSzyfrowanie = true;
-        form.State().Options.SzyfrowaniePlikow = true;
+        form.State().Options.strongEncryption = true;
+        form.State().Options.offerEncryption = true;
         NotebookTestSupport::typeNotes(form, QStringLiteral("zmiana"));
         prompts.passwords << kPassword;
         const QString target = path(QStringLiteral("nowy-%1.vlm").arg(int(saveAs)));
@@ -145,7 +145,7 @@ private slots:
             prompts.saveFiles << target;
         }
 
-        QVERIFY(!(saveAs ? form.Files().aZapiszJakoExecute() : form.Files().aZapiszExecute()));
+        QVERIFY(!(saveAs ? form.Files().onSaveAsTriggered() : form.Files().onSaveTriggered()));
         QCOMPARE(prompts.notices.size(), 1);
         const QString expected =
             QStringLiteral("Błąd zapisu pliku:\n") + (saveAs ? target : w.path) + u'\n' + kLibraryMessage;
@@ -162,7 +162,7 @@ private slots:
         StrongFormat::SetLibraryFileForTests(StrongFormat::kLibraryFile);
         NotebookTestSupport::LoadedWindow w(m_dir.path(), plainNotebook(QStringLiteral("Mój")),
                                             QStringLiteral("potem.vlm"));
-        TForm_1VLM& form = w.form;
+        MainWindow& form = w.form;
         ScriptedPrompts& prompts = w.prompts;
         prompts.passwords << kPassword;
         form.Files().OpenLocation(m_strong, QString());
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(form.Session().StrongForm());
 
         NotebookTestSupport::typeNotes(form, QStringLiteral("zmiana"));
-        QVERIFY(form.Files().aZapiszExecute());
+        QVERIFY(form.Files().onSaveTriggered());
         QVERIFY2(prompts.notices.isEmpty(), qPrintable(prompts.notices.join(u'|')));
         QCOMPARE(DetectForm(readFile(m_strong)), StoredForm::Strong);
         QVERIFY(readFile(m_strong) != m_strongBytes);

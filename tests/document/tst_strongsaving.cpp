@@ -10,15 +10,15 @@
 #include <memory>
 
 #include "MainWindowParts.h"
-#include "NotebookFiles.h"
-#include "NotebookFormat.h"
-#include "NotebookSession.h"
 #include "NotebookTestSupport.h"
 #include "ScriptedPrompts.h"
-#include "StrongFormat.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "core/format/NotebookFormat.h"
+#include "core/format/StrongFormat.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/files/NotebookFiles.h"
 
 using namespace NotebookFormat;
 
@@ -62,8 +62,8 @@ private slots:
     // The form each save writes. `opened` is the form of the file the notebook came from ("new": none).
     void formWritten_data() {
         QTest::addColumn<QString>("opened");
-        QTest::addColumn<bool>("silne");       // SilneSzyfrowanie
-        QTest::addColumn<bool>("szyfrowanie"); // SzyfrowaniePlikow
+        QTest::addColumn<bool>("silne");       // strongEncryption
+        QTest::addColumn<bool>("szyfrowanie"); // offerEncryption
         QTest::addColumn<bool>("saveAs");
         QTest::addColumn<QString>("typed");   // the password dialog's answer, or kNone
         QTest::addColumn<QString>("answers"); // Tak/Nie for each question the save puts, in turn: T, N
@@ -122,8 +122,8 @@ private slots:
         const QString target = saveAs || opened == u"new" ? path(tag + QStringLiteral("-kopia.vlm")) : source;
 
         ScriptedPrompts prompts;
-        auto window = std::make_unique<TForm_1VLM>(prompts);
-        TForm_1VLM& form = *window;
+        auto window = std::make_unique<MainWindow>(prompts);
+        MainWindow& form = *window;
         if (opened != u"new") {
             QVERIFY(writeFile(source, notebookFile(formNamed(opened), QStringLiteral("Sejf"))));
             if (opened != u"plain") {
@@ -133,8 +133,8 @@ private slots:
             QCOMPARE(form.Session().Location(), source);
             QCOMPARE(form.Session().StrongForm(), opened == u"strong");
         }
-        form.State().Options.SilneSzyfrowanie = silne;
-        form.State().Options.SzyfrowaniePlikow = szyfrowanie;
+        form.State().Options.strongEncryption = silne;
+        form.State().Options.offerEncryption = szyfrowanie;
         NotebookTestSupport::typeNotes(form, QStringLiteral("zmiana"));
         prompts.passwordPrompts.clear();
         if (typed != kNone) {
@@ -147,9 +147,9 @@ private slots:
             prompts.answers << (a == u'T' ? Prompts::Answer::Yes : Prompts::Answer::No);
         }
         if (saveAs) {
-            QVERIFY(form.Files().aZapiszJakoExecute());
+            QVERIFY(form.Files().onSaveAsTriggered());
         } else {
-            QVERIFY(form.Files().aZapiszExecute());
+            QVERIFY(form.Files().onSaveTriggered());
         }
         QVERIFY2(prompts.notices.isEmpty(), qPrintable(prompts.notices.join(u'|')));
         QCOMPARE(prompts.passwordPrompts.size(), typed == kNone ? 0 : 1);
@@ -170,12 +170,12 @@ private slots:
         if (!password.isEmpty()) {
             other.passwords << password;
         }
-        TForm_1VLM reader(other);
+        MainWindow reader(other);
         reader.Files().OpenLocation(target, QString());
         QVERIFY2(other.notices.isEmpty(), qPrintable(other.notices.join(u'|')));
         QCOMPARE(reader.Session().Location(), target);
         QCOMPARE(reader.Session().Password(), password);
-        QCOMPARE(NotebookDocument::ElementText(reader.XMLDoc1().RootElement()).trimmed(),
+        QCOMPARE(NotebookDocument::ElementText(reader.document().RootElement()).trimmed(),
                  QStringLiteral("zmiana"));
     }
 
@@ -206,7 +206,7 @@ private slots:
         NotebookTestSupport::LoadedWindow w(m_dir.path(),
                                             notebookFile(StoredForm::Strong, QStringLiteral("Mój")),
                                             QStringLiteral("dobry.vlm"), kPassword);
-        TForm_1VLM& form = w.form;
+        MainWindow& form = w.form;
         ScriptedPrompts& prompts = w.prompts;
         const QString& good = w.path;
         QCOMPARE(form.Session().Location(), good);
@@ -222,9 +222,9 @@ private slots:
         QCOMPARE(form.Session().Password(), kPassword);
         QVERIFY(form.Session().StrongForm());
         QVERIFY(form.Session().Modified());
-        QCOMPARE(NotebookDocument::AttributeText(form.XMLDoc1().RootElement(), "Name"),
+        QCOMPARE(NotebookDocument::AttributeText(form.document().RootElement(), "Name"),
                  QStringLiteral("Mój"));
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("niezapisane"));
+        QCOMPARE(notesEditor(form)->toPlainText(), QStringLiteral("niezapisane"));
         QCOMPARE(form.Files().RecentFileCaption(0), good);
     }
 
@@ -245,7 +245,7 @@ private slots:
         const QString file = path(QStringLiteral("znowu-%1-%2.vlm").arg(form).arg(thenRight));
         QVERIFY(writeFile(file, notebookFile(formNamed(form), QStringLiteral("Zamknięty"))));
         ScriptedPrompts prompts;
-        TForm_1VLM w(prompts);
+        MainWindow w(prompts);
         NotebookTestSupport::typeNotes(w, QStringLiteral("niezapisane"));
         prompts.passwords << QStringLiteral("złe") << QStringLiteral("też złe")
                           << (thenRight ? kPassword : QString());
@@ -256,12 +256,12 @@ private slots:
         if (thenRight) {
             QCOMPARE(w.Session().Location(), file);
             QCOMPARE(w.Session().Password(), kPassword);
-            QCOMPARE(NotebookDocument::AttributeText(w.XMLDoc1().RootElement(), "Name"),
+            QCOMPARE(NotebookDocument::AttributeText(w.document().RootElement(), "Name"),
                      QStringLiteral("Zamknięty"));
         } else {
             QVERIFY(w.Session().Location().isEmpty());
             QVERIFY(w.Session().Password().isEmpty());
-            QCOMPARE(AdvMemo1(w)->toPlainText(), QStringLiteral("niezapisane"));
+            QCOMPARE(notesEditor(w)->toPlainText(), QStringLiteral("niezapisane"));
         }
     }
 
@@ -270,20 +270,20 @@ private slots:
         NotebookTestSupport::LoadedWindow w(m_dir.path(),
                                             notebookFile(StoredForm::Strong, QStringLiteral("Sejf")),
                                             QStringLiteral("nowy-po-silnym.vlm"), kPassword);
-        TForm_1VLM& form = w.form;
+        MainWindow& form = w.form;
         ScriptedPrompts& prompts = w.prompts;
         QVERIFY(form.Session().StrongForm());
-        action(form, "aNowy")->trigger();
+        action(form, "newAction")->trigger();
         QVERIFY(!form.Session().StrongForm());
         QVERIFY(form.Session().Password().isEmpty());
 
         // Saved with protection proposed and the option off: the legacy protected form.
-        form.State().Options.SilneSzyfrowanie = false;
-        form.State().Options.SzyfrowaniePlikow = true;
+        form.State().Options.strongEncryption = false;
+        form.State().Options.offerEncryption = true;
         const QString target = path(QStringLiteral("nowy-chroniony.vlm"));
         prompts.saveFiles << target;
         prompts.passwords << kPassword;
-        QVERIFY(form.Files().aZapiszExecute());
+        QVERIFY(form.Files().onSaveTriggered());
         QCOMPARE(DetectForm(readFile(target)), StoredForm::Protected);
     }
 };

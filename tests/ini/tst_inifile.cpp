@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "core/ini/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,13 +12,13 @@
 
 #include <functional>
 
-#include "MiniboxText.h"
-#include "Unit_minibox.h"
+#include "core/notebook/MiniboxText.h"
+#include "gui/minibox/MiniboxWindow.h"
 
 namespace {
 
 // Runs `whileShown` once the window is up, then closes it with Esc; fails if it never came up.
-bool runShown(TForm_Minibox& box, const QString& text, const std::function<void()>& whileShown) {
+bool runShown(MiniboxWindow& box, const QString& text, const std::function<void()>& whileShown) {
     bool ran = false;
     QTimer::singleShot(0, &box, [&] {
         if (!QTest::qWaitFor([&] { return box.isVisible(); }, 2000)) {
@@ -26,7 +26,7 @@ bool runShown(TForm_Minibox& box, const QString& text, const std::function<void(
         }
         ran = true;
         whileShown();
-        QTest::keyClick(box.RichEdit1, Qt::Key_Escape);
+        QTest::keyClick(box.textView, Qt::Key_Escape);
     });
     // A guard so a window that never closes cannot hang the test.
     QTimer guard;
@@ -74,31 +74,31 @@ void TestMinibox::lines() {
     QFETCH(QStringList, expected);
     QCOMPARE(MiniboxLines(text), expected);
 
-    TForm_Minibox box;
+    MiniboxWindow box;
     QCOMPARE(box.FillText(text), !expected.isEmpty());
-    QCOMPARE(box.RichEdit1->toPlainText(), expected.join(u'\n'));
+    QCOMPARE(box.textView->toPlainText(), expected.join(u'\n'));
 }
 
 void TestMinibox::shownModally() {
-    TForm_Minibox box;
+    MiniboxWindow box;
     QString shownText;
     int caret = -1;
     bool modal = false;
     bool timerRunning = false;
     const bool shown = runShown(box, QStringLiteral("jeden\n\n dwa\n  \ntrzy"), [&] {
-        shownText = box.RichEdit1->toPlainText();
-        caret = box.RichEdit1->textCursor().position();
+        shownText = box.textView->toPlainText();
+        caret = box.textView->textCursor().position();
         modal = QApplication::activeModalWidget() == &box;
-        timerRunning = box.Timer1->isActive();
+        timerRunning = box.raiseTimer->isActive();
     });
     QVERIFY(shown);
     QCOMPARE(shownText, QStringLiteral("jeden\n dwa\ntrzy"));
     QCOMPARE(caret, 0);
     QVERIFY(modal);
     QVERIFY(timerRunning);
-    QCOMPARE(box.Timer1->interval(), 500);
+    QCOMPARE(box.raiseTimer->interval(), 500);
     QVERIFY(!box.isVisible());
-    QVERIFY(!box.Timer1->isActive());
+    QVERIFY(!box.raiseTimer->isActive());
 }
 
 void TestMinibox::nothingLeftIsNotShown_data() {
@@ -109,7 +109,7 @@ void TestMinibox::nothingLeftIsNotShown_data() {
 
 void TestMinibox::nothingLeftIsNotShown() {
     QFETCH(QString, text);
-    TForm_Minibox box;
+    MiniboxWindow box;
     bool appeared = false;
     QTimer::singleShot(0, &box, [&] {
         appeared = box.isVisible();
@@ -118,7 +118,7 @@ void TestMinibox::nothingLeftIsNotShown() {
     QVERIFY(!box.ShowText(text)); // returns at once, without the event loop of a modal window
     QCoreApplication::processEvents();
     QVERIFY(!appeared);
-    QVERIFY(!box.Timer1->isActive());
+    QVERIFY(!box.raiseTimer->isActive());
 }
 
 void TestMinibox::rightClickSelectsWholeLine_data() {
@@ -139,13 +139,13 @@ void TestMinibox::rightClickSelectsWholeLine() {
                             QStringLiteral("hasło")};
     QApplication::clipboard()->setText(QStringLiteral("wartownik"));
 
-    TForm_Minibox box;
+    MiniboxWindow box;
     QString selected;
     QString clipboardAfterClick;
     QString clipboardAfterCopy;
     int horizontalRange = 0;
     const bool shown = runShown(box, lines.join(u'\n'), [&] {
-        QPlainTextEdit* edit = box.RichEdit1;
+        QPlainTextEdit* edit = box.textView;
         horizontalRange = edit->horizontalScrollBar()->maximum();
         QTextCursor at(edit->document()->findBlockByNumber(line));
         const QRect rect = edit->cursorRect(at);
@@ -165,7 +165,7 @@ void TestMinibox::rightClickSelectsWholeLine() {
 }
 
 void TestMinibox::windowSettings() {
-    TForm_Minibox box;
+    MiniboxWindow box;
     QCOMPARE(box.windowTitle(), QStringLiteral("Minibox"));
     QCOMPARE(box.size(), QSize(171, 130));
     const Qt::WindowFlags flags = box.windowFlags();
@@ -175,10 +175,10 @@ void TestMinibox::windowSettings() {
     QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
     // Its own top-level window: not a dialog the window manager would hide with the main window.
     QCOMPARE(box.windowType(), Qt::Window);
-    QVERIFY(box.RichEdit1->isReadOnly());
-    QCOMPARE(box.RichEdit1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QVERIFY(QFontInfo(box.RichEdit1->font()).fixedPitch());
-    QCOMPARE(box.RichEdit1->font().pixelSize(), 13);
+    QVERIFY(box.textView->isReadOnly());
+    QCOMPARE(box.textView->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(QFontInfo(box.textView->font()).fixedPitch());
+    QCOMPARE(box.textView->font().pixelSize(), 13);
 }
 
 QTEST_MAIN(TestMinibox)

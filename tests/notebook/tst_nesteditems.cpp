@@ -7,10 +7,10 @@
 #include <QTreeView>
 
 #include "NotebookTestSupport.h"
-#include "RecordEditor.h"
-#include "RecordGrid.h"
-#include "RecordGridDelegate.h"
 #include "TestEnvironment.h"
+#include "gui/editor/RecordEditor.h"
+#include "gui/editor/RecordGrid.h"
+#include "gui/editor/RecordGridDelegate.h"
 
 using namespace NotebookTestSupport;
 
@@ -23,7 +23,7 @@ const QByteArray kNotebook =
                       "<Dir Name=\"Inner\"><Key Name=\"Deep\"><Row Name=\"B\">b</Row></Key></Dir>"
                       "<Key Name=\"Obok\"><Row Name=\"C\">c</Row></Key></Key></Root>");
 
-QString pathOf(TForm_1VLM& form, QModelIndex index) {
+QString pathOf(MainWindow& form, QModelIndex index) {
     QStringList captions;
     for (; index.isValid(); index = index.parent()) {
         captions.prepend(model(form)->Caption(index));
@@ -84,9 +84,9 @@ private slots:
         LoadedWindow w(dir.path(), kNotebook);
         // Every save proposes protection: OK on an empty field saves plain.
         w.prompts.passwords << QStringLiteral("") << QStringLiteral("");
-        TForm_1VLM& form = w.form;
+        MainWindow& form = w.form;
         QVERIFY(showActive(form));
-        QTreeView* view = TreeView1(form);
+        QTreeView* view = notebookTree(form);
 
         const QModelIndex outer = item(form, QStringLiteral("Moje wpisy/Outer"));
         QVERIFY(outer.isValid());
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(pathOf(form, view->currentIndex()), QStringLiteral("Moje wpisy/Outer"));
 
         // A value typed into the open cell editor, not yet in the document.
-        RecordGrid* grid = SG1(form);
+        RecordGrid* grid = recordGrid(form);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualRect(grid->model()->index(0, 1)).center());
         QTest::keyClick(grid, Qt::Key_Return);
@@ -110,7 +110,7 @@ private slots:
         typeText(editor, QStringLiteral("zmienione"));
 
         if (commitBy == QLatin1String("save")) {
-            action(form, "aZapisz")->trigger();
+            action(form, "saveAction")->trigger();
         } else if (commitBy.startsWith(QLatin1String("select:"))) {
             const QModelIndex target = item(form, commitBy.mid(7));
             QVERIFY(target.isValid());
@@ -122,7 +122,7 @@ private slots:
         }
 
         // The record holds its rows only (the grid's three rows: A and one per nested element)...
-        const pugi::xml_node record = form.XMLDoc1().RootElement().child("Key");
+        const pugi::xml_node record = form.document().RootElement().child("Key");
         QCOMPARE(childrenOf(record), (QStringList{"Row[A]=zmienione", "Row[]=", "Row[]="}));
         // ...and the tree shows no item for what went, nor a mark that the record has any.
         const QModelIndex outerNow = item(form, QStringLiteral("Moje wpisy/Outer"));
@@ -142,7 +142,7 @@ private slots:
         }
 
         // What is saved is what the tree shows.
-        action(form, "aZapisz")->trigger();
+        action(form, "saveAction")->trigger();
         const QByteArray saved = readFile(w.path);
         QVERIFY(!saved.contains("Inner"));
         QVERIFY(!saved.contains("Obok"));

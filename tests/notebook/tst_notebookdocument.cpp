@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "NotebookDocument.h"
+#include "core/notebook/NotebookDocument.h"
 
 namespace {
 

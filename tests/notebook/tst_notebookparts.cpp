@@ -1,4 +1,4 @@
-// The tree view `TreeView1` on its own, over a plain item model: every drag and drop is asked of its
+// The tree view `notebookTree` on its own, over a plain item model: every drag and drop is asked of its
 // owner by signals, and only the owner's answers let a drop happen.
 
 #include <QApplication>
@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "NotebookTreeView.h"
 #include "TestEnvironment.h"
+#include "gui/tree/NotebookTreeView.h"
 
 using namespace Qt::StringLiterals;
 

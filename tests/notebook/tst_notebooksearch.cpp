@@ -2,9 +2,9 @@
 // directions) and the walk over the tree in its shown order, also through folders never opened.
 #include <QTest>
 
-#include "NotebookDocument.h"
-#include "NotebookSearch.h"
-#include "NotebookTreeModel.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "core/search/NotebookSearch.h"
 
 using NotebookSearch::Direction;
 using NotebookSearch::TextSelection;

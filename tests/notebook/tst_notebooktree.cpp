@@ -24,11 +24,11 @@
 
 #include "ModalDialogs.h"
 #include "NotebookTestSupport.h"
-#include "RecordEditor.h"
 #include "ScriptedPrompts.h"
-#include "SettingsStore.h"
 #include "TestEnvironment.h"
-#include "WidgetPrompts.h"
+#include "app/SettingsStore.h"
+#include "gui/dialogs/WidgetPrompts.h"
+#include "gui/editor/RecordEditor.h"
 
 using namespace NotebookTestSupport;
 
@@ -53,20 +53,20 @@ QString notebookWith(const QStringList& children) {
     return xml + QStringLiteral("</Root>");
 }
 
-std::unique_ptr<QAbstractItemModelTester> testModel(TForm_1VLM& form) {
-    return std::make_unique<QAbstractItemModelTester>(TreeView1(form)->model(),
+std::unique_ptr<QAbstractItemModelTester> testModel(MainWindow& form) {
+    return std::make_unique<QAbstractItemModelTester>(notebookTree(form)->model(),
                                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
-QWidget* captionEditor(TForm_1VLM& form) {
-    return TreeView1(form)->indexWidget(TreeView1(form)->currentIndex());
+QWidget* captionEditor(MainWindow& form) {
+    return notebookTree(form)->indexWidget(notebookTree(form)->currentIndex());
 }
 
 // Sends the drag of the selected item to `target` the way the platform would, and tells whether the
 // tree accepted it; with `drop`, also drops it there.
-bool dragSelectedOnto(TForm_1VLM& form, const QModelIndex& target, bool drop,
+bool dragSelectedOnto(MainWindow& form, const QModelIndex& target, bool drop,
                       const QMimeData* override = nullptr) {
-    QTreeView* view = TreeView1(form);
+    QTreeView* view = notebookTree(form);
     view->expandAll();
     std::unique_ptr<QMimeData> own(view->model()->mimeData({view->currentIndex()}));
     const QMimeData* data = override ? override : own.get();
@@ -134,18 +134,18 @@ class TestNotebookTree : public QObject {
 private slots:
     void newNotebookShowsTheRootSelected() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         auto tester = testModel(form);
         NotebookTreeModel* m = model(form);
         QCOMPARE(m->rowCount(), 1);
         const QModelIndex root = m->index(0, 0);
         QCOMPARE(m->Caption(root), QStringLiteral("Moje wpisy"));
-        QCOMPARE(TreeView1(form)->currentIndex(), root);
-        QVERIFY(TreeView1(form)->selectionModel()->isSelected(root));
-        QCOMPARE(form.Session().CurrentNode, form.XMLDoc1().RootElement());
-        QCOMPARE(EditorArea(form)->currentWidget(), AdvMemo1(form));
-        QVERIFY(AdvMemo1(form)->isEnabled());
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QString());
+        QCOMPARE(notebookTree(form)->currentIndex(), root);
+        QVERIFY(notebookTree(form)->selectionModel()->isSelected(root));
+        QCOMPARE(form.Session().CurrentNode, form.document().RootElement());
+        QCOMPARE(editorArea(form)->currentWidget(), notesEditor(form));
+        QVERIFY(notesEditor(form)->isEnabled());
+        QCOMPARE(notesEditor(form)->toPlainText(), QString());
         QCOMPARE(form.Tree().SelectedKind(), 0);
         QCOMPARE(form.Tree().ItemPath(root), QStringLiteral("Moje wpisy"));
         QVERIFY(!form.Session().Modified());
@@ -191,7 +191,7 @@ private slots:
         auto tester = testModel(w.form);
         QVERIFY(w.Load(notebookWith(children)));
         QCOMPARE(shownChildren(w.form, item(w.form, QStringLiteral("Moje wpisy"))), shown);
-        QVERIFY(TreeView1(w.form)->isExpanded(item(w.form, QStringLiteral("Moje wpisy"))));
+        QVERIFY(notebookTree(w.form)->isExpanded(item(w.form, QStringLiteral("Moje wpisy"))));
     }
 
     // Each step's changes (separated by ';') are made through the model, then the tree is sorted:
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(w.Load(xml));
         auto tester = testModel(w.form);
         NotebookTreeModel* m = model(w.form);
-        QTreeView* view = TreeView1(w.form);
+        QTreeView* view = notebookTree(w.form);
         const QPersistentModelIndex level = item(w.form, QStringLiteral("R/T"));
         const QPersistentModelIndex other = item(w.form, QStringLiteral("R/Inny"));
         view->expand(level);
@@ -319,7 +319,7 @@ private slots:
         // What the steps left is also what a fresh sort of the saved notebook shows, but for the order of
         // captions equal for the comparison (which a fresh sort takes from the document).
         const QStringList shown = shownChildren(w.form, level);
-        QVERIFY(w.Load(QString::fromUtf8(w.form.XMLDoc1().SaveToBytes(pugi::encoding_utf8))));
+        QVERIFY(w.Load(QString::fromUtf8(w.form.document().SaveToBytes(pugi::encoding_utf8))));
         QStringList fresh = shownChildren(w.form, item(w.form, QStringLiteral("R/T")));
         QStringList lowered = shown;
         for (QString& c : lowered) {
@@ -339,7 +339,7 @@ private slots:
                                        "<Dir Name=\"y\"/><Key Name=\"A\"/></Dir><Dir Name=\"aa\"/></Root>")));
         const QModelIndex root = item(w.form, QStringLiteral("R"));
         // Only the root level is open; the deeper level is sorted when it is first looked at.
-        QVERIFY(!TreeView1(w.form)->isExpanded(item(w.form, QStringLiteral("R/Zz"))));
+        QVERIFY(!notebookTree(w.form)->isExpanded(item(w.form, QStringLiteral("R/Zz"))));
         QCOMPARE(shownChildren(w.form, item(w.form, QStringLiteral("R/Zz"))), QStringList({"y", "A", "b"}));
         QStringList forward;
         for (QModelIndex at = root; at.isValid(); at = w.form.Tree().NextItem(at, true)) {
@@ -384,8 +384,8 @@ private slots:
         QVERIFY(w.Show());
         QVERIFY(w.Load(notebookWith({"D:Alfa", "D:Mapy", "K:rekord"})));
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Mapy")));
-        QVERIFY(action(w.form, "aNowyKatalog")->isEnabled());
-        action(w.form, "aNowyKatalog")->trigger();
+        QVERIFY(action(w.form, "newFolderAction")->isEnabled());
+        action(w.form, "newFolderAction")->trigger();
 
         const pugi::xml_node mapy = element(w.form, QStringLiteral("Moje wpisy/Mapy"));
         const pugi::xml_node made = mapy.last_child();
@@ -399,7 +399,7 @@ private slots:
         // Now a folder under the root, typed over in place.
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy")));
         w.form.Session().SetModified(false);
-        action(w.form, "aNowyKatalog")->trigger();
+        action(w.form, "newFolderAction")->trigger();
         const QModelIndex root = item(w.form, QStringLiteral("Moje wpisy"));
         QCOMPARE(shownChildren(w.form, root), QStringList({"Alfa", "Mapy", "Nowy katalog", "rekord"}));
         QWidget* editor = captionEditor(w.form);
@@ -409,15 +409,15 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_VERIFY(!captionEditor(w.form)); // the view commits a line edit on its next round
 
-        const pugi::xml_node banki = w.form.XMLDoc1().RootElement().last_child();
+        const pugi::xml_node banki = w.form.document().RootElement().last_child();
         QCOMPARE(NotebookDocument::AttributeText(banki, "Name"), QStringLiteral("Banki"));
         QVERIFY(w.form.Session().Modified());
         // Re-sorted only when the sort timer fires, about 100 ms later.
-        QVERIFY(w.form.Tree().timerSortowanie->isActive());
+        QVERIFY(w.form.Tree().sortTimer->isActive());
         QCOMPARE(shownChildren(w.form, root), QStringList({"Alfa", "Mapy", "Banki", "rekord"}));
         QTRY_COMPARE(shownChildren(w.form, root), QStringList({"Alfa", "Banki", "Mapy", "rekord"}));
         QCOMPARE(w.form.Session().CurrentNode, banki);
-        QCOMPARE(model(w.form)->Caption(TreeView1(w.form)->currentIndex()), QStringLiteral("Banki"));
+        QCOMPARE(model(w.form)->Caption(notebookTree(w.form)->currentIndex()), QStringLiteral("Banki"));
     }
 
     void renameAcceptsEmptyCancelsOnEscapeAndFinishesBeforeSaving() {
@@ -428,7 +428,7 @@ private slots:
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Alfa")));
         const pugi::xml_node alfa = w.form.Session().CurrentNode;
 
-        action(w.form, "aZmienNazwe")->trigger();
+        action(w.form, "renameAction")->trigger();
         QWidget* editor = captionEditor(w.form);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
@@ -437,10 +437,10 @@ private slots:
         QVERIFY(!captionEditor(w.form));
         QCOMPARE(NotebookDocument::AttributeText(alfa, "Name"), QStringLiteral("Alfa"));
         QVERIFY(!w.form.Session().Modified());
-        QVERIFY(!w.form.Tree().timerSortowanie->isActive());
+        QVERIFY(!w.form.Tree().sortTimer->isActive());
 
         // An empty caption is a caption like any other.
-        action(w.form, "aZmienNazwe")->trigger();
+        action(w.form, "renameAction")->trigger();
         editor = captionEditor(w.form);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
@@ -453,7 +453,7 @@ private slots:
 
         // A half-typed caption is accepted by FinishTreeEdit (run before saving).
         w.form.Session().SetModified(false);
-        action(w.form, "aZmienNazwe")->trigger();
+        action(w.form, "renameAction")->trigger();
         editor = captionEditor(w.form);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
@@ -471,7 +471,7 @@ private slots:
         QVERIFY(w.Show());
         QVERIFY(w.Load(notebookWith({"D:Banki"})));
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
-        action(w.form, "aDodajWpis")->trigger();
+        action(w.form, "newRecordAction")->trigger();
         w.form.Tree().FinishTreeEdit();
 
         const pugi::xml_node record = element(w.form, QStringLiteral("Moje wpisy/Banki")).last_child();
@@ -487,28 +487,28 @@ private slots:
         QCOMPARE(rows, QStringList({"Row|Nazwa|30|", "Row|Login / hasło|60|", "Row|Opis|180|"}));
         // Selected and shown in the grid.
         QCOMPARE(w.form.Session().CurrentNode, record);
-        QCOMPARE(EditorArea(w.form)->currentWidget(), SG1(w.form));
-        QCOMPARE(SG1(w.form)->rowCount(), 3);
-        QCOMPARE(SG1(w.form)->item(1, 0)->text(), QStringLiteral("Login / hasło"));
-        QCOMPARE(SG1(w.form)->rowHeight(2), 180);
+        QCOMPARE(editorArea(w.form)->currentWidget(), recordGrid(w.form));
+        QCOMPARE(recordGrid(w.form)->rowCount(), 3);
+        QCOMPARE(recordGrid(w.form)->item(1, 0)->text(), QStringLiteral("Login / hasło"));
+        QCOMPARE(recordGrid(w.form)->rowHeight(2), 180);
         QVERIFY(!w.form.Editor().GridModified());
         // A record takes nothing under it.
-        QVERIFY(!action(w.form, "aNowyKatalog")->isEnabled());
+        QVERIFY(!action(w.form, "newFolderAction")->isEnabled());
         w.form.Tree().AddChildItem(QStringLiteral("Dir"), QStringLiteral("Nowy katalog"), QString());
         QVERIFY(!record.child("Dir"));
 
         // From the drop-down of the toolbar button, by template name.
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy")));
-        popmenuDodajWpis(w.form)->popup(QPoint(0, 0));
+        newRecordMenu(w.form)->popup(QPoint(0, 0));
         QAction* standard = nullptr;
-        for (QAction* action : popmenuDodajWpis(w.form)->actions()) {
+        for (QAction* action : newRecordMenu(w.form)->actions()) {
             if (action->text() == QStringLiteral("Standard")) {
                 standard = action;
             }
         }
         QVERIFY(standard);
         QVERIFY(standard->font().bold());
-        popmenuDodajWpis(w.form)->hide();
+        newRecordMenu(w.form)->hide();
         standard->trigger();
         w.form.Tree().FinishTreeEdit();
         QCOMPARE(element(w.form, QStringLiteral("Moje wpisy/Nowy wpis")).select_nodes("Row").size(),
@@ -516,7 +516,7 @@ private slots:
 
         // A template the store does not hold: one empty row of the default height.
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
-        w.form.Tree().pmDodajWpisWgSzablonuClick(QStringLiteral("Karta nieznana"));
+        w.form.Tree().onNewRecordFromTemplate(QStringLiteral("Karta nieznana"));
         w.form.Tree().FinishTreeEdit();
         const pugi::xml_node odd = element(w.form, QStringLiteral("Moje wpisy/Banki")).last_child();
         QCOMPARE(odd.select_nodes("Row").size(), std::size_t(1));
@@ -560,13 +560,13 @@ private slots:
         QVERIFY(select(w.form, dragged));
         const pugi::xml_node draggedElement = w.form.Session().CurrentNode;
         const pugi::xml_node targetElement = element(w.form, target);
-        const QByteArray before = w.form.XMLDoc1().SaveToBytes();
+        const QByteArray before = w.form.document().SaveToBytes();
 
         QCOMPARE(dragSelectedOnto(w.form, item(w.form, target), true), accepted);
         if (!accepted) {
-            QCOMPARE(w.form.XMLDoc1().SaveToBytes(), before);
+            QCOMPARE(w.form.document().SaveToBytes(), before);
             QVERIFY(!w.form.Session().Modified());
-            QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, dragged));
+            QCOMPARE(notebookTree(w.form)->currentIndex(), item(w.form, dragged));
             return;
         }
         // The element is the new parent's last child; the item is under the new parent, still selected.
@@ -575,9 +575,9 @@ private slots:
         const QString caption = NotebookDocument::AttributeText(draggedElement, "Name");
         const QModelIndex moved = item(w.form, target + u'/' + caption);
         QVERIFY(moved.isValid());
-        QCOMPARE(TreeView1(w.form)->currentIndex(), moved);
+        QCOMPARE(notebookTree(w.form)->currentIndex(), moved);
         QCOMPARE(w.form.Session().CurrentNode, draggedElement);
-        QVERIFY(TreeView1(w.form)->isExpanded(item(w.form, target)));
+        QVERIFY(notebookTree(w.form)->isExpanded(item(w.form, target)));
         QVERIFY(w.form.Session().Modified());
         QCOMPARE(statusPanel(w.form, 0)->text(), QStringLiteral("*"));
         const QStringList shown = shownChildren(w.form, item(w.form, target));
@@ -596,7 +596,7 @@ private slots:
         LoadedWindow w;
         auto tester = testModel(w.form);
         QVERIFY(w.Load(kDragNotebook));
-        const pugi::xml_node root = w.form.XMLDoc1().RootElement();
+        const pugi::xml_node root = w.form.document().RootElement();
         QCOMPARE(documentChildren(root), QStringList({"A", "B", "rk"}));
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A")));
         QVERIFY(dragSelectedOnto(w.form, item(w.form, QStringLiteral("Moje wpisy")), true));
@@ -624,20 +624,20 @@ private slots:
         foreign.setData(QLatin1StringView(NotebookTreeModel::MimeType), "1:deadbeef");
         QVERIFY(!dragSelectedOnto(w.form, target, false, &foreign));
 
-        action(w.form, "aTylkoDoOdczytu")->trigger();
-        QVERIFY(action(w.form, "aTylkoDoOdczytu")->isChecked());
-        QVERIFY(!TreeView1(w.form)->dragEnabled());
+        action(w.form, "readOnlyAction")->trigger();
+        QVERIFY(action(w.form, "readOnlyAction")->isChecked());
+        QVERIFY(!notebookTree(w.form)->dragEnabled());
         QVERIFY(!(model(w.form)->flags(target) & Qt::ItemIsEditable));
         QVERIFY(!dragSelectedOnto(w.form, target, true));
         QCOMPARE(element(w.form, QStringLiteral("Moje wpisy/A/ak")).parent(),
                  element(w.form, QStringLiteral("Moje wpisy/A")));
-        action(w.form, "aZmienNazwe")->trigger();
+        action(w.form, "renameAction")->trigger();
         QVERIFY(!captionEditor(w.form));
-        QVERIFY(AdvMemo1(w.form)->isReadOnly());
+        QVERIFY(notesEditor(w.form)->isReadOnly());
 
-        action(w.form, "aTylkoDoOdczytu")->trigger();
+        action(w.form, "readOnlyAction")->trigger();
         QVERIFY(dragSelectedOnto(w.form, target, false));
-        action(w.form, "aZmienNazwe")->trigger();
+        action(w.form, "renameAction")->trigger();
         QVERIFY(captionEditor(w.form));
     }
 
@@ -648,21 +648,21 @@ private slots:
         QVERIFY(writeFile(settings, "[Inne]\nTylkoDoOdczytu=1\n"));
         {
             LoadedWindow w;
-            QVERIFY(action(w.form, "aTylkoDoOdczytu")->isChecked());
-            QVERIFY(AdvMemo1(w.form)->isReadOnly());
+            QVERIFY(action(w.form, "readOnlyAction")->isChecked());
+            QVERIFY(notesEditor(w.form)->isReadOnly());
             QVERIFY(w.Load(kDragNotebook));
             QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A/ak")));
             const QModelIndex target = item(w.form, QStringLiteral("Moje wpisy/B"));
-            QVERIFY(!TreeView1(w.form)->dragEnabled());
+            QVERIFY(!notebookTree(w.form)->dragEnabled());
             QVERIFY(!(model(w.form)->flags(item(w.form, QStringLiteral("Moje wpisy/A/ak"))) &
                       Qt::ItemIsEditable));
             QVERIFY(!dragSelectedOnto(w.form, target, true));
             QCOMPARE(element(w.form, QStringLiteral("Moje wpisy/A/ak")).parent(),
                      element(w.form, QStringLiteral("Moje wpisy/A")));
-            action(w.form, "aZmienNazwe")->trigger();
+            action(w.form, "renameAction")->trigger();
             QVERIFY(!captionEditor(w.form));
             QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A")));
-            QVERIFY(AdvMemo1(w.form)->isReadOnly());
+            QVERIFY(notesEditor(w.form)->isReadOnly());
             QVERIFY(!w.form.Session().Modified());
         }
         QVERIFY(QFile::remove(settings));
@@ -673,29 +673,29 @@ private slots:
         auto tester = testModel(w.form);
         QVERIFY(w.Load(kDragNotebook));
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A")));
-        QVERIFY(action(w.form, "aUsun")->isEnabled());
-        const QByteArray before = w.form.XMLDoc1().SaveToBytes();
+        QVERIFY(action(w.form, "deleteAction")->isEnabled());
+        const QByteArray before = w.form.document().SaveToBytes();
 
         w.prompts.answers.enqueue(Prompts::Answer::No);
-        action(w.form, "aUsun")->trigger();
+        action(w.form, "deleteAction")->trigger();
         QCOMPARE(w.prompts.questions, QStringList({"Na pewno usunąć wybrany wpis"}));
         QCOMPARE(w.prompts.questionCaptions, QStringList({"Usuń wpis"}));
-        QCOMPARE(w.form.XMLDoc1().SaveToBytes(), before);
+        QCOMPARE(w.form.document().SaveToBytes(), before);
         QVERIFY(!w.form.Session().Modified());
 
         w.prompts.answers.enqueue(Prompts::Answer::Yes);
-        action(w.form, "aUsun")->trigger();
-        const pugi::xml_node root = w.form.XMLDoc1().RootElement();
+        action(w.form, "deleteAction")->trigger();
+        const pugi::xml_node root = w.form.document().RootElement();
         QCOMPARE(documentChildren(root), QStringList({"B", "rk"}));
         QVERIFY(!root.find_node([](pugi::xml_node n) {
             return NotebookDocument::AttributeText(n, "Name") == QLatin1StringView("a1k");
         }));
         QCOMPARE(shownChildren(w.form, item(w.form, QStringLiteral("Moje wpisy"))), QStringList({"B", "rk"}));
-        QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy")));
+        QCOMPARE(notebookTree(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy")));
         QCOMPARE(w.form.Session().CurrentNode, root);
-        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("Notatki główne"));
+        QCOMPARE(notesEditor(w.form)->toPlainText(), QStringLiteral("Notatki główne"));
         QVERIFY(w.form.Session().Modified());
-        QVERIFY(!action(w.form, "aUsun")->isEnabled());
+        QVERIFY(!action(w.form, "deleteAction")->isEnabled());
         QCOMPARE(model(w.form)->ItemCount(), 3);
     }
 
@@ -707,30 +707,30 @@ private slots:
 
         // A record with a cell still being edited.
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/A/ak")));
-        SG1(w.form)->setFocus();
-        QTest::keyClick(SG1(w.form), Qt::Key_Return);
+        recordGrid(w.form)->setFocus();
+        QTest::keyClick(recordGrid(w.form), Qt::Key_Return);
         QVERIFY(w.form.Editor().CellEditing());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("niezapisane"));
         w.prompts.answers.enqueue(Prompts::Answer::Yes);
-        action(w.form, "aUsun")->trigger();
+        action(w.form, "deleteAction")->trigger();
         QVERIFY(!w.form.Editor().CellEditing());
         const pugi::xml_node a = element(w.form, QStringLiteral("Moje wpisy/A"));
         QCOMPARE(documentChildren(a), QStringList({"A1"}));
         QCOMPARE(w.form.Session().CurrentNode, a);
-        QCOMPARE(EditorArea(w.form)->currentWidget(), AdvMemo1(w.form));
+        QCOMPARE(editorArea(w.form)->currentWidget(), notesEditor(w.form));
         QCOMPARE(NotebookDocument::ElementText(a), QStringLiteral("Notatki A"));
 
         // A folder whose notes were typed and not yet committed.
-        AdvMemo1(w.form)->setFocus();
-        QTest::keyClicks(AdvMemo1(w.form), QStringLiteral(" i dopisek"));
-        QVERIFY(AdvMemo1(w.form)->document()->isModified());
+        notesEditor(w.form)->setFocus();
+        QTest::keyClicks(notesEditor(w.form), QStringLiteral(" i dopisek"));
+        QVERIFY(notesEditor(w.form)->document()->isModified());
         w.prompts.answers.enqueue(Prompts::Answer::Yes);
-        action(w.form, "aUsun")->trigger();
-        const pugi::xml_node root = w.form.XMLDoc1().RootElement();
+        action(w.form, "deleteAction")->trigger();
+        const pugi::xml_node root = w.form.document().RootElement();
         QCOMPARE(documentChildren(root), QStringList({"B", "rk"}));
         QCOMPARE(w.form.Session().CurrentNode, root);
         QCOMPARE(NotebookDocument::ElementText(root), QStringLiteral("Notatki główne"));
-        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("Notatki główne"));
+        QCOMPARE(notesEditor(w.form)->toPlainText(), QStringLiteral("Notatki główne"));
         // Nothing left pending that could reach the root by mistake.
         w.form.Editor().CommitRecordEditor();
         QCOMPARE(NotebookDocument::ElementText(root), QStringLiteral("Notatki główne"));
@@ -741,15 +741,15 @@ private slots:
         QVERIFY(w.Show());
         QVERIFY(w.Load(kDragNotebook));
         const QModelIndex root = item(w.form, QStringLiteral("Moje wpisy"));
-        TreeView1(w.form)->collapse(root);
-        QVERIFY(TreeView1(w.form)->isExpanded(root));
-        TreeView1(w.form)->setFocus();
-        QTest::keyClick(TreeView1(w.form), Qt::Key_Left);
-        QVERIFY(TreeView1(w.form)->isExpanded(root));
+        notebookTree(w.form)->collapse(root);
+        QVERIFY(notebookTree(w.form)->isExpanded(root));
+        notebookTree(w.form)->setFocus();
+        QTest::keyClick(notebookTree(w.form), Qt::Key_Left);
+        QVERIFY(notebookTree(w.form)->isExpanded(root));
         const QModelIndex a = item(w.form, QStringLiteral("Moje wpisy/A"));
-        TreeView1(w.form)->expand(a);
-        TreeView1(w.form)->collapse(a);
-        QVERIFY(!TreeView1(w.form)->isExpanded(a));
+        notebookTree(w.form)->expand(a);
+        notebookTree(w.form)->collapse(a);
+        QVERIFY(!notebookTree(w.form)->isExpanded(a));
         QVERIFY(!w.form.Session().Modified());
     }
 
@@ -759,29 +759,29 @@ private slots:
         QVERIFY(w.Load(kDragNotebook));
         clickItem(w.form, item(w.form, QStringLiteral("Moje wpisy/B")));
         QCOMPARE(w.form.Session().CurrentNode, element(w.form, QStringLiteral("Moje wpisy/B")));
-        QTRY_VERIFY(TreeView1(w.form)->hasFocus());
-        QCOMPARE(TreeView1(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
-        QCOMPARE(TreeView1(w.form)->palette().color(QPalette::Active, QPalette::HighlightedText),
+        QTRY_VERIFY(notebookTree(w.form)->hasFocus());
+        QCOMPARE(notebookTree(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        QCOMPARE(notebookTree(w.form)->palette().color(QPalette::Active, QPalette::HighlightedText),
                  QColor(Qt::black));
-        AdvMemo1(w.form)->setFocus();
-        QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
-        QCOMPARE(TreeView1(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
-        QCOMPARE(AdvMemo1(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        notesEditor(w.form)->setFocus();
+        QTRY_VERIFY(notesEditor(w.form)->hasFocus());
+        QCOMPARE(notebookTree(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
+        QCOMPARE(notesEditor(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
         // The selection stays shown without the focus, and a control-click does not clear it.
         const QModelIndex b = item(w.form, QStringLiteral("Moje wpisy/B"));
-        QVERIFY(TreeView1(w.form)->selectionModel()->isSelected(b));
-        QTest::mouseClick(TreeView1(w.form)->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          TreeView1(w.form)->visualRect(b).center());
-        QVERIFY(TreeView1(w.form)->selectionModel()->isSelected(b));
+        QVERIFY(notebookTree(w.form)->selectionModel()->isSelected(b));
+        QTest::mouseClick(notebookTree(w.form)->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          notebookTree(w.form)->visualRect(b).center());
+        QVERIFY(notebookTree(w.form)->selectionModel()->isSelected(b));
         QCOMPARE(w.form.Session().CurrentNode, element(w.form, QStringLiteral("Moje wpisy/B")));
         // A right click selects the item under the pointer before the tree's menu opens.
         const QModelIndex rk = item(w.form, QStringLiteral("Moje wpisy/rk"));
-        QTest::mouseClick(TreeView1(w.form)->viewport(), Qt::RightButton, {},
-                          TreeView1(w.form)->visualRect(rk).center());
-        QCOMPARE(TreeView1(w.form)->currentIndex(), rk);
+        QTest::mouseClick(notebookTree(w.form)->viewport(), Qt::RightButton, {},
+                          notebookTree(w.form)->visualRect(rk).center());
+        QCOMPARE(notebookTree(w.form)->currentIndex(), rk);
         QCOMPARE(w.form.Session().CurrentNode, element(w.form, QStringLiteral("Moje wpisy/rk")));
-        QCOMPARE(EditorArea(w.form)->currentWidget(), SG1(w.form));
-        popmenuDrzewko(w.form)->hide();
+        QCOMPARE(editorArea(w.form)->currentWidget(), recordGrid(w.form));
+        treeMenu(w.form)->hide();
     }
 
     void deleteQuestionInTheRealMessageBox() {
@@ -798,10 +798,10 @@ private slots:
             iconIsQuestion = box->icon() == QMessageBox::Question;
             box->button(QMessageBox::Yes)->click();
         });
-        action(w.form, "aUsun")->trigger();
+        action(w.form, "deleteAction")->trigger();
         QCOMPARE(shownText, QStringLiteral("Usuń wpis|Na pewno usunąć wybrany wpis"));
         QVERIFY(iconIsQuestion);
-        QCOMPARE(documentChildren(w.form.XMLDoc1().RootElement()), QStringList({"A", "B"}));
+        QCOMPARE(documentChildren(w.form.document().RootElement()), QStringList({"A", "B"}));
     }
 };
 

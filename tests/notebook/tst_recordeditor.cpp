@@ -23,12 +23,12 @@
 
 #include "ModalDialogs.h"
 #include "NotebookTestSupport.h"
-#include "RecordContent.h"
-#include "RecordEditor.h"
-#include "RecordGridDelegate.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
-#include "WidgetPrompts.h"
+#include "core/notebook/RecordContent.h"
+#include "gui/dialogs/WidgetPrompts.h"
+#include "gui/editor/RecordEditor.h"
+#include "gui/editor/RecordGridDelegate.h"
 
 using namespace NotebookTestSupport;
 
@@ -74,8 +74,8 @@ QStringList gridRows(const QTableWidget* grid) {
 }
 
 // The cell (row, 1) made current by a click, and its editing begun with Enter.
-QWidget* editValue(TForm_1VLM& form, int row) {
-    QTableWidget* grid = SG1(form);
+QWidget* editValue(MainWindow& form, int row) {
+    QTableWidget* grid = recordGrid(form);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(row, 1)).center());
     QTest::keyClick(grid, Qt::Key_Return);
@@ -89,8 +89,8 @@ bool showAt(LoadedWindow& w, const QString& path) {
 }
 
 // The grid given the focus, waiting until the command state lets `command` run.
-bool focusGridFor(TForm_1VLM& form, const char* command) {
-    SG1(form)->setFocus();
+bool focusGridFor(MainWindow& form, const char* command) {
+    recordGrid(form)->setFocus();
     return QTest::qWaitFor([&] { return action(form, command)->isEnabled(); });
 }
 
@@ -107,15 +107,15 @@ private slots:
     void recordShownAndEditedValueWrittenBack() {
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QCOMPARE(EditorArea(w.form)->currentWidget(), SG1(w.form));
-        QCOMPARE(gridRows(SG1(w.form)), QStringList({"Nazwa|Bank|30", "Login / hasło|jan|45"}));
-        QCOMPARE(SG1(w.form)->currentRow(), 0);
-        QCOMPARE(SG1(w.form)->currentColumn(), 1);
+        QCOMPARE(editorArea(w.form)->currentWidget(), recordGrid(w.form));
+        QCOMPARE(gridRows(recordGrid(w.form)), QStringList({"Nazwa|Bank|30", "Login / hasło|jan|45"}));
+        QCOMPARE(recordGrid(w.form)->currentRow(), 0);
+        QCOMPARE(recordGrid(w.form)->currentColumn(), 1);
 
         QWidget* editor = editValue(w.form, 1);
         QVERIFY(editor);
         QTRY_COMPARE(QApplication::focusWidget(), editor);
-        QVERIFY(w.form.Editor().timerEditSG1->isActive());
+        QVERIFY(w.form.Editor().cellEditTimer->isActive());
         QTest::keyClicks(editor, QStringLiteral("ewa")); // the whole old value was selected
         QVERIFY(w.form.Session().Modified());
         QCOMPARE(statusPanel(w.form, 0)->text(), QStringLiteral("*"));
@@ -129,7 +129,7 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("!"));
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(!w.form.Editor().CellEditing());
-        QVERIFY(!w.form.Editor().timerEditSG1->isActive());
+        QVERIFY(!w.form.Editor().cellEditTimer->isActive());
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Login / hasło,Height=45]ewa!"}));
         QVERIFY(!w.form.Editor().GridModified());
@@ -150,7 +150,7 @@ private slots:
                 .arg(huge);
         QVERIFY(w.Load(xml));
         NotebookTreeModel* model = w.form.Tree().Model();
-        const pugi::xml_node record = w.form.XMLDoc1().RootElement().first_child();
+        const pugi::xml_node record = w.form.document().RootElement().first_child();
         const QModelIndex item = model->IndexOfElement(record);
         QCOMPARE(item.data(Qt::EditRole).toString(), huge);
         const QString shown = item.data(Qt::DisplayRole).toString();
@@ -160,11 +160,12 @@ private slots:
         QVERIFY(!shown.at(shown.size() - 2).isHighSurrogate()); // no pair cut in two
 
         w.form.Tree().SelectItem(item);
-        QCOMPARE(EditorArea(w.form)->currentWidget(), SG1(w.form));
-        auto* delegate = qobject_cast<RecordGridDelegate*>(SG1(w.form)->itemDelegate());
+        QCOMPARE(editorArea(w.form)->currentWidget(), recordGrid(w.form));
+        auto* delegate = qobject_cast<RecordGridDelegate*>(recordGrid(w.form)->itemDelegate());
         QVERIFY(delegate);
         for (int column = 0; column < 2; ++column) {
-            const QString cell = delegate->displayText(SG1(w.form)->item(0, column)->text(), QLocale());
+            const QString cell =
+                delegate->displayText(recordGrid(w.form)->item(0, column)->text(), QLocale());
             QVERIFY(cell.size() <= RecordContent::ShownTextLimit + 1);
             QVERIFY(huge.startsWith(cell.chopped(1)));
         }
@@ -178,10 +179,10 @@ private slots:
     void unusualChildrenAndAttributes() {
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Pusty")));
-        QCOMPARE(gridRows(SG1(w.form)), QStringList({"||30"}));
+        QCOMPARE(gridRows(recordGrid(w.form)), QStringList({"||30"}));
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki/Dziwny")));
         // A text child and a foreign element take empty rows; a bad Height reads 30, a missing Name as empty.
-        QCOMPARE(gridRows(SG1(w.form)), QStringList({"||30", "X|v|30", "||30", "|w|30"}));
+        QCOMPARE(gridRows(recordGrid(w.form)), QStringList({"||30", "X|v|30", "||30", "|w|30"}));
         QWidget* editor = editValue(w.form, 1);
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("nowe"));
@@ -196,7 +197,7 @@ private slots:
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Linie")));
         const pugi::xml_node record = w.form.Session().CurrentNode;
         QCOMPARE(NotebookDocument::ElementText(record.first_child()), QStringLiteral("a\nb"));
-        QCOMPARE(SG1(w.form)->item(0, 1)->text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(recordGrid(w.form)->item(0, 1)->text(), QStringLiteral("a\r\nb"));
 
         QWidget* editor = editValue(w.form, 0);
         QVERIFY(editor);
@@ -214,8 +215,8 @@ private slots:
 
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki/Konto")));
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki/Linie")));
-        QCOMPARE(SG1(w.form)->item(0, 1)->text(), QStringLiteral("a\r\nb"));
-        QCOMPARE(SG1(w.form)->item(1, 1)->text(), QStringLiteral("x\r\ny"));
+        QCOMPARE(recordGrid(w.form)->item(0, 1)->text(), QStringLiteral("a\r\nb"));
+        QCOMPARE(recordGrid(w.form)->item(1, 1)->text(), QStringLiteral("x\r\ny"));
         editor = editValue(w.form, 0);
         QVERIFY(editor);
         QCOMPARE(static_cast<QPlainTextEdit*>(editor)->blockCount(), 2);
@@ -234,7 +235,7 @@ private slots:
         QFETCH(int, height);
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QTableWidget* grid = SG1(w.form);
+        QTableWidget* grid = recordGrid(w.form);
         const QPoint from = rowLine(grid, 0);
         mouseDrag(grid->viewport(), from, QPoint(from.x(), from.y() + dragTo - 30));
         QCOMPARE(grid->rowHeight(0), height);
@@ -250,7 +251,7 @@ private slots:
     void nameColumnResizesAndValuesStretch() {
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QTableWidget* grid = SG1(w.form);
+        QTableWidget* grid = recordGrid(w.form);
         QCOMPARE(grid->columnWidth(0), 100);
         QTRY_COMPARE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
         mouseDrag(grid->viewport(), QPoint(100, 10), QPoint(150, 10));
@@ -262,20 +263,20 @@ private slots:
     void deletingTheFirstOfThreeRows() {
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Trzy")));
-        QVERIFY(focusGridFor(w.form, "aSG1UsunWiersz"));
+        QVERIFY(focusGridFor(w.form, "deleteRowAction"));
         const pugi::xml_node record = w.form.Session().CurrentNode;
 
         w.prompts.answers.enqueue(Prompts::Answer::No);
-        action(w.form, "aSG1UsunWiersz")->trigger();
+        action(w.form, "deleteRowAction")->trigger();
         QCOMPARE(w.prompts.questions, QStringList({"Na pewno usunąć wiersz 'A'?"}));
         QCOMPARE(w.prompts.questionCaptions, QStringList({"Usuń wiersz"}));
-        QCOMPARE(gridRows(SG1(w.form)), QStringList({"A|a|30", "B|b|60", "C|c|90"}));
+        QCOMPARE(gridRows(recordGrid(w.form)), QStringList({"A|a|30", "B|b|60", "C|c|90"}));
         QVERIFY(!w.form.Session().Modified());
 
         w.prompts.answers.enqueue(Prompts::Answer::Yes);
-        action(w.form, "aSG1UsunWiersz")->trigger();
+        action(w.form, "deleteRowAction")->trigger();
         // Texts moved up, heights stayed with their positions: the last height went.
-        QCOMPARE(gridRows(SG1(w.form)), QStringList({"B|b|30", "C|c|60"}));
+        QCOMPARE(gridRows(recordGrid(w.form)), QStringList({"B|b|30", "C|c|60"}));
         QCOMPARE(rowsOf(record), QStringList({"Row[Name=B,Height=30]b", "Row[Name=C,Height=60]c"}));
         QVERIFY(w.form.Session().Modified());
     }
@@ -283,46 +284,46 @@ private slots:
     void rowCommandsFollowFocusAndRowCount() {
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Jeden")));
-        TreeView1(w.form)->setFocus();
-        QTRY_VERIFY(TreeView1(w.form)->hasFocus());
-        QVERIFY(!action(w.form, "aSG1DodajWiersz")->isEnabled());
-        QVERIFY(!action(w.form, "aSG1ZmienWiersz")->isEnabled());
-        QVERIFY(!action(w.form, "aSG1UsunWiersz")->isEnabled());
-        SG1(w.form)->setFocus();
-        QTRY_VERIFY(SG1(w.form)->hasFocus());
-        QVERIFY(action(w.form, "aSG1DodajWiersz")->isEnabled());
-        QVERIFY(action(w.form, "aSG1ZmienWiersz")->isEnabled());
-        QVERIFY(!action(w.form, "aSG1UsunWiersz")->isEnabled());
+        notebookTree(w.form)->setFocus();
+        QTRY_VERIFY(notebookTree(w.form)->hasFocus());
+        QVERIFY(!action(w.form, "addRowAction")->isEnabled());
+        QVERIFY(!action(w.form, "renameRowAction")->isEnabled());
+        QVERIFY(!action(w.form, "deleteRowAction")->isEnabled());
+        recordGrid(w.form)->setFocus();
+        QTRY_VERIFY(recordGrid(w.form)->hasFocus());
+        QVERIFY(action(w.form, "addRowAction")->isEnabled());
+        QVERIFY(action(w.form, "renameRowAction")->isEnabled());
+        QVERIFY(!action(w.form, "deleteRowAction")->isEnabled());
         // The grid focused and no cell edited: the Minibox may show the value; editing with no
         // selection in the cell editor takes that away (kept in step by the edit timer).
-        QVERIFY(action(w.form, "aMinibox")->isEnabled());
+        QVERIFY(action(w.form, "miniboxAction")->isEnabled());
         QWidget* editor = editValue(w.form, 0);
         QVERIFY(editor);
-        QTRY_VERIFY(action(w.form, "aMinibox")->isEnabled()); // the value is selected
+        QTRY_VERIFY(action(w.form, "miniboxAction")->isEnabled()); // the value is selected
         QTest::keyClick(editor, Qt::Key_End);
-        QTRY_VERIFY(!action(w.form, "aMinibox")->isEnabled());
+        QTRY_VERIFY(!action(w.form, "miniboxAction")->isEnabled());
         QTest::keyClick(editor, Qt::Key_Escape);
         // On a single row the delete would only empty it.
-        SG1(w.form)->DeleteGridRow(0);
-        QCOMPARE(gridRows(SG1(w.form)), QStringList({"||30"}));
+        recordGrid(w.form)->DeleteGridRow(0);
+        QCOMPARE(gridRows(recordGrid(w.form)), QStringList({"||30"}));
     }
 
     void addedRowIsWrittenBySelectionChange() {
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
         const pugi::xml_node record = w.form.Session().CurrentNode;
-        QVERIFY(focusGridFor(w.form, "aSG1DodajWiersz"));
+        QVERIFY(focusGridFor(w.form, "addRowAction"));
 
         w.prompts.texts.enqueue(QString()); // cancelled
-        action(w.form, "aSG1DodajWiersz")->trigger();
-        QCOMPARE(SG1(w.form)->rowCount(), 2);
+        action(w.form, "addRowAction")->trigger();
+        QCOMPARE(recordGrid(w.form)->rowCount(), 2);
         QVERIFY(!w.form.Session().Modified());
 
         w.prompts.texts.enqueue(QStringLiteral("Konto nr"));
-        action(w.form, "aSG1DodajWiersz")->trigger();
+        action(w.form, "addRowAction")->trigger();
         QCOMPARE(w.prompts.textPrompts, QStringList({"Nowy wiersz|Nazwa:", "Nowy wiersz|Nazwa:"}));
-        QCOMPARE(SG1(w.form)->rowCount(), 3);
-        QCOMPARE(SG1(w.form)->currentRow(), 2);
+        QCOMPARE(recordGrid(w.form)->rowCount(), 3);
+        QCOMPARE(recordGrid(w.form)->currentRow(), 2);
         QVERIFY(w.form.Editor().CellEditing());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.form.Editor().CellEditor()));
         QVERIFY(w.form.Session().Modified());
@@ -340,22 +341,22 @@ private slots:
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
         const pugi::xml_node record = w.form.Session().CurrentNode;
-        QVERIFY(focusGridFor(w.form, "aSG1ZmienWiersz"));
+        QVERIFY(focusGridFor(w.form, "renameRowAction"));
 
         // A right click on a name picks the row the menu's commands act on.
-        QTableWidget* grid = SG1(w.form);
+        QTableWidget* grid = recordGrid(w.form);
         QTest::mouseClick(grid->viewport(), Qt::RightButton, {},
                           grid->visualRect(grid->model()->index(1, 0)).center());
         QCOMPARE(grid->currentRow(), 1);
-        popmenuSG1(w.form)->hide();
+        recordGridMenu(w.form)->hide();
 
         w.prompts.texts.enqueue(QString("")); // an empty answer changes nothing
-        action(w.form, "aSG1ZmienWiersz")->trigger();
+        action(w.form, "renameRowAction")->trigger();
         QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("Login / hasło"));
         QVERIFY(!w.form.Session().Modified());
 
         w.prompts.texts.enqueue(QStringLiteral("Użytkownik"));
-        action(w.form, "aSG1ZmienWiersz")->trigger();
+        action(w.form, "renameRowAction")->trigger();
         QCOMPARE(w.prompts.textPrompts.last(), QStringLiteral("Zmiana nazwy wiersza|Nazwa:"));
         QCOMPARE(rowsOf(record),
                  QStringList({"Row[Name=Nazwa,Height=30]Bank", "Row[Name=Użytkownik,Height=45]jan"}));
@@ -364,7 +365,7 @@ private slots:
         // Cancel answers with the default: the old name is written back and the notebook marked.
         w.form.Session().SetModified(false);
         w.prompts.texts.enqueue(QString());
-        action(w.form, "aSG1ZmienWiersz")->trigger();
+        action(w.form, "renameRowAction")->trigger();
         QCOMPARE(NotebookDocument::AttributeText(record.last_child(), "Name"), QStringLiteral("Użytkownik"));
         QVERIFY(w.form.Session().Modified());
     }
@@ -373,42 +374,42 @@ private slots:
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki")));
         const pugi::xml_node folder = w.form.Session().CurrentNode;
-        QCOMPARE(EditorArea(w.form)->currentWidget(), AdvMemo1(w.form));
-        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("Stare notatki"));
-        QVERIFY(!AdvMemo1(w.form)->document()->isModified());
+        QCOMPARE(editorArea(w.form)->currentWidget(), notesEditor(w.form));
+        QCOMPARE(notesEditor(w.form)->toPlainText(), QStringLiteral("Stare notatki"));
+        QVERIFY(!notesEditor(w.form)->document()->isModified());
         QVERIFY(!w.form.Session().Modified());
 
-        AdvMemo1(w.form)->setFocus();
-        QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
-        QCOMPARE(AdvMemo1(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
-        QTest::keyClick(AdvMemo1(w.form), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(AdvMemo1(w.form), Qt::Key_Return);
-        typeText(AdvMemo1(w.form), QStringLiteral("nowa linia\u00a0z twardą spacją"));
+        notesEditor(w.form)->setFocus();
+        QTRY_VERIFY(notesEditor(w.form)->hasFocus());
+        QCOMPARE(notesEditor(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSkyBlue);
+        QTest::keyClick(notesEditor(w.form), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(notesEditor(w.form), Qt::Key_Return);
+        typeText(notesEditor(w.form), QStringLiteral("nowa linia\u00a0z twardą spacją"));
         QVERIFY(w.form.Session().Modified());
         QCOMPARE(statusPanel(w.form, 0)->text(), QStringLiteral("*"));
         QCOMPARE(NotebookDocument::ElementText(folder), QStringLiteral("Stare notatki"));
 
-        TreeView1(w.form)->setFocus();
-        QTRY_VERIFY(TreeView1(w.form)->hasFocus());
+        notebookTree(w.form)->setFocus();
+        QTRY_VERIFY(notebookTree(w.form)->hasFocus());
         QCOMPARE(NotebookDocument::ElementText(folder),
                  QStringLiteral("Stare notatki\r\nnowa linia\u00a0z twardą spacją\r\n"));
-        QCOMPARE(AdvMemo1(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
+        QCOMPARE(notesEditor(w.form)->palette().color(QPalette::Active, QPalette::Highlight), kSilver);
         QCOMPARE(w.form.Session().CurrentNode, folder);
         // Undo in the notes, with the focus elsewhere, marks the notebook and reaches the folder later.
         w.form.Session().SetModified(false);
-        QVERIFY(action(w.form, "aCofnij")->isEnabled());
-        action(w.form, "aCofnij")->trigger();
+        QVERIFY(action(w.form, "undoAction")->isEnabled());
+        action(w.form, "undoAction")->trigger();
         QVERIFY(w.form.Session().Modified());
         // The typed line goes; the line break typed before it stays.
-        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("Stare notatki\n"));
+        QCOMPARE(notesEditor(w.form)->toPlainText(), QStringLiteral("Stare notatki\n"));
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy")));
         // Each of the two lines, the empty one too, ends in CR LF.
         QCOMPARE(NotebookDocument::ElementText(folder), QStringLiteral("Stare notatki\r\n\r\n"));
         NotebookDocument::SetElementText(folder, QStringLiteral("Stare notatki\r\nnowa linia\r\n"));
         // Loaded again, the notes show the same lines: the final line break adds no empty line.
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
-        QCOMPARE(AdvMemo1(w.form)->blockCount(), 2);
-        QVERIFY(!AdvMemo1(w.form)->document()->isModified());
+        QCOMPARE(notesEditor(w.form)->blockCount(), 2);
+        QVERIFY(!notesEditor(w.form)->document()->isModified());
     }
 
     void ctrlTabLeavesTheNotes_data() {
@@ -425,16 +426,16 @@ private slots:
         LoadedWindow w;
         QVERIFY(w.Show());
         QVERIFY(w.Load(kNotebook));
-        AdvMemo1(w.form)->setFocus();
-        QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
-        QTest::keyClick(AdvMemo1(w.form), Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(AdvMemo1(w.form)->hasFocus(), !leaves);
+        notesEditor(w.form)->setFocus();
+        QTRY_VERIFY(notesEditor(w.form)->hasFocus());
+        QTest::keyClick(notesEditor(w.form), Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(notesEditor(w.form)->hasFocus(), !leaves);
         if (leaves) {
             QVERIFY(QApplication::focusWidget() != nullptr);
-            QVERIFY(!AdvMemo1(w.form)->toPlainText().contains(u'\t'));
+            QVERIFY(!notesEditor(w.form)->toPlainText().contains(u'\t'));
         }
         if (modifiers == Qt::NoModifier) {
-            QVERIFY(AdvMemo1(w.form)->toPlainText().contains(u'\t'));
+            QVERIFY(notesEditor(w.form)->toPlainText().contains(u'\t'));
         }
     }
 
@@ -442,7 +443,7 @@ private slots:
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Trzy")));
         const pugi::xml_node record = w.form.Session().CurrentNode;
-        QTableWidget* grid = SG1(w.form);
+        QTableWidget* grid = recordGrid(w.form);
 
         // The last row dragged by its name to the top takes its height along.
         const QPoint from(40, grid->rowViewportPosition(2) + 40);
@@ -456,20 +457,20 @@ private slots:
 
         // An undone value reaches the record too.
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki/Trzy")));
-        QVERIFY(!action(w.form, "aCofnij")->isEnabled());
+        QVERIFY(!action(w.form, "undoAction")->isEnabled());
         QWidget* editor = editValue(w.form, 1);
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("zmiana"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(NotebookDocument::ElementText(record.child("Row").next_sibling()), QStringLiteral("zmiana"));
-        QVERIFY(action(w.form, "aCofnij")->isEnabled());
+        QVERIFY(action(w.form, "undoAction")->isEnabled());
         w.form.Session().SetModified(false);
-        TreeView1(w.form)->setFocus(); // undo serves the visible editor wherever the focus is
-        QTRY_VERIFY(TreeView1(w.form)->hasFocus());
-        action(w.form, "aCofnij")->trigger();
+        notebookTree(w.form)->setFocus(); // undo serves the visible editor wherever the focus is
+        QTRY_VERIFY(notebookTree(w.form)->hasFocus());
+        action(w.form, "undoAction")->trigger();
         QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("a"));
         QVERIFY(w.form.Session().Modified());
-        QVERIFY(!action(w.form, "aCofnij")->isEnabled());
+        QVERIFY(!action(w.form, "undoAction")->isEnabled());
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
         QCOMPARE(NotebookDocument::ElementText(record.child("Row").next_sibling()), QStringLiteral("a"));
     }
@@ -477,11 +478,11 @@ private slots:
     void clipboardCommandsServeTheVisibleEditor() {
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki")));
-        AdvMemo1(w.form)->setFocus();
-        QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
-        action(w.form, "aZaznaczWszystko")->trigger();
-        QVERIFY(action(w.form, "aKopiuj")->isEnabled());
-        action(w.form, "aKopiuj")->trigger();
+        notesEditor(w.form)->setFocus();
+        QTRY_VERIFY(notesEditor(w.form)->hasFocus());
+        action(w.form, "selectAllAction")->trigger();
+        QVERIFY(action(w.form, "copyAction")->isEnabled());
+        action(w.form, "copyAction")->trigger();
         const QMimeData* copied = QApplication::clipboard()->mimeData();
         QVERIFY(copied);
         QCOMPARE(copied->formats(), QStringList({"text/plain"}));
@@ -492,15 +493,15 @@ private slots:
         QVERIFY(editor);
         auto* cell = static_cast<QPlainTextEdit*>(editor);
         QTest::keyClick(editor, Qt::Key_End);
-        action(w.form, "aZaznaczWszystko")->trigger();
+        action(w.form, "selectAllAction")->trigger();
         QCOMPARE(cell->textCursor().selectedText(), QStringLiteral("Bank"));
-        QTRY_VERIFY(action(w.form, "aWytnij")->isEnabled());
-        action(w.form, "aWytnij")->trigger();
+        QTRY_VERIFY(action(w.form, "cutAction")->isEnabled());
+        action(w.form, "cutAction")->trigger();
         QCOMPARE(cell->toPlainText(), QString());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Bank"));
-        QVERIFY(action(w.form, "aWklej")->isEnabled());
-        action(w.form, "aWklej")->trigger();
-        action(w.form, "aWklej")->trigger();
+        QVERIFY(action(w.form, "pasteAction")->isEnabled());
+        action(w.form, "pasteAction")->trigger();
+        action(w.form, "pasteAction")->trigger();
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(NotebookDocument::ElementText(w.form.Session().CurrentNode.first_child()),
                  QStringLiteral("BankBank"));
@@ -518,13 +519,13 @@ private slots:
         // The notes: pasted over the whole text, then dropped and composed at its end.
         QVERIFY(select(w.form, QStringLiteral("Moje wpisy/Banki")));
         const pugi::xml_node folder = w.form.Session().CurrentNode;
-        QPlainTextEdit* memo = AdvMemo1(w.form);
+        QPlainTextEdit* memo = notesEditor(w.form);
         memo->setFocus();
         QTRY_VERIFY(memo->hasFocus());
         QApplication::clipboard()->setText(dirty);
-        action(w.form, "aZaznaczWszystko")->trigger();
-        QVERIFY(action(w.form, "aWklej")->isEnabled());
-        action(w.form, "aWklej")->trigger();
+        action(w.form, "selectAllAction")->trigger();
+        QVERIFY(action(w.form, "pasteAction")->isEnabled());
+        action(w.form, "pasteAction")->trigger();
         QCOMPARE(memo->toPlainText(), clean);
         QMimeData dropped;
         dropped.setText(dirty);
@@ -549,24 +550,24 @@ private slots:
         const pugi::xml_node record = w.form.Session().CurrentNode;
         auto* cell = static_cast<QPlainTextEdit*>(editValue(w.form, 0));
         QVERIFY(cell);
-        action(w.form, "aZaznaczWszystko")->trigger();
-        action(w.form, "aWklej")->trigger();
+        action(w.form, "selectAllAction")->trigger();
+        action(w.form, "pasteAction")->trigger();
         QCOMPARE(cell->toPlainText(), clean);
         QTest::keyClick(cell, Qt::Key_Return);
-        QCOMPARE(SG1(w.form)->item(0, 1)->text(), clean);
+        QCOMPARE(recordGrid(w.form)->item(0, 1)->text(), clean);
         QCOMPARE(NotebookDocument::ElementText(record.first_child()), clean);
-        QVERIFY(focusGridFor(w.form, "aSG1ZmienWiersz"));
+        QVERIFY(focusGridFor(w.form, "renameRowAction"));
         w.prompts.texts.enqueue(dirty);
-        action(w.form, "aSG1ZmienWiersz")->trigger();
-        QCOMPARE(SG1(w.form)->currentRow(), 0);
-        QCOMPARE(SG1(w.form)->item(0, 0)->text(), clean);
+        action(w.form, "renameRowAction")->trigger();
+        QCOMPARE(recordGrid(w.form)->currentRow(), 0);
+        QCOMPARE(recordGrid(w.form)->item(0, 0)->text(), clean);
         QCOMPARE(NotebookDocument::AttributeText(record.child("Row"), "Name"), clean);
 
         // A caption typed over with a paste.
-        QTreeView* tree = TreeView1(w.form);
+        QTreeView* tree = notebookTree(w.form);
         tree->setFocus();
         QTRY_VERIFY(tree->hasFocus());
-        action(w.form, "aZmienNazwe")->trigger();
+        action(w.form, "renameAction")->trigger();
         QLineEdit* captionEditor = nullptr;
         QTRY_VERIFY((captionEditor = tree->findChild<QLineEdit*>()) && captionEditor->isVisible());
         captionEditor->selectAll();
@@ -580,15 +581,15 @@ private slots:
     void copiedFilePastesAsItsPath() {
         LoadedWindow w;
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki")));
-        AdvMemo1(w.form)->setFocus();
-        QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
+        notesEditor(w.form)->setFocus();
+        QTRY_VERIFY(notesEditor(w.form)->hasFocus());
         auto* copied = new QMimeData;
         copied->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/konta ąę.vlm"))});
         QApplication::clipboard()->setMimeData(copied);
-        action(w.form, "aZaznaczWszystko")->trigger();
-        QVERIFY(action(w.form, "aWklej")->isEnabled());
-        action(w.form, "aWklej")->trigger();
-        QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("/tmp/konta ąę.vlm"));
+        action(w.form, "selectAllAction")->trigger();
+        QVERIFY(action(w.form, "pasteAction")->isEnabled());
+        action(w.form, "pasteAction")->trigger();
+        QCOMPARE(notesEditor(w.form)->toPlainText(), QStringLiteral("/tmp/konta ąę.vlm"));
     }
 
     void gridSelectionColours() {
@@ -596,18 +597,18 @@ private slots:
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
         const auto stops = [&] {
             const QGradient* g =
-                SG1(w.form)->palette().brush(QPalette::Active, QPalette::Highlight).gradient();
+                recordGrid(w.form)->palette().brush(QPalette::Active, QPalette::Highlight).gradient();
             return g ? QList<QColor>{g->stops().first().second, g->stops().last().second} : QList<QColor>{};
         };
         QCOMPARE(stops(), QList<QColor>({QColor(234, 234, 234), kSilver}));
-        SG1(w.form)->setFocus();
-        QTRY_VERIFY(SG1(w.form)->hasFocus());
+        recordGrid(w.form)->setFocus();
+        QTRY_VERIFY(recordGrid(w.form)->hasFocus());
         QCOMPARE(stops(), QList<QColor>({QColor(220, 234, 250), kSkyBlue}));
         // The cell editor is part of the grid.
         QVERIFY(editValue(w.form, 0));
         QCOMPARE(stops(), QList<QColor>({QColor(220, 234, 250), kSkyBlue}));
-        TreeView1(w.form)->setFocus();
-        QTRY_VERIFY(TreeView1(w.form)->hasFocus());
+        notebookTree(w.form)->setFocus();
+        QTRY_VERIFY(notebookTree(w.form)->hasFocus());
         QCOMPARE(stops(), QList<QColor>({QColor(234, 234, 234), kSilver}));
     }
 
@@ -616,17 +617,17 @@ private slots:
         LoadedWindow w(prompts);
         prompts.setOwner(&w.form);
         QVERIFY(showAt(w, QStringLiteral("Moje wpisy/Banki/Konto")));
-        QVERIFY(focusGridFor(w.form, "aSG1DodajWiersz"));
+        QVERIFY(focusGridFor(w.form, "addRowAction"));
         QString caption;
         onNextModal<QInputDialog>([&caption](QInputDialog* box) {
             caption = box->windowTitle() + u'|' + box->labelText();
             box->setTextValue(QStringLiteral("PIN"));
             box->accept();
         });
-        action(w.form, "aSG1DodajWiersz")->trigger();
+        action(w.form, "addRowAction")->trigger();
         QCOMPARE(caption, QStringLiteral("Nowy wiersz|Nazwa:"));
-        QCOMPARE(SG1(w.form)->rowCount(), 3);
-        QCOMPARE(SG1(w.form)->item(2, 0)->text(), QStringLiteral("PIN"));
+        QCOMPARE(recordGrid(w.form)->rowCount(), 3);
+        QCOMPARE(recordGrid(w.form)->item(2, 0)->text(), QStringLiteral("PIN"));
         QVERIFY(w.form.Editor().CellEditing());
     }
 };

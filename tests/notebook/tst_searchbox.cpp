@@ -14,11 +14,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "NotebookDocument.h"
-#include "NotebookTreeModel.h"
-#include "NotesEditor.h"
 #include "ScriptedPrompts.h"
-#include "SearchBox.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "gui/editor/NotesEditor.h"
+#include "gui/search/SearchBox.h"
 
 using NotebookSearch::Direction;
 Q_DECLARE_METATYPE(NotebookSearch::Direction)
@@ -82,10 +82,10 @@ struct Harness {
             tree->scrollTo(item);
         });
         // As the main window connects them.
-        QObject::connect(box, &QLineEdit::textChanged, search, &SearchBox::AdvEdit1Change);
-        QObject::connect(down, &QAction::triggered, search, &SearchBox::aSzukajWDolExecute);
-        QObject::connect(up, &QAction::triggered, search, &SearchBox::aSzukajWGoreExecute);
-        search->AdvEdit1Change(); // as at start-up: the box is empty
+        QObject::connect(box, &QLineEdit::textChanged, search, &SearchBox::onSearchTextChanged);
+        QObject::connect(down, &QAction::triggered, search, &SearchBox::onFindNextTriggered);
+        QObject::connect(up, &QAction::triggered, search, &SearchBox::onFindPreviousTriggered);
+        search->onSearchTextChanged(); // as at start-up: the box is empty
         window.resize(400, 500);
         window.show();
     }
@@ -234,8 +234,8 @@ void TestSearchBox::emptyingTheBoxDisablesAndDoesNotSearch() {
     QVERIFY(!h.up->isEnabled());
     QCOMPARE(h.prompts.beeps, 2);
     // F3 and Shift+F3 do nothing now.
-    h.search->aSzukajWDolExecute();
-    h.search->aSzukajWGoreExecute();
+    h.search->onFindNextTriggered();
+    h.search->onFindPreviousTriggered();
     QCOMPARE(h.prompts.beeps, 2);
     QCOMPARE(h.current(), QStringLiteral("Moje wpisy"));
 }
@@ -260,7 +260,7 @@ void TestSearchBox::enterAndEscGoToTheNotes() {
     h.select(item);
     QApplication::setActiveWindow(&h.window);
     QVERIFY(QTest::qWaitForWindowActive(&h.window));
-    h.search->aSzukajExecute(); // Ctrl+F
+    h.search->onSearchTriggered(); // Ctrl+F
     QVERIFY(QTest::qWaitFor([&] { return h.box->hasFocus(); }));
     QTest::keyClick(h.box, Qt::Key(key));
     QCOMPARE(h.notes->hasFocus(), toNotes);

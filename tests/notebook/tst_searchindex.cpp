@@ -5,10 +5,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "NotebookDocument.h"
-#include "NotebookSearch.h"
-#include "NotebookTreeModel.h"
-#include "SearchIndex.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "core/notebook/SearchIndex.h"
+#include "core/search/NotebookSearch.h"
 
 #include <algorithm>
 #include <cstring>

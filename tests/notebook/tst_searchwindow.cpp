@@ -15,12 +15,12 @@
 #include <functional>
 
 #include "NotebookTestSupport.h"
-#include "RecordEditor.h"
-#include "RecordGridDelegate.h"
 #include "ScriptedPrompts.h"
-#include "SearchBox.h"
 #include "TestEnvironment.h"
-#include "Unit_minibox.h"
+#include "gui/editor/RecordEditor.h"
+#include "gui/editor/RecordGridDelegate.h"
+#include "gui/minibox/MiniboxWindow.h"
+#include "gui/search/SearchBox.h"
 
 using namespace NotebookTestSupport;
 
@@ -57,29 +57,29 @@ struct MiniboxRun {
     bool parentless = false;
 };
 
-// Triggers aMinibox and looks at everything while the Minibox is up, then closes it with Esc.
-MiniboxRun runMinibox(TForm_1VLM& form) {
+// Triggers miniboxAction and looks at everything while the Minibox is up, then closes it with Esc.
+MiniboxRun runMinibox(MainWindow& form) {
     MiniboxRun run;
-    TForm_Minibox* box = form.Form_Minibox();
+    MiniboxWindow* box = form.miniboxWindow();
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, box, [&] {
         if (!box->isVisible() || run.shown) {
             return;
         }
         run.shown = true;
-        run.text = box->RichEdit1->toPlainText();
+        run.text = box->textView->toPlainText();
         run.formHidden = form.isHidden();
         run.formMinimized = form.isMinimized();
-        run.trayShown = TrayIcon1(form)->isVisible();
+        run.trayShown = trayIcon(form)->isVisible();
         run.parentless = box->parentWidget() == nullptr;
-        QTest::keyClick(box->RichEdit1, Qt::Key_Escape);
+        QTest::keyClick(box->textView, Qt::Key_Escape);
     });
     watcher.start(10);
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, box, [box] { box->reject(); });
     guard.start(10000);
-    action(form, "aMinibox")->trigger();
+    action(form, "miniboxAction")->trigger();
     return run;
 }
 
@@ -90,7 +90,7 @@ class TestSearchWindow : public QObject {
 
 private slots:
     void init() {
-        TForm_1VLM::TrayAvailableCheck() = [] { return true; };
+        MainWindow::TrayAvailableCheck() = [] { return true; };
     }
     void searchBoxAndCommands();
     void typingF3AndShiftF3ThroughTheWindow();
@@ -106,66 +106,66 @@ private slots:
 
 void TestSearchWindow::searchBoxAndCommands() {
     ScriptedPrompts prompts;
-    TForm_1VLM form(prompts);
-    QCOMPARE(AdvEdit1(form)->placeholderText(), QStringLiteral("Szukaj..."));
-    QCOMPARE(AdvEdit1(form)->width(), 178);
-    QVERIFY(!(AdvEdit1(form)->focusPolicy() & Qt::TabFocus));
-    QCOMPARE(action(form, "aSzukaj")->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
-    QCOMPARE(action(form, "aSzukajWDol")->shortcut(), QKeySequence(Qt::Key_F3));
-    QCOMPARE(action(form, "aSzukajWGore")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    QCOMPARE(action(form, "aSzukajWDol")->text(), QStringLiteral("Szukaj w dół"));
-    QCOMPARE(action(form, "aSzukajWGore")->text(), QStringLiteral("Szukaj w górę"));
+    MainWindow form(prompts);
+    QCOMPARE(searchBox(form)->placeholderText(), QStringLiteral("Szukaj..."));
+    QCOMPARE(searchBox(form)->width(), 178);
+    QVERIFY(!(searchBox(form)->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(action(form, "searchAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    QCOMPARE(action(form, "findNextAction")->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(action(form, "findPreviousAction")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    QCOMPARE(action(form, "findNextAction")->text(), QStringLiteral("Szukaj w dół"));
+    QCOMPARE(action(form, "findPreviousAction")->text(), QStringLiteral("Szukaj w górę"));
     // Empty at start: both commands off; text turns them on; emptying turns them off again.
-    QVERIFY(!action(form, "aSzukajWDol")->isEnabled());
-    QVERIFY(!action(form, "aSzukajWGore")->isEnabled());
-    AdvEdit1(form)->setText(QStringLiteral("x"));
-    QVERIFY(action(form, "aSzukajWDol")->isEnabled());
-    QVERIFY(action(form, "aSzukajWGore")->isEnabled());
-    AdvEdit1(form)->clear();
-    QVERIFY(!action(form, "aSzukajWDol")->isEnabled());
-    QVERIFY(!action(form, "aSzukajWGore")->isEnabled());
+    QVERIFY(!action(form, "findNextAction")->isEnabled());
+    QVERIFY(!action(form, "findPreviousAction")->isEnabled());
+    searchBox(form)->setText(QStringLiteral("x"));
+    QVERIFY(action(form, "findNextAction")->isEnabled());
+    QVERIFY(action(form, "findPreviousAction")->isEnabled());
+    searchBox(form)->clear();
+    QVERIFY(!action(form, "findNextAction")->isEnabled());
+    QVERIFY(!action(form, "findPreviousAction")->isEnabled());
 }
 
 void TestSearchWindow::typingF3AndShiftF3ThroughTheWindow() {
     LoadedWindow w;
     QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy")));
-    QCOMPARE(EditorArea(w.form)->currentWidget(), AdvMemo1(w.form));
+    QCOMPARE(editorArea(w.form)->currentWidget(), notesEditor(w.form));
 
     QTest::keyClick(&w.form, Qt::Key_F, Qt::ControlModifier);
-    QTRY_VERIFY(AdvEdit1(w.form)->hasFocus());
-    QTest::keyClicks(AdvEdit1(w.form), QStringLiteral("ban"));
-    QCOMPARE(AdvMemo1(w.form)->textCursor().selectedText(), QStringLiteral("Ban"));
-    QCOMPARE(AdvMemo1(w.form)->textCursor().selectionStart(), 0);
+    QTRY_VERIFY(searchBox(w.form)->hasFocus());
+    QTest::keyClicks(searchBox(w.form), QStringLiteral("ban"));
+    QCOMPARE(notesEditor(w.form)->textCursor().selectedText(), QStringLiteral("Ban"));
+    QCOMPARE(notesEditor(w.form)->textCursor().selectionStart(), 0);
 
-    QTest::keyClick(AdvEdit1(w.form), Qt::Key_F3);
-    QCOMPARE(AdvMemo1(w.form)->textCursor().selectionStart(), 22);
+    QTest::keyClick(searchBox(w.form), Qt::Key_F3);
+    QCOMPARE(notesEditor(w.form)->textCursor().selectionStart(), 22);
 
     // An edit of the root's notes not yet written into the document, then F3 into the next folder:
     // the selection change writes it.
-    QTextCursor end(AdvMemo1(w.form)->document());
+    QTextCursor end(notesEditor(w.form)->document());
     end.movePosition(QTextCursor::End);
-    AdvMemo1(w.form)->setTextCursor(end);
-    AdvMemo1(w.form)->setFocus();
-    typeText(AdvMemo1(w.form), QStringLiteral(" dopisek"));
-    QTest::keyClick(AdvMemo1(w.form), Qt::Key_F3);
-    QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy/Bb")));
-    QCOMPARE(AdvMemo1(w.form)->toPlainText(), QStringLiteral("mój bank\nMiasto ŁÓDŹ"));
-    QCOMPARE(AdvMemo1(w.form)->textCursor().selectedText(), QStringLiteral("ban"));
+    notesEditor(w.form)->setTextCursor(end);
+    notesEditor(w.form)->setFocus();
+    typeText(notesEditor(w.form), QStringLiteral(" dopisek"));
+    QTest::keyClick(notesEditor(w.form), Qt::Key_F3);
+    QCOMPARE(notebookTree(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy/Bb")));
+    QCOMPARE(notesEditor(w.form)->toPlainText(), QStringLiteral("mój bank\nMiasto ŁÓDŹ"));
+    QCOMPARE(notesEditor(w.form)->textCursor().selectedText(), QStringLiteral("ban"));
     QVERIFY(NotebookDocument::ElementText(element(w.form, QStringLiteral("Moje wpisy")))
                 .contains(QStringLiteral(" dopisek")));
 
     // Shift+F3 from here: nothing before in Bb; Aa holds no "ban"; the root does, and is selected with
     // no text selected.
-    QTest::keyClick(AdvMemo1(w.form), Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy")));
-    QVERIFY(!AdvMemo1(w.form)->textCursor().hasSelection());
+    QTest::keyClick(notesEditor(w.form), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(notebookTree(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy")));
+    QVERIFY(!notesEditor(w.form)->textCursor().hasSelection());
     QCOMPARE(w.prompts.beeps, 0);
 
     // Beyond basic Latin, typed into the box.
-    AdvEdit1(w.form)->clear();
-    typeText(AdvEdit1(w.form), QStringLiteral("łódź"));
-    QCOMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy/Bb")));
-    QCOMPARE(AdvMemo1(w.form)->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
+    searchBox(w.form)->clear();
+    typeText(searchBox(w.form), QStringLiteral("łódź"));
+    QCOMPARE(notebookTree(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy/Bb")));
+    QCOMPARE(notesEditor(w.form)->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
 }
 
 // While a search waits for its scan, the status bar says so; the panels come back when it ends.
@@ -173,21 +173,21 @@ void TestSearchWindow::statusBarSaysSearchingMeanwhile() {
     LoadedWindow w;
     QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy/Aa")));
     w.form.Search().Runner().SetBackgroundFrom(0);
-    typeText(AdvEdit1(w.form), QStringLiteral("łódź"));
+    typeText(searchBox(w.form), QStringLiteral("łódź"));
     QCOMPARE(w.form.statusBar()->currentMessage(), QStringLiteral("Szukam…"));
-    QTRY_COMPARE(TreeView1(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy/Bb")));
+    QTRY_COMPARE(notebookTree(w.form)->currentIndex(), item(w.form, QStringLiteral("Moje wpisy/Bb")));
     QCOMPARE(w.form.statusBar()->currentMessage(), QString());
-    QCOMPARE(AdvMemo1(w.form)->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
+    QCOMPARE(notesEditor(w.form)->textCursor().selectedText(), QStringLiteral("ŁÓDŹ"));
     QCOMPARE(w.prompts.beeps, 0);
 }
 
 void TestSearchWindow::nothingFoundBeepsOnceAndChangesNothing() {
     LoadedWindow w;
     QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy/Aa")));
-    const QModelIndex before = TreeView1(w.form)->currentIndex();
-    AdvEdit1(w.form)->setText(QStringLiteral("wierszu")); // only in a record's row
+    const QModelIndex before = notebookTree(w.form)->currentIndex();
+    searchBox(w.form)->setText(QStringLiteral("wierszu")); // only in a record's row
     QCOMPARE(w.prompts.beeps, 1);
-    QCOMPARE(TreeView1(w.form)->currentIndex(), before);
+    QCOMPARE(notebookTree(w.form)->currentIndex(), before);
     QVERIFY(!w.form.Session().Modified());
     QVERIFY(w.prompts.notices.isEmpty());
 }
@@ -195,10 +195,10 @@ void TestSearchWindow::nothingFoundBeepsOnceAndChangesNothing() {
 void TestSearchWindow::enterLeavesTheBox() {
     LoadedWindow w;
     QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy/Aa")));
-    action(w.form, "aSzukaj")->trigger();
-    QTRY_VERIFY(AdvEdit1(w.form)->hasFocus());
-    QTest::keyClick(AdvEdit1(w.form), Qt::Key_Return);
-    QTRY_VERIFY(AdvMemo1(w.form)->hasFocus());
+    action(w.form, "searchAction")->trigger();
+    QTRY_VERIFY(searchBox(w.form)->hasFocus());
+    QTest::keyClick(searchBox(w.form), Qt::Key_Return);
+    QTRY_VERIFY(notesEditor(w.form)->hasFocus());
 }
 
 void TestSearchWindow::miniboxOptions_data() {
@@ -229,14 +229,14 @@ void TestSearchWindow::miniboxOptions() {
     QFETCH(bool, hiddenAfter);
     QFETCH(bool, trayAfter);
 
-    TForm_1VLM::TrayAvailableCheck() = [trayAvailable] { return trayAvailable; };
+    MainWindow::TrayAvailableCheck() = [trayAvailable] { return trayAvailable; };
     LoadedWindow w;
-    w.form.State().Options.MinimalizujDoTraya = toTray;
-    w.form.State().Options.PrzywrocPoMiniboxie = restore;
+    w.form.State().Options.minimizeToTray = toTray;
+    w.form.State().Options.restoreAfterMinibox = restore;
     QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy/Bb")));
-    selectIn(AdvMemo1(w.form), 0, AdvMemo1(w.form)->toPlainText().size());
+    selectIn(notesEditor(w.form), 0, notesEditor(w.form)->toPlainText().size());
     w.form.UpdateCommandState();
-    QVERIFY(action(w.form, "aMinibox")->isEnabled());
+    QVERIFY(action(w.form, "miniboxAction")->isEnabled());
 
     const MiniboxRun run = runMinibox(w.form);
     QVERIFY(run.shown);
@@ -249,7 +249,7 @@ void TestSearchWindow::miniboxOptions() {
     QCoreApplication::processEvents();
     QCOMPARE(w.form.isVisible() && !w.form.isMinimized(), shownAfter);
     QCOMPARE(w.form.isHidden(), hiddenAfter);
-    QCOMPARE(TrayIcon1(w.form)->isVisible(), trayAfter);
+    QCOMPARE(trayIcon(w.form)->isVisible(), trayAfter);
     if (!shownAfter && !hiddenAfter) {
         QVERIFY(w.form.isMinimized());
     }
@@ -274,15 +274,15 @@ void TestSearchWindow::miniboxSources() {
     QFETCH(QString, text);
 
     LoadedWindow w;
-    w.form.State().Options.MinimalizujDoTraya = true;
-    w.form.State().Options.PrzywrocPoMiniboxie = true;
+    w.form.State().Options.minimizeToTray = true;
+    w.form.State().Options.restoreAfterMinibox = true;
     QVERIFY(loadAndShowAt(w, item));
     if (gridRow >= 0) {
-        SG1(w.form)->setFocus();
-        SG1(w.form)->setCurrentCell(gridRow, 1);
+        recordGrid(w.form)->setFocus();
+        recordGrid(w.form)->setCurrentCell(gridRow, 1);
     } else {
-        AdvMemo1(w.form)->setPlainText(QStringLiteral("\n  \n"));
-        selectIn(AdvMemo1(w.form), 0, 3);
+        notesEditor(w.form)->setPlainText(QStringLiteral("\n  \n"));
+        selectIn(notesEditor(w.form), 0, 3);
     }
     const MiniboxRun run = runMinibox(w.form);
     QCOMPARE(run.shown, shown);
@@ -291,15 +291,15 @@ void TestSearchWindow::miniboxSources() {
     QCoreApplication::processEvents();
     QVERIFY(w.form.isVisible());
     QVERIFY(!w.form.isMinimized());
-    QVERIFY(!TrayIcon1(w.form)->isVisible());
+    QVERIFY(!trayIcon(w.form)->isVisible());
 }
 
 void TestSearchWindow::miniboxFromTheCellEditor() {
     LoadedWindow w;
-    w.form.State().Options.MinimalizujDoTraya = false;
-    w.form.State().Options.PrzywrocPoMiniboxie = false;
+    w.form.State().Options.minimizeToTray = false;
+    w.form.State().Options.restoreAfterMinibox = false;
     QVERIFY(loadAndShowAt(w, QStringLiteral("Moje wpisy/Konto")));
-    QTableWidget* grid = SG1(w.form);
+    QTableWidget* grid = recordGrid(w.form);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(0, 1)).center());
     QTest::keyClick(grid, Qt::Key_Return);
@@ -307,7 +307,7 @@ void TestSearchWindow::miniboxFromTheCellEditor() {
     QVERIFY(cellEditor);
     selectIn(cellEditor, 7, 14); // "wierszu"
     // The command state follows the cell editor's selection on the editing timer.
-    QTRY_VERIFY(action(w.form, "aMinibox")->isEnabled());
+    QTRY_VERIFY(action(w.form, "miniboxAction")->isEnabled());
     const MiniboxRun run = runMinibox(w.form);
     QVERIFY(run.shown);
     QCOMPARE(run.text, QStringLiteral("wierszu"));

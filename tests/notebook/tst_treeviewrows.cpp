@@ -15,10 +15,10 @@
 
 #include <random>
 
-#include "NotebookDocument.h"
-#include "NotebookTreeModel.h"
-#include "NotebookTreeView.h"
 #include "TestEnvironment.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "gui/tree/NotebookTreeView.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "NotebookDocument.h"
-#include "NotebookFormat.h"
-#include "StrongFormat.h"
+#include "core/format/NotebookFormat.h"
+#include "core/format/StrongFormat.h"
+#include "core/notebook/NotebookDocument.h"
 
 // The file type the program installs, read by the same shared-mime-info rules the desktop uses, tells
 // the program's real files from others: by name, and by content where a form has a fixed start.

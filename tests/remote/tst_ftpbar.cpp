@@ -6,12 +6,12 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "FtpBar.h"
 #include "LoopbackServers.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
-#include "Unit_zdalnyplik.h"
 #include "WhenShown.h"
+#include "gui/remote/FtpBar.h"
+#include "gui/remote/TransferDialog.h"
 
 namespace {
 
@@ -38,21 +38,21 @@ private slots:
     // other kinds, and "Odrzuć" hides it and forgets the login the next dialog would offer.
     void showAndDiscard() {
         QMainWindow window;
-        TForm_ZdalnyPlik dialog(m_prompts, &window);
-        QAction aFtpOdrzuc(QStringLiteral("Odrzuć"));
-        aFtpOdrzuc.setObjectName(QStringLiteral("aFtpOdrzuc"));
-        auto* bar = new FtpBar(dialog, &aFtpOdrzuc, &window);
+        TransferDialog dialog(m_prompts, &window);
+        QAction ftpDiscardAction(QStringLiteral("Odrzuć"));
+        ftpDiscardAction.setObjectName(QStringLiteral("ftpDiscardAction"));
+        auto* bar = new FtpBar(dialog, &ftpDiscardAction, &window);
         window.addToolBar(Qt::BottomToolBarArea, bar);
-        connect(&aFtpOdrzuc, &QAction::triggered, bar, &FtpBar::aFtpOdrzucExecute);
+        connect(&ftpDiscardAction, &QAction::triggered, bar, &FtpBar::onFtpDiscardTriggered);
         window.show();
 
-        QCOMPARE(bar->objectName(), QStringLiteral("ToolBar2"));
-        QCOMPARE(bar->Label1->text(), QStringLiteral(" FTP: "));
-        QCOMPARE(bar->Label2->text(), QStringLiteral(" Host: "));
-        QCOMPARE(bar->Label4->text(), QStringLiteral(" User: "));
-        QCOMPARE(bar->btnFtpOdrzuc->text(), QStringLiteral("Odrzuć"));
-        QVERIFY(bar->Label3->font().bold() && bar->Label5->font().bold());
-        QVERIFY(!bar->Label2->font().bold());
+        QCOMPARE(bar->objectName(), QStringLiteral("ftpBar"));
+        QCOMPARE(bar->ftpCaption->text(), QStringLiteral(" FTP: "));
+        QCOMPARE(bar->hostCaption->text(), QStringLiteral(" Host: "));
+        QCOMPARE(bar->userCaption->text(), QStringLiteral(" User: "));
+        QCOMPARE(bar->discardButton->text(), QStringLiteral("Odrzuć"));
+        QVERIFY(bar->hostLabel->font().bold() && bar->userLabel->font().bold());
+        QVERIFY(!bar->hostCaption->font().bold());
         QVERIFY(!bar->isVisible());
         QCOMPARE(window.toolBarArea(bar), Qt::BottomToolBarArea);
 
@@ -65,10 +65,10 @@ private slots:
         QByteArray buffer;
         {
             WhenShown login(dialog, [&] {
-                seenUser = dialog.Edit1->text();
-                dialog.Edit1->setText(kUser);
-                dialog.Edit2->setText(kPassword);
-                QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+                seenUser = dialog.userEdit->text();
+                dialog.userEdit->setText(kUser);
+                dialog.passwordEdit->setText(kPassword);
+                QTest::mouseClick(dialog.startButton, Qt::LeftButton);
             });
             QVERIFY(bar->Download(location, buffer, {}));
         }
@@ -76,20 +76,20 @@ private slots:
         QVERIFY(seenUser.isEmpty());
         bar->ShowFtpBar(QStringLiteral("FTP"));
         QVERIFY(bar->isVisible());
-        QCOMPARE(bar->Label3->text(), m_ftp.HostPort());
-        QCOMPARE(bar->Label5->text(), kUser);
+        QCOMPARE(bar->hostLabel->text(), m_ftp.HostPort());
+        QCOMPARE(bar->userLabel->text(), kUser);
 
         // Opening a local or HTTP notebook afterwards leaves the bar as it was.
         bar->ShowFtpBar(QStringLiteral("HDD"));
         bar->ShowFtpBar(QStringLiteral("HTTP"));
         QVERIFY(bar->isVisible());
-        QCOMPARE(bar->Label5->text(), kUser);
+        QCOMPARE(bar->userLabel->text(), kUser);
 
         // Visible bar: the login comes filled in.
         QString user, password;
         const auto readLogin = [&] {
-            user = dialog.Edit1->text();
-            password = dialog.Edit2->text();
+            user = dialog.userEdit->text();
+            password = dialog.passwordEdit->text();
             dialog.close();
         };
         QString again = location;
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(user, kUser);
         QCOMPARE(password, kPassword);
 
-        QTest::mouseClick(bar->btnFtpOdrzuc, Qt::LeftButton);
+        QTest::mouseClick(bar->discardButton, Qt::LeftButton);
         QVERIFY(!bar->isVisible());
         QVERIFY(dialog.FtpHost().isEmpty() && dialog.FtpUser().isEmpty());
         {

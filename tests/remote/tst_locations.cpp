@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "Locations.h"
+#include "core/remote/Locations.h"
 
 class TestLocations : public QObject {
     Q_OBJECT

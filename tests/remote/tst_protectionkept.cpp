@@ -20,18 +20,18 @@
 
 #include "LoopbackServers.h"
 #include "MainWindowParts.h"
-#include "NotebookFiles.h"
-#include "NotebookFormat.h"
-#include "NotebookSession.h"
 #include "NotebookTestSupport.h"
-#include "PlainFormWriting.h"
 #include "ScriptedPrompts.h"
-#include "StrongFormat.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "Unit1.h"
-#include "Unit_zdalnyplik.h"
 #include "WhenShown.h"
+#include "app/MainWindow.h"
+#include "core/format/NotebookFormat.h"
+#include "core/format/PlainFormWriting.h"
+#include "core/format/StrongFormat.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/remote/TransferDialog.h"
 
 using namespace NotebookFormat;
 
@@ -78,17 +78,17 @@ StoredForm formNamed(const QString& name) {
 // Runs `script` on the window's transfer dialog once it is shown.
 class OnTransferDialog : public WhenShown {
 public:
-    OnTransferDialog(TForm_1VLM& form, std::function<void(TForm_ZdalnyPlik&)> script)
-        : WhenShown([&form]() -> QWidget* { return form.findChild<TForm_ZdalnyPlik*>(); },
-                    [&form, script] { script(*form.findChild<TForm_ZdalnyPlik*>()); }) {}
+    OnTransferDialog(MainWindow& form, std::function<void(TransferDialog&)> script)
+        : WhenShown([&form]() -> QWidget* { return form.findChild<TransferDialog*>(); },
+                    [&form, script] { script(*form.findChild<TransferDialog*>()); }) {}
 };
 
 // Sends the upload to `target` with the server's login.
-void uploadTo(TForm_ZdalnyPlik& d, const QString& target) {
-    d.ComboBox1->setEditText(target);
-    d.Edit1->setText(kUser);
-    d.Edit2->setText(kFtpPassword);
-    QTest::mouseClick(d.Button1, Qt::LeftButton);
+void uploadTo(TransferDialog& d, const QString& target) {
+    d.addressBox->setEditText(target);
+    d.userEdit->setText(kUser);
+    d.passwordEdit->setText(kFtpPassword);
+    QTest::mouseClick(d.startButton, Qt::LeftButton);
 }
 
 } // namespace
@@ -139,15 +139,15 @@ private slots:
         const bool strong = form == u"strong";
 
         ScriptedPrompts prompts;
-        auto window = std::make_unique<TForm_1VLM>(prompts);
-        TForm_1VLM& w = *window;
+        auto window = std::make_unique<MainWindow>(prompts);
+        MainWindow& w = *window;
         prompts.passwords << kPassword;
         w.Files().OpenLocation(source, QString());
         QCOMPARE(w.Session().Password(), kPassword);
         QCOMPARE(w.Session().StrongForm(), strong);
         QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0); // no core dump while it is open
-        w.State().Options.SzyfrowaniePlikow = options;
-        w.State().Options.SilneSzyfrowanie = options;
+        w.State().Options.offerEncryption = options;
+        w.State().Options.strongEncryption = options;
         if (!strong) {
             prompts.answers << Prompts::Answer::No; // stay compatible
         }
@@ -155,17 +155,17 @@ private slots:
         NotebookTestSupport::typeNotes(w, QStringLiteral("pierwsza"));
         QString target = source;
         if (path == u"save") {
-            QVERIFY(w.Files().aZapiszExecute());
+            QVERIFY(w.Files().onSaveTriggered());
         } else if (path == u"save as") {
             target = m_dir.filePath(tag + QStringLiteral("-kopia.vlm"));
             prompts.saveFiles << target;
             prompts.passwords << kPassword; // the dialog comes with it filled in: OK keeps it
-            QVERIFY(w.Files().aZapiszJakoExecute());
+            QVERIFY(w.Files().onSaveAsTriggered());
             QCOMPARE(prompts.newPasswordPrefills, QStringList{kPassword});
         } else if (path == u"ftp") {
             target = m_ftp.Url(QStringLiteral("/") + tag + QStringLiteral(".vlm"));
-            OnTransferDialog script(w, [&](TForm_ZdalnyPlik& d) { uploadTo(d, target); });
-            QVERIFY(w.Files().aWyslijPlikFtpExecute());
+            OnTransferDialog script(w, [&](TransferDialog& d) { uploadTo(d, target); });
+            QVERIFY(w.Files().onUploadFtpTriggered());
             QVERIFY(script.ran);
         } else {
             prompts.answers.prepend(Prompts::Answer::Yes); // "Czy zapisać zmiany?" comes first
@@ -187,11 +187,11 @@ private slots:
             // Ctrl+S afterwards writes the same form to where the notebook now is, asking nothing more.
             NotebookTestSupport::typeNotes(w, QStringLiteral("druga")); // in place of the first
             if (path == u"ftp") {
-                OnTransferDialog script(w, [&](TForm_ZdalnyPlik& d) { uploadTo(d, target); });
-                action(w, "aZapisz")->trigger();
+                OnTransferDialog script(w, [&](TransferDialog& d) { uploadTo(d, target); });
+                action(w, "saveAction")->trigger();
                 QVERIFY(script.ran);
             } else {
-                action(w, "aZapisz")->trigger();
+                action(w, "saveAction")->trigger();
             }
             QVERIFY(!w.Session().Modified());
             bytes = stored(target);
@@ -239,11 +239,11 @@ private slots:
         QVERIFY(writeFile(source, notebookFile(formNamed(form))));
 
         ScriptedPrompts prompts;
-        TForm_1VLM w(prompts);
+        MainWindow w(prompts);
         prompts.passwords << kPassword;
         w.Files().OpenLocation(source, QString());
-        w.State().Options.SzyfrowaniePlikow = false;
-        w.State().Options.SilneSzyfrowanie = false;
+        w.State().Options.offerEncryption = false;
+        w.State().Options.strongEncryption = false;
         NotebookTestSupport::typeNotes(w, QStringLiteral("treść"));
         prompts.passwordPrompts.clear();
         for (const QString& t : typed) {
@@ -257,7 +257,7 @@ private slots:
             prompts.answers << Prompts::Answer::No; // stay compatible
         }
         prompts.saveFiles << target;
-        QCOMPARE(w.Files().aZapiszJakoExecute(), written != u"nothing");
+        QCOMPARE(w.Files().onSaveAsTriggered(), written != u"nothing");
 
         QVERIFY(prompts.answers.isEmpty());
         QVERIFY(prompts.passwords.isEmpty());
@@ -306,7 +306,7 @@ private slots:
         const QString source = m_dir.filePath(QStringLiteral("stary-%1.vlm").arg(upgrade));
         QVERIFY(writeFile(source, notebookFile(StoredForm::Protected)));
         ScriptedPrompts prompts;
-        TForm_1VLM w(prompts);
+        MainWindow w(prompts);
         prompts.passwords << kPassword;
         w.Files().OpenLocation(source, QString());
         QVERIFY(!w.Session().StrongForm());
@@ -314,7 +314,7 @@ private slots:
         prompts.answers << (upgrade ? Prompts::Answer::Yes : Prompts::Answer::No);
         for (const QString& notes : {QStringLiteral("raz"), QStringLiteral("dwa")}) {
             NotebookTestSupport::typeNotes(w, notes);
-            QVERIFY(w.Files().aZapiszExecute());
+            QVERIFY(w.Files().onSaveTriggered());
             const QByteArray bytes = readFile(source);
             QCOMPARE(DetectForm(bytes), upgrade ? StoredForm::Strong : StoredForm::Protected);
             QCOMPARE(w.Session().StrongForm(), upgrade);
@@ -328,7 +328,7 @@ private slots:
         if (!upgrade) {
             prompts.answers << Prompts::Answer::No;
         }
-        QVERIFY(w.Files().aZapiszExecute());
+        QVERIFY(w.Files().onSaveTriggered());
         QCOMPARE(prompts.questions.size(), upgrade ? 1 : 2);
     }
 
@@ -342,13 +342,13 @@ private slots:
         QFETCH(bool, strongOption);
         const QString target = m_dir.filePath(QStringLiteral("nowy-%1.vlm").arg(strongOption));
         ScriptedPrompts prompts;
-        TForm_1VLM w(prompts);
-        w.State().Options.SzyfrowaniePlikow = true;
-        w.State().Options.SilneSzyfrowanie = strongOption;
+        MainWindow w(prompts);
+        w.State().Options.offerEncryption = true;
+        w.State().Options.strongEncryption = strongOption;
         NotebookTestSupport::typeNotes(w, QStringLiteral("nowy"));
         prompts.saveFiles << target;
         prompts.passwords << kPassword;
-        QVERIFY(w.Files().aZapiszExecute());
+        QVERIFY(w.Files().onSaveTriggered());
         QCOMPARE(prompts.newPasswordPrompts, QStringList{target});
         QCOMPARE(prompts.newPasswordPrefills, QStringList{QString()});
         QCOMPARE(DetectForm(readFile(target)), strongOption ? StoredForm::Strong : StoredForm::Protected);

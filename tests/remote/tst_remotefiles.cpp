@@ -11,19 +11,19 @@
 
 #include <functional>
 
-#include "FtpBar.h"
 #include "LoopbackServers.h"
 #include "MainWindowParts.h"
-#include "NotebookDocument.h"
-#include "NotebookFiles.h"
-#include "NotebookSession.h"
 #include "NotebookTestSupport.h"
-#include "RemoteTransfer.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
-#include "Unit1.h"
-#include "Unit_zdalnyplik.h"
 #include "WhenShown.h"
+#include "app/MainWindow.h"
+#include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookSession.h"
+#include "core/remote/RemoteTransfer.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/remote/FtpBar.h"
+#include "gui/remote/TransferDialog.h"
 
 using NotebookTestSupport::LoadedWindow;
 using NotebookTestSupport::typeNotes;
@@ -40,23 +40,23 @@ QByteArray PlainNotebook(const QString& rootName) {
         .toUtf8();
 }
 
-QString RootName(TForm_1VLM& form) {
-    return NotebookDocument::AttributeText(form.XMLDoc1().RootElement(), "Name");
+QString RootName(MainWindow& form) {
+    return NotebookDocument::AttributeText(form.document().RootElement(), "Name");
 }
 
 // Runs `script` on the main window's transfer dialog once it is shown; closes it after a while if the
 // script did not.
 class OnDialog : public WhenShown {
 public:
-    OnDialog(TForm_1VLM& form, std::function<void(TForm_ZdalnyPlik&)> script)
-        : WhenShown([&form]() -> QWidget* { return form.findChild<TForm_ZdalnyPlik*>(); },
-                    [&form, script] { script(*form.findChild<TForm_ZdalnyPlik*>()); }) {}
+    OnDialog(MainWindow& form, std::function<void(TransferDialog&)> script)
+        : WhenShown([&form]() -> QWidget* { return form.findChild<TransferDialog*>(); },
+                    [&form, script] { script(*form.findChild<TransferDialog*>()); }) {}
 };
 
-void FillLoginAndStart(TForm_ZdalnyPlik& d) {
-    d.Edit1->setText(kUser);
-    d.Edit2->setText(kPassword);
-    QTest::mouseClick(d.Button1, Qt::LeftButton);
+void FillLoginAndStart(TransferDialog& d) {
+    d.userEdit->setText(kUser);
+    d.passwordEdit->setText(kPassword);
+    QTest::mouseClick(d.startButton, Qt::LeftButton);
 }
 
 } // namespace
@@ -89,22 +89,22 @@ private slots:
         QFETCH(bool, ftp);
         QFETCH(bool, remember);
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        form.State().Options.ZapamietajPlikiHTTP = remember || ftp;
-        form.State().Options.ZapamietajPlikiFTP = remember || !ftp;
+        MainWindow form(prompts);
+        form.State().Options.rememberHttpFiles = remember || ftp;
+        form.State().Options.rememberFtpFiles = remember || !ftp;
         const QString url =
             ftp ? m_ftp.Url(QStringLiteral("/dom/konta.vlm")) : m_http.Url(QStringLiteral("/konta.vlm"));
         QString proposed;
-        OnDialog script(form, [&](TForm_ZdalnyPlik& d) {
-            proposed = d.ComboBox1->currentText();
-            d.ComboBox1->setEditText(url);
+        OnDialog script(form, [&](TransferDialog& d) {
+            proposed = d.addressBox->currentText();
+            d.addressBox->setEditText(url);
             if (ftp) {
                 FillLoginAndStart(d);
             } else {
-                QTest::mouseClick(d.Button1, Qt::LeftButton);
+                QTest::mouseClick(d.startButton, Qt::LeftButton);
             }
         });
-        (ftp ? action(form, "aPobierzPlikFtp") : action(form, "aPobierzPlikHttp"))->trigger();
+        (ftp ? action(form, "downloadFtpAction") : action(form, "downloadHttpAction"))->trigger();
         QCOMPARE(proposed, ftp ? QStringLiteral("ftp://") : QStringLiteral("http://"));
         QCOMPARE(RootName(form), ftp ? QStringLiteral("Z FTP") : QStringLiteral("Z HTTP"));
         QCOMPARE(form.Session().SourceKind(), ftp ? QStringLiteral("FTP") : QStringLiteral("HTTP"));
@@ -114,8 +114,8 @@ private slots:
         QCOMPARE(ftp ? form.Files().RecentFtpFiles() : form.Files().RecentHttpFiles(), QStringList{url});
         QCOMPARE(form.findChild<FtpBar*>()->Shown(), ftp);
         if (ftp) {
-            QCOMPARE(form.findChild<FtpBar*>()->Label3->text(), m_ftp.HostPort());
-            QCOMPARE(form.findChild<FtpBar*>()->Label5->text(), kUser);
+            QCOMPARE(form.findChild<FtpBar*>()->hostLabel->text(), m_ftp.HostPort());
+            QCOMPARE(form.findChild<FtpBar*>()->userLabel->text(), kUser);
         }
         QVERIFY(prompts.notices.isEmpty());
     }
@@ -124,7 +124,7 @@ private slots:
     // below it in the drop-down, the login comes filled in, and the server gets exactly the saved bytes.
     void uploadAfterFtpOpen() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         const QString opened = m_ftp.Url(QStringLiteral("/dom/konta.vlm"));
         {
             OnDialog script(form, FillLoginAndStart);
@@ -136,16 +136,16 @@ private slots:
 
         const QString target = m_ftp.Url(QStringLiteral("/dom/kopia.vlm"));
         QString proposal, secondItem, user, password;
-        OnDialog script(form, [&](TForm_ZdalnyPlik& d) {
-            proposal = d.ComboBox1->currentText();
-            secondItem = d.ComboBox1->itemText(1);
-            user = d.Edit1->text();
-            password = d.Edit2->text();
-            d.ComboBox1->setEditText(target);
-            QTest::mouseClick(d.Button1, Qt::LeftButton);
+        OnDialog script(form, [&](TransferDialog& d) {
+            proposal = d.addressBox->currentText();
+            secondItem = d.addressBox->itemText(1);
+            user = d.userEdit->text();
+            password = d.passwordEdit->text();
+            d.addressBox->setEditText(target);
+            QTest::mouseClick(d.startButton, Qt::LeftButton);
         });
         prompts.passwords << QString(QStringLiteral("")); // protection proposed: OK with nothing typed
-        QVERIFY(form.Files().aWyslijPlikFtpExecute());
+        QVERIFY(form.Files().onUploadFtpTriggered());
         QCOMPARE(proposal, QStringLiteral("ftp://*.vlm"));
         QCOMPARE(secondItem, opened);
         QCOMPARE(user, kUser);
@@ -164,30 +164,30 @@ private slots:
         QVERIFY2(saved.contains(QStringLiteral("notatka do wysłania").toUtf8()), saved.constData());
 
         // Save goes back to the same address; "Odrzuć" then forgets the login.
-        AdvMemo1(form)->insertPlainText(QStringLiteral(" i jeszcze"));
+        notesEditor(form)->insertPlainText(QStringLiteral(" i jeszcze"));
         QString saveAddress;
         {
-            OnDialog again(form, [&](TForm_ZdalnyPlik& d) {
-                saveAddress = d.ComboBox1->currentText();
-                QTest::mouseClick(d.Button1, Qt::LeftButton);
+            OnDialog again(form, [&](TransferDialog& d) {
+                saveAddress = d.addressBox->currentText();
+                QTest::mouseClick(d.startButton, Qt::LeftButton);
             });
             prompts.passwords << QString(QStringLiteral(""));
-            action(form, "aZapisz")->trigger();
+            action(form, "saveAction")->trigger();
         }
         QCOMPARE(saveAddress, target);
         QVERIFY(!form.Session().Modified());
         QVERIFY(m_ftp.FileBytes(QStringLiteral("dom/kopia.vlm")) != saved);
 
         QVERIFY(form.findChild<FtpBar*>()->Shown());
-        action(form, "aFtpOdrzuc")->trigger();
+        action(form, "ftpDiscardAction")->trigger();
         QVERIFY(!form.findChild<FtpBar*>()->Shown());
         QString emptied = QStringLiteral("?");
         {
-            OnDialog after(form, [&](TForm_ZdalnyPlik& d) {
-                emptied = d.Edit1->text() + d.Edit2->text();
+            OnDialog after(form, [&](TransferDialog& d) {
+                emptied = d.userEdit->text() + d.passwordEdit->text();
                 d.close();
             });
-            action(form, "aPobierzPlikFtp")->trigger();
+            action(form, "downloadFtpAction")->trigger();
         }
         QVERIFY(emptied.isEmpty());
         QCOMPARE(form.Session().Location(), target); // the closed dialog changed nothing
@@ -196,17 +196,17 @@ private slots:
     void uploadProposalForALocalNotebook() {
         QTemporaryDir dir;
         LoadedWindow w(dir.path(), PlainNotebook(QStringLiteral("Lokalny")), QStringLiteral("lokalny.vlm"));
-        TForm_1VLM& form = w.form;
+        MainWindow& form = w.form;
         ScriptedPrompts& prompts = w.prompts;
         const QString& local = w.path;
         QCOMPARE(RootName(form), QStringLiteral("Lokalny"));
         QString proposal;
-        OnDialog script(form, [&](TForm_ZdalnyPlik& d) {
-            proposal = d.ComboBox1->currentText();
+        OnDialog script(form, [&](TransferDialog& d) {
+            proposal = d.addressBox->currentText();
             d.close();
         });
         prompts.passwords << QString(QStringLiteral(""));
-        QVERIFY(!form.Files().aWyslijPlikFtpExecute());
+        QVERIFY(!form.Files().onUploadFtpTriggered());
         QCOMPARE(proposal, QStringLiteral("ftp://*//lokalny.vlm"));
         QCOMPARE(form.Session().Location(), local);
         QCOMPARE(form.Session().SourceKind(), QStringLiteral("HDD"));
@@ -215,9 +215,9 @@ private slots:
     // A body cut short opens nothing: the notebook and its unsaved edit stay.
     void brokenDownloadLeavesTheNotebook() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         typeNotes(form, QStringLiteral("moja zmiana"));
-        OnDialog script(form, [&](TForm_ZdalnyPlik& d) {
+        OnDialog script(form, [&](TransferDialog& d) {
             QTRY_VERIFY_WITH_TIMEOUT(!prompts.notices.isEmpty(), 20000);
             d.close();
         });
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(prompts.notices.first().startsWith(QStringLiteral("Błąd pobierania pliku z HTTP:\n")));
         QVERIFY(form.Session().Location().isEmpty());
         QVERIFY(form.Session().Modified());
-        QCOMPARE(AdvMemo1(form)->toPlainText(), QStringLiteral("moja zmiana"));
+        QCOMPARE(notesEditor(form)->toPlainText(), QStringLiteral("moja zmiana"));
         QVERIFY(form.Files().RecentHttpFiles().isEmpty());
     }
 };

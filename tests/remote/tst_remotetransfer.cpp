@@ -1,10 +1,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "Locations.h"
 #include "LoopbackServers.h"
-#include "RemoteAddress.h"
-#include "RemoteTransfer.h"
+#include "core/remote/Locations.h"
+#include "core/remote/RemoteAddress.h"
+#include "core/remote/RemoteTransfer.h"
 
 namespace {
 

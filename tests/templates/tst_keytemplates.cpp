@@ -14,20 +14,20 @@
 
 #include <functional>
 
-#include "IniFile.h"
-#include "Inistrings.h"
-#include "KeyTemplates.h"
 #include "MainWindowParts.h"
 #include "ModalDialogs.h"
-#include "NotebookTree.h"
-#include "NotebookTreeModel.h"
 #include "ScriptedPrompts.h"
-#include "SettingsStore.h"
-#include "TemplateStore.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "Unit1.h"
-#include "Unit_szablonykluczy.h"
+#include "app/MainWindow.h"
+#include "app/SettingsStore.h"
+#include "core/ini/IniFile.h"
+#include "core/ini/IniText.h"
+#include "core/notebook/NotebookTreeModel.h"
+#include "core/templates/TemplateStore.h"
+#include "gui/templates/KeyTemplates.h"
+#include "gui/templates/KeyTemplatesDialog.h"
+#include "gui/tree/NotebookTree.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,18 +50,18 @@ bool writeStore(const QByteArray& text) {
     return QDir().mkpath(SettingsStore::DefaultSettingsFolder()) && writeFile(storeFile(), text);
 }
 
-QStringList templateList(const TForm_SzablonyKluczy* d) {
+QStringList templateList(const KeyTemplatesDialog* d) {
     QStringList names;
-    for (int r = 0; r < d->SG1->rowCount(); ++r) {
-        names << d->SG1->item(r, 0)->text();
+    for (int r = 0; r < d->templateList->rowCount(); ++r) {
+        names << d->templateList->item(r, 0)->text();
     }
     return names;
 }
 
 // "name|height" of every row of the rows grid.
-QStringList shownRows(const TForm_SzablonyKluczy* d) {
+QStringList shownRows(const KeyTemplatesDialog* d) {
     QStringList rows;
-    for (int r = 0; r < d->SG2->rowCount(); ++r) {
+    for (int r = 0; r < d->rowList->rowCount(); ++r) {
         rows << d->RowName(r) + u'|' + QString::number(d->RowHeight(r));
     }
     return rows;
@@ -87,34 +87,34 @@ void press(QToolBar* bar, QAction* action) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void selectTemplate(TForm_SzablonyKluczy* d, int row) {
-    const QRect cell = d->SG1->visualItemRect(d->SG1->item(row, 0));
-    QTest::mouseClick(d->SG1->viewport(), Qt::LeftButton, {}, cell.center());
+void selectTemplate(KeyTemplatesDialog* d, int row) {
+    const QRect cell = d->templateList->visualItemRect(d->templateList->item(row, 0));
+    QTest::mouseClick(d->templateList->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 // Clicks the name of a row in the rows grid.
-void selectRow(TForm_SzablonyKluczy* d, int row) {
-    QHeaderView* names = d->SG2->verticalHeader();
+void selectRow(KeyTemplatesDialog* d, int row) {
+    QHeaderView* names = d->rowList->verticalHeader();
     const int y = names->sectionViewportPosition(row) + names->sectionSize(row) / 2;
     QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, QPoint(names->width() / 2, y));
 }
 
 // Opens the dialog through the main window's command, runs `act` on it once it is up, and makes sure it
 // ends; returns whether the dialog was seen.
-bool runDialog(TForm_1VLM& form, std::function<void(TForm_SzablonyKluczy*)> act) {
+bool runDialog(MainWindow& form, std::function<void(KeyTemplatesDialog*)> act) {
     bool seen = false;
-    onNextActiveDialog<TForm_SzablonyKluczy>([act, &seen](TForm_SzablonyKluczy* dialog) {
+    onNextActiveDialog<KeyTemplatesDialog>([act, &seen](KeyTemplatesDialog* dialog) {
         seen = true;
         act(dialog);
     });
-    action(form, "aSzablony")->trigger();
+    action(form, "keyTemplatesAction")->trigger();
     return seen;
 }
 
-QStringList menuItems(TForm_1VLM& form) {
+QStringList menuItems(MainWindow& form) {
     QStringList items;
-    form.Templates().FillTemplateMenu(popmenuDodajWpis(form), [](const QString&) {});
-    for (const QAction* a : popmenuDodajWpis(form)->actions()) {
+    form.Templates().FillTemplateMenu(newRecordMenu(form), [](const QString&) {});
+    for (const QAction* a : newRecordMenu(form)->actions()) {
         items << a->text();
     }
     return items;
@@ -130,29 +130,29 @@ private slots:
 
     void firstStartWritesTheBuiltInTemplate() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         QVERIFY(!QFile::exists(storeFile()));
-        TForm_SzablonyKluczy* dialog = form.TemplatesDialog();
-        QCOMPARE(form.TemplatesDialog(), dialog);
+        KeyTemplatesDialog* dialog = form.templatesDialog();
+        QCOMPARE(form.templatesDialog(), dialog);
         QCOMPARE(dialog->BaseRowHeight(), 30);
         QCOMPARE(readFile(storeFile()), kStandardText);
 
-        const bool seen = runDialog(form, [&](TForm_SzablonyKluczy* d) {
+        const bool seen = runDialog(form, [&](KeyTemplatesDialog* d) {
             QCOMPARE(d->windowTitle(), u"Szablony kluczy"_s);
             QVERIFY(d->WorkingTemplates());
             QCOMPARE(templateList(d), QStringList({"Standard"}));
-            QCOMPARE(d->SG1->currentRow(), 0);
-            QVERIFY(d->SG1->item(0, 0)->font().bold());
+            QCOMPARE(d->templateList->currentRow(), 0);
+            QVERIFY(d->templateList->item(0, 0)->font().bold());
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
-            QCOMPARE(d->SG2->verticalHeader()->width(), SG1(form)->columnWidth(0));
-            QCOMPARE(d->focusWidget(), d->SG1);
-            QVERIFY(d->aSzablonDodaj->isEnabled());
-            QVERIFY(!d->aSzablonUsun->isEnabled());
-            QVERIFY(!d->aSzablonNazwa->isEnabled());
-            QVERIFY(d->aWierszDodaj->isEnabled());
-            QVERIFY(d->aWierszUsun->isEnabled());
-            QVERIFY(d->aWierszNazwa->isEnabled());
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QCOMPARE(d->rowList->verticalHeader()->width(), recordGrid(form)->columnWidth(0));
+            QCOMPARE(d->focusWidget(), d->templateList);
+            QVERIFY(d->addTemplateAction->isEnabled());
+            QVERIFY(!d->deleteTemplateAction->isEnabled());
+            QVERIFY(!d->renameTemplateAction->isEnabled());
+            QVERIFY(d->addTemplateRowAction->isEnabled());
+            QVERIFY(d->deleteTemplateRowAction->isEnabled());
+            QVERIFY(d->renameTemplateRowAction->isEnabled());
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
             QVERIFY(!d->isVisible());
             QVERIFY(!d->WorkingTemplates());
         });
@@ -160,8 +160,8 @@ private slots:
         // Confirming after no edits writes the same templates again.
         QCOMPARE(readFile(storeFile()), kStandardText);
         QCOMPARE(menuItems(form), QStringList({"Standard"}));
-        QCOMPARE(popmenuDodajWpis(form)->defaultAction(), popmenuDodajWpis(form)->actions().constFirst());
-        QVERIFY(popmenuDodajWpis(form)->actions().constFirst()->font().bold());
+        QCOMPARE(newRecordMenu(form)->defaultAction(), newRecordMenu(form)->actions().constFirst());
+        QVERIFY(newRecordMenu(form)->actions().constFirst()->font().bold());
         QVERIFY(prompts.notices.isEmpty());
     }
 
@@ -176,47 +176,47 @@ private slots:
                            "Opis=bez liczby wierszy\n"));
         ScriptedPrompts prompts;
         {
-            TForm_1VLM form(prompts);
-            form.TemplatesDialog();
+            MainWindow form(prompts);
+            form.templatesDialog();
             QCOMPARE(storedTemplates(), QStringList({"Konta", "Poczta", "Standard"}));
             QVERIFY(readFile(storeFile()).endsWith(kStandardText));
             QCOMPARE(menuItems(form), QStringList({"Konta", "Poczta", "Standard"}));
-            QCOMPARE(popmenuDodajWpis(form)->defaultAction()->text(), u"Standard"_s);
+            QCOMPARE(newRecordMenu(form)->defaultAction()->text(), u"Standard"_s);
 
             prompts.answers << Prompts::Answer::Yes;
-            QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+            QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
                 QCOMPARE(templateList(d), QStringList({"Konta", "Poczta", "Standard"}));
                 // Stored rows of the first template; keys above its count are not read.
                 QCOMPARE(shownRows(d), QStringList({"Bank|30", "PIN & kod|45"}));
                 // The first template of the list can be neither removed nor renamed.
-                QVERIFY(!d->aSzablonUsun->isEnabled());
-                QVERIFY(!d->aSzablonNazwa->isEnabled());
+                QVERIFY(!d->deleteTemplateAction->isEnabled());
+                QVERIFY(!d->renameTemplateAction->isEnabled());
                 // A template without RowCount: one nameless row of the base height.
                 selectTemplate(d, 1);
-                QCOMPARE(d->SG1->currentRow(), 1);
+                QCOMPARE(d->templateList->currentRow(), 1);
                 QCOMPARE(shownRows(d), QStringList({"|30"}));
-                QVERIFY(!d->aWierszUsun->isEnabled());
+                QVERIFY(!d->deleteTemplateRowAction->isEnabled());
                 // "Standard" is an ordinary template here, so it can go.
                 selectTemplate(d, 2);
-                QVERIFY(d->aSzablonUsun->isEnabled());
-                QVERIFY(d->aSzablonNazwa->isEnabled());
-                press(d->ToolBar1, d->aSzablonUsun);
+                QVERIFY(d->deleteTemplateAction->isEnabled());
+                QVERIFY(d->renameTemplateAction->isEnabled());
+                press(d->templateToolBar, d->deleteTemplateAction);
                 QCOMPARE(prompts.questions.constLast(), u"Na pewno usunąć szablon 'Standard'?"_s);
                 QCOMPARE(prompts.questionCaptions.constLast(), u"Usuń szablon"_s);
                 QCOMPARE(templateList(d), QStringList({"Konta", "Poczta"}));
-                QCOMPARE(d->SG1->currentRow(), 1);
-                QTest::mouseClick(d->btnOK, Qt::LeftButton);
+                QCOMPARE(d->templateList->currentRow(), 1);
+                QTest::mouseClick(d->okButton, Qt::LeftButton);
             }));
             QCOMPARE(storedTemplates(), QStringList({"Konta", "Poczta"}));
             QCOMPARE(storedRows(u"Konta"_s), QStringList({"Bank|30", "PIN & kod|45"}));
             QCOMPARE(storedRows(u"Poczta"_s), QStringList({"|30"}));
             // The menu shows the names as they are, "&" included.
             QCOMPARE(menuItems(form), QStringList({"Konta", "Poczta"}));
-            QVERIFY(!popmenuDodajWpis(form)->defaultAction());
+            QVERIFY(!newRecordMenu(form)->defaultAction());
         }
         // The next start brings the built-in template back.
-        TForm_1VLM again(prompts);
-        again.TemplatesDialog();
+        MainWindow again(prompts);
+        again.templatesDialog();
         QCOMPARE(storedTemplates(), QStringList({"Konta", "Poczta", "Standard"}));
         QVERIFY(prompts.notices.isEmpty());
     }
@@ -229,19 +229,19 @@ private slots:
             "; szablony\n\n[Standard]\nRowCount = 1\nRow1Name=  Nazwa \n\n[B]\nRowCount=1\n";
         QVERIFY(writeStore(text));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.texts << u"Nowy"_s << u"PIN"_s << u"Inna"_s;
         prompts.answers << Prompts::Answer::Yes;
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
-            press(d->ToolBar1, d->aSzablonDodaj);
-            press(d->ToolBar2, d->aWierszDodaj);
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
+            press(d->templateToolBar, d->addTemplateAction);
+            press(d->rowToolBar, d->addTemplateRowAction);
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "PIN|30"}));
-            press(d->ToolBar2, d->aWierszUsun);
+            press(d->rowToolBar, d->deleteTemplateRowAction);
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30"}));
             selectTemplate(d, 1);
-            press(d->ToolBar1, d->aSzablonNazwa);
+            press(d->templateToolBar, d->renameTemplateAction);
             QCOMPARE(templateList(d), QStringList({"Standard", "Inna", "Nowy"}));
-            leaveWithoutOk(d, way, d->btnAnuluj, d->SG1);
+            leaveWithoutOk(d, way, d->cancelButton, d->templateList);
             QVERIFY(!d->isVisible());
         }));
         QVERIFY(prompts.texts.isEmpty());
@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(menuItems(form), QStringList({"Standard", "B"}));
 
         // The next showing starts again from the store.
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
             QCOMPARE(templateList(d), QStringList({"Standard", "B"}));
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30"}));
         }));
@@ -257,23 +257,23 @@ private slots:
 
     void newTemplateCopiesTheStoredStandard() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.texts << u"PIN"_s << u"Bank"_s;
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
             // "Standard" gets a fourth row in the open dialog...
-            press(d->ToolBar2, d->aWierszDodaj);
+            press(d->rowToolBar, d->addTemplateRowAction);
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180", "PIN|30"}));
-            QCOMPARE(d->SG2->currentRow(), 3);
+            QCOMPARE(d->rowList->currentRow(), 3);
             // ...but a new template takes the rows "Standard" has in the store.
-            press(d->ToolBar1, d->aSzablonDodaj);
+            press(d->templateToolBar, d->addTemplateAction);
             QCOMPARE(prompts.textPrompts.constLast(), u"Nowy szablon|Nazwa:"_s);
             QCOMPARE(templateList(d), QStringList({"Standard", "Bank"}));
-            QCOMPARE(d->SG1->currentRow(), 1);
-            QVERIFY(d->SG1->item(1, 0)->font().bold());
-            QVERIFY(!d->SG1->item(0, 0)->font().bold());
+            QCOMPARE(d->templateList->currentRow(), 1);
+            QVERIFY(d->templateList->item(1, 0)->font().bold());
+            QVERIFY(!d->templateList->item(0, 0)->font().bold());
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
-            QVERIFY(d->aSzablonUsun->isEnabled());
-            QTest::keyClick(d->SG1, Qt::Key_Return); // the default button
+            QVERIFY(d->deleteTemplateAction->isEnabled());
+            QTest::keyClick(d->templateList, Qt::Key_Return); // the default button
             QVERIFY(!d->isVisible());
         }));
         QCOMPARE(prompts.textPrompts, QStringList({"Nowy wiersz|Nazwa:", "Nowy szablon|Nazwa:"}));
@@ -291,42 +291,42 @@ private slots:
 
     void removingTheSecondOfThreeRowsKeepsTheHeightsInPlace() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.answers << Prompts::Answer::No << Prompts::Answer::Yes;
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
             selectRow(d, 1);
-            QCOMPARE(d->SG2->currentRow(), 1);
-            press(d->ToolBar2, d->aWierszUsun); // answered No
+            QCOMPARE(d->rowList->currentRow(), 1);
+            press(d->rowToolBar, d->deleteTemplateRowAction); // answered No
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
-            press(d->ToolBar2, d->aWierszUsun); // answered Yes
+            press(d->rowToolBar, d->deleteTemplateRowAction); // answered Yes
             QCOMPARE(prompts.questions, QStringList({u"Na pewno usunąć wiersz 'Login / hasło'?"_s,
                                                      u"Na pewno usunąć wiersz 'Login / hasło'?"_s}));
             QCOMPARE(prompts.questionCaptions.constLast(), u"Usuń wiersz"_s);
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Opis|60"}));
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         }));
         QCOMPARE(storedRows(u"Standard"_s), QStringList({"Nazwa|30", "Opis|60"}));
         QVERIFY(!IniFile(storeFile()).ValueExists(u"Standard"_s, u"Row3Name"_s));
 
         // A new record made from it looks the same.
         form.Tree().SelectItem(form.Tree().Model()->RootIndex());
-        form.Tree().pmDodajWpisWgSzablonuClick(u"Standard"_s);
+        form.Tree().onNewRecordFromTemplate(u"Standard"_s);
         form.Tree().FinishTreeEdit();
-        QCOMPARE(EditorArea(form)->currentWidget(), static_cast<QWidget*>(SG1(form)));
-        QCOMPARE(SG1(form)->rowCount(), 2);
-        QCOMPARE(SG1(form)->item(1, 0)->text(), u"Opis"_s);
-        QCOMPARE(SG1(form)->item(1, 1)->text(), QString());
-        QCOMPARE(SG1(form)->rowHeight(0), 30);
-        QCOMPARE(SG1(form)->rowHeight(1), 60);
+        QCOMPARE(editorArea(form)->currentWidget(), static_cast<QWidget*>(recordGrid(form)));
+        QCOMPARE(recordGrid(form)->rowCount(), 2);
+        QCOMPARE(recordGrid(form)->item(1, 0)->text(), u"Opis"_s);
+        QCOMPARE(recordGrid(form)->item(1, 1)->text(), QString());
+        QCOMPARE(recordGrid(form)->rowHeight(0), 30);
+        QCOMPARE(recordGrid(form)->rowHeight(1), 60);
 
         // The first row is selected when the dialog opens; removing it leaves "Opis" at the first
         // position's height. With one row left the command is off.
         prompts.answers << Prompts::Answer::Yes;
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
-            QCOMPARE(d->SG2->currentRow(), 0);
-            press(d->ToolBar2, d->aWierszUsun);
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
+            QCOMPARE(d->rowList->currentRow(), 0);
+            press(d->rowToolBar, d->deleteTemplateRowAction);
             QCOMPARE(shownRows(d), QStringList({"Opis|30"}));
-            QVERIFY(!d->aWierszUsun->isEnabled());
+            QVERIFY(!d->deleteTemplateRowAction->isEnabled());
         }));
     }
 
@@ -334,24 +334,24 @@ private slots:
         QVERIFY(writeStore(kStandardText + "[A]\nRowCount=1\nRow1Name=a\n[B]\nRowCount=1\nRow1Name=b\n"
                                            "[C]\nRowCount=1\nRow1Name=c\n"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.texts << u"Ą2"_s << QString(); // the second input box is cancelled
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
             selectTemplate(d, 1);
-            press(d->ToolBar1, d->aSzablonNazwa);
+            press(d->templateToolBar, d->renameTemplateAction);
             QCOMPARE(prompts.textPrompts.constLast(), u"Zmiań nazwę|Nazwa:"_s);
             // The list keeps the template in its place.
             QCOMPARE(templateList(d), QStringList({"Standard", "Ą2", "B", "C"}));
             QCOMPARE(shownRows(d), QStringList({"a|30"}));
             // Cancelling the box keeps the old name, and the template is written anew all the same.
             selectTemplate(d, 2);
-            press(d->ToolBar1, d->aSzablonNazwa);
+            press(d->templateToolBar, d->renameTemplateAction);
             QCOMPARE(templateList(d), QStringList({"Standard", "Ą2", "B", "C"}));
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         }));
         QCOMPARE(storedTemplates(), QStringList({"Standard", "C", "Ą2", "B"}));
         QCOMPARE(storedRows(u"Ą2"_s), QStringList({"a|30"}));
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
             QCOMPARE(templateList(d), QStringList({"Standard", "C", "Ą2", "B"}));
         }));
     }
@@ -368,18 +368,18 @@ private slots:
         QFETCH(QString, name);
         QVERIFY(writeStore(kStandardText + "[Konta]\nRowCount=1\nRow1Name=Bank\n"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.texts << name;
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
             selectTemplate(d, 1);
             const QString working = d->WorkingTemplates()->join(u'\n');
-            press(d->ToolBar1, rename ? d->aSzablonNazwa : d->aSzablonDodaj);
+            press(d->templateToolBar, rename ? d->renameTemplateAction : d->addTemplateAction);
             QCOMPARE(prompts.notices,
                      QStringList({u"Szablon o nazwie 'Standard' już istnieje. Podaj inną nazwę."_s}));
             QCOMPARE(templateList(d), QStringList({"Standard", "Konta"}));
-            QCOMPARE(d->SG1->currentRow(), 1);
+            QCOMPARE(d->templateList->currentRow(), 1);
             QCOMPARE(d->WorkingTemplates()->join(u'\n'), working);
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         }));
         // "OK" stored the templates as they were.
         QCOMPARE(storedTemplates(), QStringList({"Standard", "Konta"}));
@@ -390,12 +390,12 @@ private slots:
     void renamingToAnotherCaseOfItsOwnNameIsAllowed() {
         QVERIFY(writeStore(kStandardText + "[Konta]\nRowCount=1\nRow1Name=Bank\n"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.texts << u"KONTA"_s;
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
             selectTemplate(d, 1);
-            press(d->ToolBar1, d->aSzablonNazwa);
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            press(d->templateToolBar, d->renameTemplateAction);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         }));
         QVERIFY(prompts.notices.isEmpty());
         QCOMPARE(storedTemplates(), QStringList({"Standard", "KONTA"}));
@@ -406,20 +406,20 @@ private slots:
         QVERIFY(writeStore(kStandardText + "[A]\nRowCount=1\nRow1Name=a\n[B]\nRowCount=2\nRow1Name=b1\n"
                                            "Row2Name=b2\nRow2Height=50\n"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.answers << Prompts::Answer::Yes;
         prompts.texts << u"b3"_s;
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
             selectTemplate(d, 1);
             QCOMPARE(shownRows(d), QStringList({"a|30"}));
-            press(d->ToolBar1, d->aSzablonUsun);
+            press(d->templateToolBar, d->deleteTemplateAction);
             QCOMPARE(templateList(d), QStringList({"Standard", "B"}));
-            QCOMPARE(d->SG1->currentRow(), 1);
-            QVERIFY(d->SG1->item(1, 0)->font().bold());
+            QCOMPARE(d->templateList->currentRow(), 1);
+            QVERIFY(d->templateList->item(1, 0)->font().bold());
             QCOMPARE(shownRows(d), QStringList({"b1|30", "b2|50"}));
             // A row command now works on "B", never on the removed template.
-            press(d->ToolBar2, d->aWierszDodaj);
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            press(d->rowToolBar, d->addTemplateRowAction);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         }));
         QCOMPARE(storedTemplates(), QStringList({"Standard", "B"}));
         QCOMPARE(storedRows(u"B"_s), QStringList({"b1|30", "b2|50", "b3|30"}));
@@ -427,9 +427,9 @@ private slots:
 
     void rowResizeSnapsToTheBaseHeight() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
-            QHeaderView* names = d->SG2->verticalHeader();
+        MainWindow form(prompts);
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
+            QHeaderView* names = d->rowList->verticalHeader();
             // Drags the lower border of a row by `dy` pixels.
             const auto dragBorder = [&](int row, int dy) {
                 const QPoint from(names->width() / 2,
@@ -446,43 +446,43 @@ private slots:
             dragBorder(2, -140);
             QCOMPARE(d->RowHeight(2), 40);
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|85", "Opis|40"}));
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         }));
         QCOMPARE(storedRows(u"Standard"_s), QStringList({"Nazwa|30", "Login / hasło|85", "Opis|40"}));
     }
 
     void movedRowsKeepTheirHeightsAndAreStored() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
-            QHeaderView* names = d->SG2->verticalHeader();
+        MainWindow form(prompts);
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
+            QHeaderView* names = d->rowList->verticalHeader();
             // What dragging the first row's name below the last one does.
             names->moveSection(0, 2);
             QTRY_COMPARE(shownRows(d), QStringList({"Login / hasło|60", "Opis|180", "Nazwa|30"}));
             for (int r = 0; r < 3; ++r) {
                 QCOMPARE(names->logicalIndex(r), r); // the grid's order is the order on screen
             }
-            QCOMPARE(d->SG2->currentRow(), 2);
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QCOMPARE(d->rowList->currentRow(), 2);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         }));
         QCOMPARE(storedRows(u"Standard"_s), QStringList({"Login / hasło|60", "Opis|180", "Nazwa|30"}));
     }
 
     void rowCommandsAndTheirTexts() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         prompts.texts << QString() << u""_s << u"Hasło"_s << QString();
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
-            press(d->ToolBar2, d->aWierszDodaj); // cancelled
-            press(d->ToolBar2, d->aWierszDodaj); // empty
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
+            press(d->rowToolBar, d->addTemplateRowAction); // cancelled
+            press(d->rowToolBar, d->addTemplateRowAction); // empty
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Login / hasło|60", "Opis|180"}));
             selectRow(d, 1);
-            press(d->ToolBar2, d->aWierszNazwa);
+            press(d->rowToolBar, d->renameTemplateRowAction);
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Hasło|60", "Opis|180"}));
-            press(d->ToolBar2, d->aWierszNazwa); // cancelled: the name stays
+            press(d->rowToolBar, d->renameTemplateRowAction); // cancelled: the name stays
             QCOMPARE(shownRows(d), QStringList({"Nazwa|30", "Hasło|60", "Opis|180"}));
-            QCOMPARE(d->focusWidget(), d->SG2);
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QCOMPARE(d->focusWidget(), d->rowList);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         }));
         QCOMPARE(prompts.textPrompts,
                  QStringList({"Nowy wiersz|Nazwa:", "Nowy wiersz|Nazwa:", "Zmiana nazwy wiersza|Nazwa:",
@@ -492,45 +492,45 @@ private slots:
 
     void panelsShowWhichHasTheFocus() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
+        MainWindow form(prompts);
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
             const auto gradientStops = [](QTableWidget* grid) {
                 const QGradient* g = grid->palette().brush(QPalette::Active, QPalette::Highlight).gradient();
                 return g ? QList<QColor>({g->stops().constFirst().second, g->stops().constLast().second})
                          : QList<QColor>();
             };
-            const QList<QColor> active{TForm_SzablonyKluczy::ActiveSelectionFrom,
-                                       TForm_SzablonyKluczy::ActiveSelectionTo};
-            const QList<QColor> inactive{TForm_SzablonyKluczy::InactiveSelectionFrom,
-                                         TForm_SzablonyKluczy::InactiveSelectionTo};
+            const QList<QColor> active{KeyTemplatesDialog::ActiveSelectionFrom,
+                                       KeyTemplatesDialog::ActiveSelectionTo};
+            const QList<QColor> inactive{KeyTemplatesDialog::InactiveSelectionFrom,
+                                         KeyTemplatesDialog::InactiveSelectionTo};
             QCOMPARE(active, QList<QColor>({QColor(220, 234, 250), QColor(166, 202, 240)}));
             QCOMPARE(inactive, QList<QColor>({QColor(234, 234, 234), QColor(192, 192, 192)}));
-            QCOMPARE(d->PanelGrid(d->AdvPanel1), d->SG1);
-            QCOMPARE(d->PanelGrid(d->AdvPanel2), d->SG2);
-            QCOMPARE(gradientStops(d->SG1), active);
-            QCOMPARE(gradientStops(d->SG2), inactive);
-            const QColor activeCaption = d->AdvPanel1->CaptionColour();
-            const QColor inactiveCaption = d->AdvPanel2->CaptionColour();
+            QCOMPARE(d->PanelGrid(d->templatePanel), d->templateList);
+            QCOMPARE(d->PanelGrid(d->rowPanel), d->rowList);
+            QCOMPARE(gradientStops(d->templateList), active);
+            QCOMPARE(gradientStops(d->rowList), inactive);
+            const QColor activeCaption = d->templatePanel->CaptionColour();
+            const QColor inactiveCaption = d->rowPanel->CaptionColour();
             QVERIFY(activeCaption != inactiveCaption);
 
-            QTest::mouseClick(d->AdvPanel2->Caption(), Qt::LeftButton);
-            QTRY_COMPARE(QApplication::focusWidget(), d->SG2);
-            QCOMPARE(gradientStops(d->SG2), active);
-            QCOMPARE(gradientStops(d->SG1), inactive);
-            QCOMPARE(d->AdvPanel2->CaptionColour(), activeCaption);
-            QCOMPARE(d->AdvPanel1->CaptionColour(), inactiveCaption);
+            QTest::mouseClick(d->rowPanel->Caption(), Qt::LeftButton);
+            QTRY_COMPARE(QApplication::focusWidget(), d->rowList);
+            QCOMPARE(gradientStops(d->rowList), active);
+            QCOMPARE(gradientStops(d->templateList), inactive);
+            QCOMPARE(d->rowPanel->CaptionColour(), activeCaption);
+            QCOMPARE(d->templatePanel->CaptionColour(), inactiveCaption);
 
-            QTest::mouseClick(d->AdvPanel1->Caption(), Qt::LeftButton);
-            QTRY_COMPARE(QApplication::focusWidget(), d->SG1);
-            QCOMPARE(gradientStops(d->SG1), active);
-            QCOMPARE(gradientStops(d->SG2), inactive);
+            QTest::mouseClick(d->templatePanel->Caption(), Qt::LeftButton);
+            QTRY_COMPARE(QApplication::focusWidget(), d->templateList);
+            QCOMPARE(gradientStops(d->templateList), active);
+            QCOMPARE(gradientStops(d->rowList), inactive);
         }));
     }
 
     void gridFromTemplatesTheStoreDoesNotHold() {
         QVERIFY(writeStore(kStandardText + "[Pusty]\nRowCount=0\n[Zly]\nRowCount=abc\nRow1Height=x\n"));
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
+        MainWindow form(prompts);
         const auto rows = [&](const QString& name) {
             QStringList out;
             for (const TemplateRow& row : form.Templates().Rows(name)) {
@@ -547,16 +547,16 @@ private slots:
 
     void failedConfirmKeepsTheDialogAndTheStore() {
         ScriptedPrompts prompts;
-        TForm_1VLM form(prompts);
-        form.TemplatesDialog();
+        MainWindow form(prompts);
+        form.templatesDialog();
         const QByteArray before = readFile(storeFile());
         prompts.texts << u"Bank"_s;
-        QVERIFY(runDialog(form, [&](TForm_SzablonyKluczy* d) {
-            press(d->ToolBar1, d->aSzablonDodaj);
+        QVERIFY(runDialog(form, [&](KeyTemplatesDialog* d) {
+            press(d->templateToolBar, d->addTemplateAction);
             // The store's place is taken by a folder: the write cannot happen.
             QVERIFY(QFile::rename(storeFile(), storeFile() + u".bak"_s));
             QVERIFY(QDir().mkpath(storeFile()));
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
             QVERIFY(d->isVisible());
             // The stored file was not touched by the failed write.
             QCOMPARE(readFile(storeFile() + u".bak"_s), before);
@@ -568,7 +568,7 @@ private slots:
             // Once the file can be written again, the same edits are confirmed.
             QVERIFY(QDir().rmdir(storeFile()));
             QVERIFY(QFile::rename(storeFile() + u".bak"_s, storeFile()));
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
             QVERIFY(!d->isVisible());
         }));
         QVERIFY(before.startsWith("[Standard]"));

@@ -2,8 +2,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "TemplateStore.h"
 #include "TestFiles.h"
+#include "core/templates/TemplateStore.h"
 
 class TestTemplateStore : public QObject {
     Q_OBJECT

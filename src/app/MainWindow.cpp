@@ -1,0 +1,479 @@
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "app/SettingsStore.h"
+#include "app/SingleCopyGuard.h"
+#include "app/TrayIcon.h"
+#include "core/notebook/NotebookSession.h"
+#include "core/notebook/RecordContent.h"
+#include "core/remote/Locations.h"
+#include "core/templates/TemplateStore.h"
+#include "gui/common/AppIcons.h"
+#include "gui/dialogs/AboutWindow.h"
+#include "gui/dialogs/OptionsDialog.h"
+#include "gui/editor/NotesEditor.h"
+#include "gui/editor/RecordEditor.h"
+#include "gui/editor/RecordGrid.h"
+#include "gui/files/NotebookFiles.h"
+#include "gui/minibox/MiniboxWindow.h"
+#include "gui/print/NotebookPrinting.h"
+#include "gui/remote/FtpBar.h"
+#include "gui/remote/TransferDialog.h"
+#include "gui/search/SearchBox.h"
+#include "gui/templates/KeyTemplates.h"
+#include "gui/templates/KeyTemplatesDialog.h"
+#include "gui/tree/NotebookTree.h"
+#include "gui/tree/NotebookTreeView.h"
+
+std::function<void(MainWindow&, int)>& MainWindow::CreationStepHook() {
+    static std::function<void(MainWindow&, int)> hook;
+    return hook;
+}
+
+std::function<bool()>& MainWindow::TrayAvailableCheck() {
+    static std::function<bool()> check = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    return check;
+}
+
+MainWindow::MainWindow(Prompts& prompts, QStringList commandLine, QWidget* parent)
+    : QMainWindow(parent), m_prompts(prompts), m_commandLine(std::move(commandLine)) {
+    setObjectName(QStringLiteral("mainWindow"));
+    resize(898, 622);
+    move(0, 0);
+    CreateActions();
+    CreateWidgets();
+    CreateMenusAndBars();
+    CreateTray();
+    startupTimer = new QTimer(this);
+    startupTimer->setObjectName(QStringLiteral("startupTimer"));
+    startupTimer->setInterval(100);
+    startupTimer->setSingleShot(true);
+    connect(startupTimer, &QTimer::timeout, this, &MainWindow::onStartupTimeout);
+
+    m_session = std::make_unique<NotebookSession>();
+    m_templateStore = std::make_unique<TemplateStore>(
+        TemplateStore::FileNameIn(SettingsStore::DefaultSettingsFolder()), RecordContent::DefaultRowHeight);
+    m_templates = std::make_unique<KeyTemplates>(*m_templateStore, m_prompts);
+    m_files = std::make_unique<NotebookFiles>(m_doc, *m_session, m_prompts, m_state.Options, recentFilesMenu,
+                                              ftpBar);
+    m_settings = std::make_unique<SettingsStore>(*this, treeSplitter, recordGrid, readOnlyAction, m_state,
+                                                 *m_files, m_prompts);
+    m_editor = std::make_unique<RecordEditor>(*m_session, m_prompts, editorArea, recordGrid, notesEditor);
+    m_tree = std::make_unique<NotebookTree>(m_doc, *m_session, m_prompts, notebookTree, *m_editor,
+                                            *m_templates, newRecordMenu);
+    m_search = std::make_unique<SearchBox>(searchBox, findNextAction, findPreviousAction, notesEditor,
+                                           m_tree->Model(), notebookTree->selectionModel(), m_prompts);
+    m_printing = std::make_unique<NotebookPrinting>(m_doc, *m_session, m_prompts, m_state.Options, this);
+    m_guard = new SingleCopyGuard(m_prompts, SingleCopyGuard::DefaultFolder(), this);
+    ConnectParts();
+    createWindow();
+}
+
+MainWindow::~MainWindow() {
+    destroyWindow();
+    // The parts hold references to widgets owned by this window: release them first.
+    m_minibox.reset();
+    m_printing.reset();
+    m_search.reset();
+    m_tree.reset();
+    m_editor.reset();
+    m_settings.reset();
+    m_files.reset();
+}
+
+void MainWindow::ConnectParts() {
+    // What the parts announce, into the refresh operations.
+    connect(m_session.get(), &NotebookSession::modifiedChanged, this, &MainWindow::UpdateStatusBar);
+    connect(m_session.get(), &NotebookSession::sourceKindChanged, this, &MainWindow::UpdateStatusBar);
+    connect(m_session.get(), &NotebookSession::locationChanged, this, [this] {
+        UpdateCaption();
+        UpdateStatusBar();
+    });
+    connect(m_files.get(), &NotebookFiles::refreshNeeded, this, [this] {
+        UpdateCaption();
+        UpdateStatusBar();
+        UpdateCommandState();
+    });
+    connect(m_files.get(), &NotebookFiles::aboutToSave, this, [this] {
+        // A search ending while the save's work reads the document would select an item meanwhile.
+        m_search->Runner().Cancel();
+        m_editor->CommitRecordEditor();
+        m_tree->FinishTreeEdit();
+    });
+    connect(m_files.get(), &NotebookFiles::notebookReplaced, m_tree.get(), &NotebookTree::RebuildTree);
+    connect(m_files.get(), &NotebookFiles::locationUsed, ftpBar, &FtpBar::ShowFtpBar);
+    connect(m_tree.get(), &NotebookTree::commandStateChanged, this, &MainWindow::UpdateCommandState);
+    connect(m_editor.get(), &RecordEditor::commandStateChanged, this, &MainWindow::UpdateCommandState);
+    connect(m_editor.get(), &RecordEditor::cellEditorMenuRequested, this,
+            [this](const QPoint& pos) { textEditMenu->popup(pos); });
+    connect(searchBox, &QLineEdit::textChanged, m_search.get(), &SearchBox::onSearchTextChanged);
+    connect(m_search.get(), &SearchBox::selectItem, m_tree.get(), &NotebookTree::SelectItem);
+    connect(m_search.get(), &SearchBox::busyChanged, this, [this](bool busy) {
+        if (busy) {
+            statusBar()->showMessage(QStringLiteral("Szukam…"));
+        } else {
+            statusBar()->clearMessage();
+        }
+    });
+    connect(m_printing.get(), &NotebookPrinting::aboutToPrint, this, [this] {
+        m_editor->CommitRecordEditor();
+        m_tree->FinishTreeEdit();
+    });
+    connect(trayIcon, &TrayIcon::restoreRequested, this, &MainWindow::RestoreFromTray);
+    connect(m_guard, &SingleCopyGuard::restoreRequested, this, &MainWindow::RestoreFromTray);
+}
+
+// Applies the ticked state of `readOnlyAction` to the tree and the notes editor. A user's click has
+// already flipped the check; at start-up the loaded state is applied as it is.
+void MainWindow::onReadOnlyTriggered() {
+    const bool readOnly = readOnlyAction->isChecked();
+    m_tree->SetReadOnly(readOnly);
+    notesEditor->setReadOnly(readOnly);
+    UpdateCommandState();
+}
+
+MiniboxWindow* MainWindow::miniboxWindow() {
+    if (!m_minibox) {
+        m_minibox = std::make_unique<MiniboxWindow>();
+    }
+    return m_minibox.get();
+}
+
+TransferDialog& MainWindow::transferDialog() {
+    if (!m_transferDialog) {
+        m_transferDialog = new TransferDialog(m_prompts, this);
+    }
+    return *m_transferDialog;
+}
+
+OptionsDialog* MainWindow::optionsDialog() {
+    if (auto* existing = findChild<OptionsDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new OptionsDialog(this, m_state.Options);
+}
+
+KeyTemplatesDialog* MainWindow::templatesDialog() {
+    if (auto* existing = findChild<KeyTemplatesDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new KeyTemplatesDialog(this, *m_templates, m_prompts, recordGrid);
+}
+
+// Confirming the options writes the whole settings file (options, geometry, read-only switch and recent
+// lists as they are now); any other way out changes nothing.
+void MainWindow::onOptionsTriggered() {
+    if (optionsDialog()->exec() == QDialog::Accepted) {
+        m_settings->SaveSettings();
+    }
+}
+
+// Nothing follows the templates dialog: the store is read again whenever it is used.
+void MainWindow::onKeyTemplatesTriggered() {
+    templatesDialog()->exec();
+}
+
+void MainWindow::createWindow() {
+    const auto step = [this](int n) {
+        if (auto& hook = CreationStepHook()) {
+            hook(*this, n);
+        }
+    };
+    try {
+        step(1);
+        m_state.ReplaceAll = true;
+        step(2);
+        // The window takes files dropped on it; the filter claims them over its widgets too, so a text
+        // field under the mouse cannot take a file's address as text.
+        setAcceptDrops(true);
+        qApp->installEventFilter(this);
+        step(3); // every event already passes through this window's event handlers
+        step(4);
+        m_files->RecentHttpFiles().clear();
+        m_files->RecentFtpFiles().clear();
+        step(5);
+        editorArea->setCurrentWidget(recordGrid);
+        step(6); // restoring from the minimised state is seen in changeEvent (OnRestore)
+        step(7);
+        m_state.KindNames.clear();
+        step(8);
+        m_settings->InitSettingsFolder();
+        step(9);
+        m_settings->LoadSettings();
+        step(10);
+        CheckSingleCopy();
+        step(11);
+        m_state.KindNames = NotebookDocument::StandardKindNames();
+        step(12);
+        onReadOnlyTriggered();
+        step(13);
+        m_search->onSearchTextChanged();
+        step(14);
+        m_editor->onGridFocusOut();
+    } catch (const std::exception& e) {
+        m_prompts.notice(QStringLiteral("Błąd FC:\n") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        m_prompts.notice(QStringLiteral("Błąd FC:\n"));
+    }
+    m_session->SetModified(false);
+    m_files->onNewTriggered();
+}
+
+void MainWindow::destroyWindow() {
+    try {
+        setAcceptDrops(false);
+        qApp->removeEventFilter(this);
+        m_files->RecentHttpFiles().clear();
+        m_files->RecentFtpFiles().clear();
+        m_state.KindNames.clear();
+    } catch (const std::exception& e) {
+        m_prompts.notice(QStringLiteral("Błąd FD:\n") + QString::fromUtf8(e.what()));
+    }
+}
+
+// A copy ended by the guard neither shows itself nor writes settings; the program ends once start-up
+// returns to the event loop.
+void MainWindow::CheckSingleCopy() {
+    if (m_guard->CheckSingleCopy(m_state.Options.blockSecondCopy)) {
+        m_terminatedByGuard = true;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+}
+
+// ---- life cycle -----------------------------------------------------------------------------------
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        onShown();
+    }
+}
+
+void MainWindow::onShown() {
+    startupTimer->start();
+}
+
+void MainWindow::onStartupTimeout() {
+    startupTimer->stop();
+    OpenCommandLineFiles();
+    OpenLastFile();
+}
+
+void MainWindow::OpenCommandLineFiles() {
+    for (const QString& parameter : std::as_const(m_commandLine)) {
+        if (Locations::LocationAvailable(parameter)) {
+            m_files->OpenLocation(parameter, QString());
+        }
+    }
+}
+
+void MainWindow::OpenLastFile() {
+    if (!m_state.Options.loadLastFileOnStart || !m_session->Location().isEmpty()) {
+        return;
+    }
+    const QString newest = m_files->RecentFileCaption(0);
+    if (Locations::LocationAvailable(newest)) {
+        m_files->OpenLocation(newest, QString());
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
+    if (isMinimized() && !wasMinimized) {
+        // Without a notification area the icon could never bring the window back: stay on the task bar.
+        // A window that starts minimised (from the settings) is not the user's minimise command either.
+        if (m_shownOnce && m_state.Options.minimizeToTray && TrayAvailableCheck()()) {
+            trayIcon->show();
+            QTimer::singleShot(0, this, [this] {
+                if (isMinimized()) {
+                    hide();
+                }
+            });
+        }
+    } else if (wasMinimized && !isMinimized()) {
+        OnRestore();
+    }
+}
+
+void MainWindow::RestoreFromTray() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    trayIcon->hide();
+}
+
+void MainWindow::OnRestore() {
+    trayIcon->hide();
+}
+
+namespace {
+
+// The local files a drag carries; other addresses are not files to open.
+QStringList droppedFiles(const QMimeData* data) {
+    QStringList paths;
+    if (data && data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths << url.toLocalFile();
+            }
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Opening may ask questions; let the drag source finish first.
+    QTimer::singleShot(0, this, [this, paths] { DropFiles(paths); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    // Only drags over this window's own widgets; the window itself takes them in its handlers.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget == this || widget->window() != this || !acceptDrops()) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    auto* drag = static_cast<QDropEvent*>(event); // enter and move events are drop events too
+    if (droppedFiles(drag->mimeData()).isEmpty()) {
+        return QMainWindow::eventFilter(watched, event); // text and tree items go where they fall
+    }
+    if (type == QEvent::Drop) {
+        dropEvent(drag);
+    } else {
+        drag->acceptProposedAction();
+    }
+    return true;
+}
+
+QMenu* MainWindow::createPopupMenu() {
+    return nullptr;
+}
+
+void MainWindow::DropFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.exists() && info.isFile() && m_files->QuerySaveChanges()) {
+            m_files->OpenLocation(path, QString());
+        }
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_terminatedByGuard) {
+        event->accept();
+        return;
+    }
+    // A notebook is being read or written: the window stays until that is done.
+    if (m_files->Busy()) {
+        event->ignore();
+        return;
+    }
+    if (!queryClose()) {
+        event->ignore();
+        return;
+    }
+    onClosed();
+    event->accept();
+    trayIcon->hide();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+bool MainWindow::queryClose() {
+    return m_files->QuerySaveChanges();
+}
+
+void MainWindow::onClosed() {
+    m_settings->SaveSettings();
+}
+
+void MainWindow::onQuitTriggered() {
+    // A window hidden in the notification area still takes the close request (and its save question)
+    // without being brought back first, so it is written as a minimised window.
+    close();
+}
+
+void MainWindow::onQuorimTriggered() {
+    QDesktopServices::openUrl(QUrl(AboutWindow::WebAddress()));
+}
+
+void MainWindow::onAboutTriggered() {
+    AboutWindow::Instance(this)->onAboutTriggered();
+}
+
+// ---- Minibox ----------------------------------------------------------------------------------------
+
+void MainWindow::onMiniboxTriggered() {
+    // Taken first: minimising moves the focus away, which would close an open cell editor.
+    const QString text = m_editor->MiniboxText();
+    const bool toTray = m_state.Options.minimizeToTray;
+    // Without a notification area nothing could bring a hidden window back: it stays on the task bar.
+    if (toTray && TrayAvailableCheck()()) {
+        // Straight into the notification area. Asking the window manager to minimise a window that is
+        // hidden at once races with the hiding: its late answer could minimise the window again after
+        // it has been brought back.
+        hide();
+        trayIcon->show();
+    } else {
+        setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+    }
+    miniboxWindow()->ShowText(text);
+    if (m_state.Options.restoreAfterMinibox) {
+        trayIcon->hide();
+        if (toTray) {
+            RestoreFromTray();
+        }
+    }
+}

@@ -1,0 +1,62 @@
+#include "core/notebook/NotebookSession.h"
+
+#include <string.h>
+#include <sys/prctl.h>
+
+namespace {
+
+// Overwrites the text before it is let go (explicit_bzero: a store the compiler may not drop). A copy
+// shared with someone else is left to its other owner.
+void wipe(QString& text) {
+    if (!text.isEmpty() && text.isDetached()) {
+        explicit_bzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    }
+    text.clear();
+}
+
+} // namespace
+
+NotebookSession::NotebookSession(QObject* parent) : QObject(parent) {}
+
+NotebookSession::~NotebookSession() {
+    wipe(m_password);
+}
+
+void NotebookSession::SetModified(bool modified) {
+    if (m_modified != modified) {
+        m_modified = modified;
+        emit modifiedChanged(modified);
+    }
+}
+
+void NotebookSession::SetSourceKind(const QString& kind) {
+    if (m_sourceKind != kind) {
+        m_sourceKind = kind;
+        emit sourceKindChanged(kind);
+    }
+}
+
+void NotebookSession::SetLocation(const QString& location) {
+    if (m_location != location) {
+        m_location = location;
+        emit locationChanged(location);
+    }
+}
+
+void NotebookSession::SetPassword(const QString& password) {
+    if (m_password != password) {
+        wipe(m_password);
+        m_password = password;
+        // While a notebook with a password is open, no core dump or debugger of another process of the
+        // same user may read it out of memory.
+        prctl(PR_SET_DUMPABLE, m_password.isEmpty() ? 1 : 0, 0, 0, 0);
+        emit passwordChanged();
+    }
+}
+
+void NotebookSession::ClearSource() {
+    SetSourceKind(QString());
+    SetLocation(QString());
+    SetPassword(QString());
+    m_strongForm = false;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFont>
+#include <QStyledItemDelegate>
+
+#include "gui/editor/PlainTextEditor.h"
+
+class QTableWidget;
+
+// The cell editor of the record grid: several lines; Enter ends the edit, Shift+Enter or Ctrl+Enter
+// breaks the line.
+class GridCellEditor : public PlainTextEditor {
+    Q_OBJECT
+
+public:
+    explicit GridCellEditor(QWidget* parent = nullptr);
+
+signals:
+    void editingAccepted();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Draws and edits the record grid `recordGrid`: the name column is never edited, values show and edit their
+// CR LF line breaks as lines, and the fonts follow the cell: names, the current cell, the other values.
+class RecordGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit RecordGridDelegate(QTableWidget* grid);
+
+    QFont cellFont;    // values
+    QFont currentFont; // the current cell
+    QFont nameFont;    // the name column
+
+    // Writes the open editor's text into its cell, leaving the editor open.
+    void FlushEditor(GridCellEditor* editor, const QModelIndex& index);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+
+signals:
+    // Editing of a cell begins (the editor is made) and ends (the editor goes away, however that came
+    // about); a cell's text changed through its editor.
+    void editingStarted(GridCellEditor* editor, const QModelIndex& index);
+    void editingEnded();
+    void cellEdited(int row, int column, const QString& before, const QString& after);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QTableWidget* m_grid;
+};
