@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -130,6 +131,8 @@ private slots:
                                                       "ZapamietajPlikiHTTP=1\n"
                                                       "ZapamietajPlikiFTP=1\n"
                                                       "WersjaUstawien=2\n"
+                                                      "WyczyscSchowekPo=30\n"
+                                                      "BlokujPo=10\n"
                                                       "[Okno]\n"
                                                       "Stan=0\n"
                                                       "OdLewej=0\n"
@@ -373,18 +376,33 @@ private slots:
             QVERIFY(d->okButton->isDefault());
             QCOMPARE(d->cancelButton->text(), QStringLiteral("Anuluj"));
             QCOMPARE(boxesOf(d), QList<bool>({true, false, true, true, true, true, true, false, true}));
+            // The two times, in seconds and in minutes, under the protection boxes; 0 reads "nigdy".
+            QCOMPARE(d->clearClipboardBox->value(), 30);
+            QCOMPARE(d->lockAfterBox->value(), 10);
+            QVERIFY(d->clearClipboardBox->y() > d->strongEncryptionBox->y());
+            QVERIFY(d->lockAfterBox->y() > d->clearClipboardBox->y());
+            QVERIFY(d->lockAfterBox->y() < d->recentFilesGroup->y());
+            QCOMPARE(d->clearClipboardBox->minimum(), 0);
+            QCOMPARE(d->lockAfterBox->minimum(), 0);
+            QCOMPARE(d->clearClipboardBox->specialValueText(), QStringLiteral("nigdy"));
             QTRY_COMPARE(QApplication::focusWidget(), d->loadLastFileBox);
-            for (int i = 0; i < 11; ++i) {
-                tabOrder << QApplication::focusWidget()->objectName();
+            for (int i = 0; i < 13; ++i) {
+                // A spin box takes the focus in its line edit.
+                QWidget* focused = QApplication::focusWidget();
+                if (qobject_cast<QSpinBox*>(focused->parentWidget())) {
+                    focused = focused->parentWidget();
+                }
+                tabOrder << focused->objectName();
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             }
         });
         action(form, "optionsAction")->trigger();
         QVERIFY(ran);
-        QCOMPARE(tabOrder, QStringList({"loadLastFileBox", "openAfterExportBox", "minimizeToTrayBox",
-                                        "restoreAfterMiniboxBox", "blockSecondCopyBox", "offerEncryptionBox",
-                                        "strongEncryptionBox", "okButton", "cancelButton",
-                                        "rememberHttpFilesBox", "rememberFtpFilesBox"}));
+        QCOMPARE(tabOrder,
+                 QStringList({"loadLastFileBox", "openAfterExportBox", "minimizeToTrayBox",
+                              "restoreAfterMiniboxBox", "blockSecondCopyBox", "offerEncryptionBox",
+                              "strongEncryptionBox", "clearClipboardBox", "lockAfterBox", "okButton",
+                              "cancelButton", "rememberHttpFilesBox", "rememberFtpFilesBox"}));
     }
 
     void optionsDialogLeftWithoutOkChangesNothing_data() { addWaysToLeaveWithoutOk(); }

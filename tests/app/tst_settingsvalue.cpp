@@ -122,6 +122,46 @@ private slots:
         QVERIFY(!again.Options.strongEncryption);
     }
 
+    // The clipboard's and the lock's times as the file holds them: absent or unreadable take the default,
+    // 0 (never) and the largest the options dialog offers stand, anything out of that range is no choice.
+    void clipboardAndLockTimes_data() {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("absent") << QString() << 30 << 10;
+        QTest::newRow("chosen") << u"WyczyscSchowekPo=12\nBlokujPo=3"_s << 12 << 3;
+        QTest::newRow("never") << u"WyczyscSchowekPo=0\nBlokujPo=0"_s << 0 << 0;
+        QTest::newRow("largest") << u"WyczyscSchowekPo=3600\nBlokujPo=1440"_s << 3600 << 1440;
+        QTest::newRow("too large") << u"WyczyscSchowekPo=3601\nBlokujPo=1441"_s << 30 << 10;
+        QTest::newRow("negative") << u"WyczyscSchowekPo=-1\nBlokujPo=-5"_s << 30 << 10;
+        QTest::newRow("words") << u"WyczyscSchowekPo=zawsze\nBlokujPo=nigdy"_s << 30 << 10;
+        QTest::newRow("hexadecimal") << u"WyczyscSchowekPo=0x10\nBlokujPo=0X2"_s << 16 << 2;
+    }
+
+    void clipboardAndLockTimes() {
+        QFETCH(QString, lines);
+        QFETCH(int, seconds);
+        QFETCH(int, minutes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Vellumar.ini"_s);
+        QVERIFY(writeFile(path, (u"[Opcje]\n"_s + lines + u"\n"_s).toUtf8()));
+        Settings loaded;
+        {
+            IniFile ini(path);
+            loaded.Load(ini, 10);
+        }
+        QCOMPARE(loaded.Options.clearClipboardSeconds, seconds);
+        QCOMPARE(loaded.Options.lockAfterMinutes, minutes);
+        // Written back in [Opcje] with the other options, and read again the same.
+        {
+            IniFile ini(path);
+            QVERIFY(loaded.Save(ini, nullptr));
+        }
+        IniFile ini(path);
+        QCOMPARE(ini.ReadInteger(u"Opcje"_s, u"WyczyscSchowekPo"_s, -1), seconds);
+        QCOMPARE(ini.ReadInteger(u"Opcje"_s, u"BlokujPo"_s, -1), minutes);
+    }
+
     // A minimised window is written as normal; bounds that are not the normal ones are not written, and
     // the ones already in the file stay.
     void placementWrittenOnlyWhenNormal_data() {

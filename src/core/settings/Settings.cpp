@@ -89,6 +89,17 @@ void Settings::Load(IniFile& ini, int localCount) {
     if (ini.ReadInteger(kOptionsSection, kSettingsVersionKey, 0) < kSettingsVersion) {
         Options.strongEncryption = true;
     }
+    // A time that is negative or longer than the options dialog offers is not one the user chose.
+    const auto readTime = [&ini](const QString& key, int byDefault, int most) {
+        const int value = ini.ReadInteger(kOptionsSection, key, byDefault);
+        return value < 0 || value > most ? byDefault : value;
+    };
+    const OptionFlags defaults;
+    Options.clearClipboardSeconds =
+        readTime(QStringLiteral("WyczyscSchowekPo"), defaults.clearClipboardSeconds,
+                 OptionFlags::kMaxClearClipboardSeconds);
+    Options.lockAfterMinutes =
+        readTime(QStringLiteral("BlokujPo"), defaults.lockAfterMinutes, OptionFlags::kMaxLockAfterMinutes);
     Left = ini.ReadInteger(kWindowSection, QStringLiteral("OdLewej"), Left);
     Top = ini.ReadInteger(kWindowSection, QStringLiteral("OdGory"), Top);
     Width = ini.ReadInteger(kWindowSection, QStringLiteral("Szer"), Width);
@@ -117,6 +128,8 @@ bool Settings::Save(IniFile& ini, QString* error) const {
         log(ini.WriteBool(kOptionsSection, QString::fromUtf16(f.key), Options.*f.flag));
     }
     log(ini.WriteInteger(kOptionsSection, kSettingsVersionKey, kSettingsVersion));
+    log(ini.WriteInteger(kOptionsSection, QStringLiteral("WyczyscSchowekPo"), Options.clearClipboardSeconds));
+    log(ini.WriteInteger(kOptionsSection, QStringLiteral("BlokujPo"), Options.lockAfterMinutes));
     log(ini.WriteInteger(kWindowSection, QStringLiteral("Stan"), WindowState == 2 ? 2 : 0));
     if (BoundsKnown) {
         log(ini.WriteInteger(kWindowSection, QStringLiteral("OdLewej"), Left));

@@ -1,12 +1,14 @@
 #include "gui/dialogs/OptionsDialog.h"
 
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -39,7 +41,7 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionFlags& options)
     setObjectName(QStringLiteral("optionsDialog"));
     setWindowTitle(QStringLiteral("Opcje"));
     setModal(true);
-    resize(385, 370);
+    resize(385, 430);
 
     const auto makeBox = [](const char* name, const QString& caption, QWidget* parent) {
         auto* box = new QCheckBox(caption, parent);
@@ -59,6 +61,17 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionFlags& options)
     strongEncryptionBox =
         makeBox("strongEncryptionBox",
                 QStringLiteral("Silne szyfrowanie (pliki nieczytelne dla starszych wersji)"), this);
+    const auto makeTime = [this](const char* name, int most, const QString& unit) {
+        auto* box = new QSpinBox(this);
+        box->setObjectName(QLatin1StringView(name));
+        box->setRange(0, most);
+        box->setSuffix(unit);
+        box->setSpecialValueText(QStringLiteral("nigdy")); // 0
+        return box;
+    };
+    clearClipboardBox =
+        makeTime("clearClipboardBox", OptionFlags::kMaxClearClipboardSeconds, QStringLiteral(" s"));
+    lockAfterBox = makeTime("lockAfterBox", OptionFlags::kMaxLockAfterMinutes, QStringLiteral(" min"));
     recentFilesGroup = new QGroupBox(QStringLiteral("Zapamiętaj na liście ostatnio otwartych plików"), this);
     recentFilesGroup->setObjectName(QStringLiteral("recentFilesGroup"));
     rememberHttpFilesBox =
@@ -88,6 +101,11 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionFlags& options)
     protectionNote->setWordWrap(true);
     protectionNote->setContentsMargins(20, 0, 0, 0);
     layout->addWidget(protectionNote);
+    // For notebooks with a password.
+    auto* times = new QFormLayout;
+    times->addRow(QStringLiteral("Usuń skopiowany tekst ze schowka po:"), clearClipboardBox);
+    times->addRow(QStringLiteral("Zablokuj notatnik po bezczynności:"), lockAfterBox);
+    layout->addLayout(times);
     auto* groupLayout = new QVBoxLayout(recentFilesGroup);
     groupLayout->addWidget(rememberHttpFilesBox);
     groupLayout->addWidget(rememberFtpFilesBox);
@@ -105,7 +123,9 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionFlags& options)
     QWidget::setTabOrder(restoreAfterMiniboxBox, blockSecondCopyBox);
     QWidget::setTabOrder(blockSecondCopyBox, offerEncryptionBox);
     QWidget::setTabOrder(offerEncryptionBox, strongEncryptionBox);
-    QWidget::setTabOrder(strongEncryptionBox, okButton);
+    QWidget::setTabOrder(strongEncryptionBox, clearClipboardBox);
+    QWidget::setTabOrder(clearClipboardBox, lockAfterBox);
+    QWidget::setTabOrder(lockAfterBox, okButton);
     QWidget::setTabOrder(okButton, cancelButton);
     QWidget::setTabOrder(cancelButton, rememberHttpFilesBox);
     QWidget::setTabOrder(rememberHttpFilesBox, rememberFtpFilesBox);
@@ -131,6 +151,8 @@ void OptionsDialog::onShown() {
     for (qsizetype i = 0; i < boxes.size(); ++i) {
         boxes.at(i)->setChecked(*flags.at(i));
     }
+    clearClipboardBox->setValue(m_options.clearClipboardSeconds);
+    lockAfterBox->setValue(m_options.lockAfterMinutes);
     loadLastFileBox->setFocus();
 }
 
@@ -140,5 +162,7 @@ void OptionsDialog::onOkClicked() {
     for (qsizetype i = 0; i < boxes.size(); ++i) {
         *flags.at(i) = boxes.at(i)->isChecked();
     }
+    m_options.clearClipboardSeconds = clearClipboardBox->value();
+    m_options.lockAfterMinutes = lockAfterBox->value();
     accept();
 }

@@ -6,6 +6,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 struct OptionFlags;
 
 // The options dialog: the option flags of the program as check boxes. It holds no state of
@@ -27,6 +28,9 @@ public:
     QCheckBox* blockSecondCopyBox = nullptr;
     QCheckBox* offerEncryptionBox = nullptr;
     QCheckBox* strongEncryptionBox = nullptr; // below offerEncryptionBox: the strong form
+    // Seconds a secret stays on the clipboard and minutes without input before the lock; 0 is never.
+    QSpinBox* clearClipboardBox = nullptr;
+    QSpinBox* lockAfterBox = nullptr;
     QGroupBox* recentFilesGroup = nullptr;
     QLabel* protectionNote = nullptr;
     QCheckBox* rememberHttpFilesBox = nullptr;
