@@ -41,6 +41,7 @@
 #include "gui/common/AppIcons.h"
 #include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/OptionsDialog.h"
+#include "gui/dialogs/PasswordGeneratorDialog.h"
 #include "gui/editor/NotesEditor.h"
 #include "gui/editor/RecordEditor.h"
 #include "gui/editor/RecordGrid.h"
@@ -174,6 +175,27 @@ TransferDialog& MainWindow::transferDialog() {
         m_transferDialog = new TransferDialog(m_prompts, this);
     }
     return *m_transferDialog;
+}
+
+PasswordGeneratorDialog* MainWindow::passwordGeneratorDialog() {
+    if (auto* existing = findChild<PasswordGeneratorDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new PasswordGeneratorDialog(this);
+}
+
+void MainWindow::onGeneratePasswordTriggered() {
+    // Taken first: the dialog takes the focus, which ends a cell's editing.
+    const RecordEditor::PasswordTarget target = m_editor->GeneratedPasswordTarget();
+    if (target.row < 0) {
+        return;
+    }
+    QString password;
+    if (passwordGeneratorDialog()->Ask(password)) {
+        m_editor->InsertGeneratedPassword(target, password);
+    }
+    password.fill(QChar(0));
+    UpdateCommandState();
 }
 
 OptionsDialog* MainWindow::optionsDialog() {

@@ -39,6 +39,7 @@ class SettingsStore;
 class SingleCopyGuard;
 class MiniboxWindow;
 class OptionsDialog;
+class PasswordGeneratorDialog;
 class KeyTemplatesDialog;
 class TransferDialog;
 class TemplateStore;
@@ -79,6 +80,7 @@ public:
     MiniboxWindow* miniboxWindow();
     // The dialogs, made on first use.
     OptionsDialog* optionsDialog();
+    PasswordGeneratorDialog* passwordGeneratorDialog();
     KeyTemplatesDialog* templatesDialog();
     // True when the single-copy guard ended this copy: it neither shows itself nor writes settings.
     bool TerminatedByGuard() const { return m_terminatedByGuard; }
@@ -104,6 +106,8 @@ public:
     // Minimises (to the notification area when so chosen), shows the Minibox with the selected text or
     // the record's value, and afterwards brings the window back as the options say.
     void onMiniboxTriggered();
+    // "Generuj hasło...": the generator's password into the grid's current cell, as the user's edit.
+    void onGeneratePasswordTriggered();
     // No menu of check items for the bars: the command bar holds the search box, and the FTP bar shows
     // itself while an FTP location is in use.
     QMenu* createPopupMenu() override;
@@ -167,6 +171,7 @@ private:
     QAction* deleteRowAction = nullptr;
     QAction* renameRowAction = nullptr;
     QAction* miniboxAction = nullptr;
+    QAction* generatePasswordAction = nullptr;
     QAction* optionsAction = nullptr;
     QAction* keyTemplatesAction = nullptr;
     QAction* aboutAction = nullptr;

@@ -98,6 +98,8 @@ void MainWindow::CreateActions() {
          [this] { m_editor->onDeleteRowTriggered(); }},
         {&MainWindow::renameRowAction, "renameRowAction", s(u"Zmień nazwę wiersza"), editMenu, none, none,
          [this] { m_editor->onRenameRowTriggered(); }},
+        {&MainWindow::generatePasswordAction, "generatePasswordAction", s(u"Generuj hasło..."), editMenu,
+         none, none, [this] { onGeneratePasswordTriggered(); }},
 
         {&MainWindow::miniboxAction, "miniboxAction", s(u"Minibox"), toolsMenu, none, s(u"Minibox"),
          [this] { onMiniboxTriggered(); }},
@@ -303,10 +305,14 @@ void MainWindow::CreateMenusAndBars() {
     textEditMenu->addSeparator();
     textEditMenu->addAction(selectAllAction);
     textEditMenu->addSeparator();
+    textEditMenu->addAction(generatePasswordAction); // for a cell being edited; off over folder notes
+    textEditMenu->addSeparator();
     textEditMenu->addAction(miniboxAction);
     recordGridMenu = new QMenu(this);
     recordGridMenu->setObjectName(QStringLiteral("recordGridMenu"));
     recordGridMenu->addActions({addRowAction, deleteRowAction, renameRowAction});
+    recordGridMenu->addSeparator();
+    recordGridMenu->addAction(generatePasswordAction);
     recordGridMenu->addSeparator();
     recordGridMenu->addAction(miniboxAction);
 

@@ -66,6 +66,9 @@ void MainWindow::UpdateCommandState() {
     addRowAction->setEnabled(out.addRowAction);
     deleteRowAction->setEnabled(out.deleteRowAction);
     renameRowAction->setEnabled(out.renameRowAction);
+    // A generated password goes into a value of the record shown.
+    generatePasswordAction->setEnabled(editorArea->currentWidget() == recordGrid &&
+                                       recordGrid->isVisibleTo(this) && recordGrid->currentRow() >= 0);
 }
 
 bool MainWindow::EditorCanUndo() {

@@ -147,9 +147,10 @@ private slots:
                  QStringList({"newFolderAction", "newRecordAction", "deleteAction", "renameAction"}));
         QCOMPARE(menuEntries(textEditMenu(form)),
                  QStringList({"undoAction", "-", "cutAction", "copyAction", "pasteAction", "-",
-                              "selectAllAction", "-", "miniboxAction"}));
+                              "selectAllAction", "-", "generatePasswordAction", "-", "miniboxAction"}));
         QCOMPARE(menuEntries(recordGridMenu(form)),
-                 QStringList({"addRowAction", "deleteRowAction", "renameRowAction", "-", "miniboxAction"}));
+                 QStringList({"addRowAction", "deleteRowAction", "renameRowAction", "-",
+                              "generatePasswordAction", "-", "miniboxAction"}));
         QCOMPARE(menuEntries(trayMenu(form)), QStringList({"restoreAction", "quitAction"}));
         QCOMPARE(action(form, "restoreAction")->text(), QStringLiteral("Przywróć"));
 
@@ -184,7 +185,7 @@ private slots:
                      QString::fromUtf8(row.shortcut));
             QCOMPARE(row.action->statusTip(), row.hint);
         }
-        QCOMPARE(form.actions().size(), 33);
+        QCOMPARE(form.actions().size(), 34);
         QVERIFY(action(form, "readOnlyAction")->isCheckable());
 
         QStringList toolBar;

@@ -79,7 +79,11 @@ QString weaknessOf(ZxcTypeMatch_t type) {
     }
 }
 
-QString bitsInWords(double bits) {
+} // namespace
+
+namespace PasswordStrength {
+
+QString BitsInWords(double bits) {
     const long n = std::lround(bits);
     const long lastTwo = n % 100;
     const long last = n % 10;
@@ -93,10 +97,6 @@ QString bitsInWords(double bits) {
     }
     return QStringLiteral("ok. %1 %2").arg(n).arg(unit);
 }
-
-} // namespace
-
-namespace PasswordStrength {
 
 void SetLibraryFileForTests(const char* file) {
     const std::lock_guard lock(loadMutex);
@@ -165,7 +165,7 @@ QString Describe(const Estimate& estimate) {
     if (!estimate.known) {
         return estimate.error;
     }
-    QString line = QStringLiteral("Siła hasła: %1 (%2)").arg(estimate.verdict, bitsInWords(estimate.bits));
+    QString line = QStringLiteral("Siła hasła: %1 (%2)").arg(estimate.verdict, BitsInWords(estimate.bits));
     if (estimate.weak() && !estimate.weakness.isEmpty()) {
         line += QStringLiteral(", łatwa do odgadnięcia część: %1").arg(estimate.weakness);
     }

@@ -28,6 +28,8 @@ Estimate Assess(const QString& password, const QStringList& userWords = {});
 
 // The verdict in words for a figure in bits.
 QString VerdictFor(double bits);
+// A figure in bits, rounded, in words: "ok. 1 bit", "ok. 22 bity", "ok. 31 bitów".
+QString BitsInWords(double bits);
 
 // One line for under a password field: "Siła hasła: słabe (ok. 31 bitów)", with the weakness of a weak
 // one when known; the reason when the estimate could not be made.

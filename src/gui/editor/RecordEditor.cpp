@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QStackedWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "core/contracts/Prompts.h"
 #include "core/notebook/NotebookDocument.h"
@@ -263,6 +267,54 @@ void RecordEditor::onSelectAllTriggered() {
         editor->selectAll();
     }
     emit commandStateChanged();
+}
+
+// ---- generated passwords -------------------------------------------------------------------------------
+
+RecordEditor::PasswordTarget RecordEditor::GeneratedPasswordTarget() const {
+    PasswordTarget target;
+    if (!GridVisible() || m_grid->currentRow() < 0) {
+        return target;
+    }
+    target.row = m_grid->currentRow();
+    if (const GridCellEditor* editor = m_grid->CellEditor()) {
+        target.inEditor = true;
+        target.anchor = editor->textCursor().anchor();
+        target.position = editor->textCursor().position();
+    }
+    return target;
+}
+
+bool RecordEditor::InsertGeneratedPassword(const PasswordTarget& target, const QString& password) {
+    if (!GridVisible() || target.row < 0 || target.row >= m_grid->rowCount()) {
+        return false;
+    }
+    GridCellEditor* editor = m_grid->CellEditor();
+    if (!editor || m_grid->currentRow() != target.row) {
+        m_grid->CloseCellEditor();
+        m_grid->setCurrentCell(target.row, 1);
+        m_grid->setFocus(Qt::OtherFocusReason);
+        m_grid->edit(m_grid->model()->index(target.row, 1));
+        editor = m_grid->CellEditor();
+        if (!editor) {
+            return false;
+        }
+    }
+    editor->setFocus(Qt::OtherFocusReason);
+    QTextCursor cursor = editor->textCursor();
+    if (target.inEditor) {
+        const int end = editor->document()->characterCount() - 1;
+        cursor.setPosition(std::clamp(target.anchor, 0, end));
+        cursor.setPosition(std::clamp(target.position, 0, end), QTextCursor::KeepAnchor);
+    } else {
+        cursor.select(QTextCursor::Document);
+    }
+    // One edit block: the editor's undo takes the password back in one step, selection and all.
+    cursor.beginEditBlock();
+    cursor.insertText(password);
+    cursor.endEditBlock();
+    editor->setTextCursor(cursor);
+    return true;
 }
 
 // ---- state for the command rules ----------------------------------------------------------------------

@@ -92,6 +92,22 @@ public:
     // value of the grid's current row; empty when nothing is shown.
     QString MiniboxText() const;
 
+    // Where a generated password goes, taken before its dialog opens (the dialog takes the focus, which
+    // ends the cell's editing): the open cell editor's selection or cursor, or, with no cell being edited,
+    // the whole value of the grid's current row. `row` is -1 when the grid is not shown.
+    struct PasswordTarget {
+        int row = -1;
+        bool inEditor = false;
+        int anchor = 0;
+        int position = 0;
+    };
+    PasswordTarget GeneratedPasswordTarget() const;
+    // Puts the password there as the user's own edit: the row's value is opened in its cell editor (again,
+    // if the dialog closed it), the cursor or selection restored or the whole value selected, and the
+    // password typed in, so the editor's undo and then the grid's take it back. False when there is no
+    // such row any more.
+    bool InsertGeneratedPassword(const PasswordTarget& target, const QString& password);
+
     QTimer* cellEditTimer = nullptr;
 
 private:
