@@ -39,6 +39,7 @@
 #include "core/remote/Locations.h"
 #include "core/templates/TemplateStore.h"
 #include "gui/common/AppIcons.h"
+#include "gui/common/SecretClipboard.h"
 #include "gui/dialogs/AboutWindow.h"
 #include "gui/dialogs/OptionsDialog.h"
 #include "gui/dialogs/PasswordGeneratorDialog.h"
@@ -96,12 +97,18 @@ MainWindow::MainWindow(Prompts& prompts, QStringList commandLine, QWidget* paren
                                            m_tree->Model(), notebookTree->selectionModel(), m_prompts);
     m_printing = std::make_unique<NotebookPrinting>(m_doc, *m_session, m_prompts, m_state.Options, this);
     m_guard = new SingleCopyGuard(m_prompts, SingleCopyGuard::DefaultFolder(), this);
+    m_clipboard = new SecretClipboard(QApplication::clipboard(), this);
     ConnectParts();
     createWindow();
 }
 
 MainWindow::~MainWindow() {
     destroyWindow();
+    // Before the session it follows: the clipboard guard takes a secret still on the clipboard away with
+    // the window.
+    delete m_clipboard;
+    m_clipboard = nullptr;
+    SecretClipboard::SetSecret(false);
     // The parts hold references to widgets owned by this window: release them first.
     m_minibox.reset();
     m_printing.reset();
@@ -152,6 +159,16 @@ void MainWindow::ConnectParts() {
     });
     connect(trayIcon, &TrayIcon::restoreRequested, this, &MainWindow::RestoreFromTray);
     connect(m_guard, &SingleCopyGuard::restoreRequested, this, &MainWindow::RestoreFromTray);
+    connect(m_session.get(), &NotebookSession::passwordChanged, this, &MainWindow::onProtectionChanged);
+}
+
+void MainWindow::ApplyProtectionOptions() {
+    m_clipboard->setClearDelay(std::chrono::seconds(m_state.Options.clearClipboardSeconds));
+}
+
+// What is copied out of the notebook is secret while it has a password.
+void MainWindow::onProtectionChanged() {
+    SecretClipboard::SetSecret(!m_session->Password().isEmpty());
 }
 
 // Applies the ticked state of `readOnlyAction` to the tree and the notes editor. A user's click has
@@ -216,6 +233,7 @@ KeyTemplatesDialog* MainWindow::templatesDialog() {
 // lists as they are now); any other way out changes nothing.
 void MainWindow::onOptionsTriggered() {
     if (optionsDialog()->exec() == QDialog::Accepted) {
+        ApplyProtectionOptions();
         m_settings->SaveSettings();
     }
 }
@@ -252,6 +270,7 @@ void MainWindow::createWindow() {
         m_settings->InitSettingsFolder();
         step(9);
         m_settings->LoadSettings();
+        ApplyProtectionOptions();
         step(10);
         CheckSingleCopy();
         step(11);

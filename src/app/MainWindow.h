@@ -40,6 +40,7 @@ class SingleCopyGuard;
 class MiniboxWindow;
 class OptionsDialog;
 class PasswordGeneratorDialog;
+class SecretClipboard;
 class KeyTemplatesDialog;
 class TransferDialog;
 class TemplateStore;
@@ -75,6 +76,8 @@ public:
     KeyTemplates& Templates() { return *m_templates; }
     SearchBox& Search() { return *m_search; }
     NotebookPrinting& Printing() { return *m_printing; }
+    // What is copied out of a notebook with a password leaves the clipboard after a while.
+    SecretClipboard& ClipboardGuard() { return *m_clipboard; }
     // The Minibox: a window of its own, not a child of this one, so hiding this window leaves it shown.
     // Made on first use.
     MiniboxWindow* miniboxWindow();
@@ -199,6 +202,9 @@ private:
     void onAboutTriggered();
     void onOptionsTriggered();
     void onKeyTemplatesTriggered();
+    // The options' time into the clipboard guard.
+    void ApplyProtectionOptions();
+    void onProtectionChanged();
 
     Prompts& m_prompts;
     QStringList m_commandLine;
@@ -215,6 +221,7 @@ private:
     std::unique_ptr<NotebookPrinting> m_printing;
     std::unique_ptr<MiniboxWindow> m_minibox;
     SingleCopyGuard* m_guard = nullptr;
+    SecretClipboard* m_clipboard = nullptr;
     bool m_shownOnce = false;
     bool m_terminatedByGuard = false;
 };

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "core/xml/XmlCheck.h"
+#include "gui/common/SecretClipboard.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ QString PlainTextEditor::Lines() const {
 QMimeData* PlainTextEditor::createMimeDataFromSelection() const {
     auto* data = new QMimeData;
     data->setText(withLineFeeds(textCursor().selectedText()));
+    // The clipboard, the X11 selection and drags all take their data from here.
+    SecretClipboard::MarkIfSecret(data);
     return data;
 }
 

@@ -3,7 +3,8 @@
 #include <QPlainTextEdit>
 
 // A plain-text editor whose clipboard carries plain text only, in both directions, and that takes in no
-// character a notebook cannot hold. The notes editor `notesEditor` is one; the record grid's cell editor is
+// character a notebook cannot hold. What it copies out of a notebook with a password is marked secret
+// (SecretClipboard). The notes editor `notesEditor` is one; the record grid's cell editor is
 // another.
 class PlainTextEditor : public QPlainTextEdit {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include <QUndoStack>
 
 #include "gui/common/FocusColours.h"
+#include "gui/common/SecretClipboard.h"
 #include "gui/common/WidgetLook.h"
 #include "gui/editor/RecordGridDelegate.h"
 
@@ -267,6 +268,13 @@ void RecordGrid::markEdited() {
 // ---- keyboard and mouse --------------------------------------------------------------------------------
 
 void RecordGrid::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+C on a cell copies its value, marked secret when the notebook has a password (the view's own
+    // copy would put it there as bare text).
+    if (event == QKeySequence::Copy && !CellEditing() && currentIndex().isValid()) {
+        SecretClipboard::CopyText(currentIndex().data(Qt::DisplayRole).toString());
+        event->accept();
+        return;
+    }
     // Enter on a value cell begins its editing, as F2 does.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::NoModifier && !CellEditing() && currentIndex().isValid()) {

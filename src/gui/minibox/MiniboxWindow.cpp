@@ -1,6 +1,7 @@
 #include "gui/minibox/MiniboxWindow.h"
 
 #include "core/notebook/MiniboxText.h"
+#include "gui/editor/PlainTextEditor.h"
 
 #include <QCursor>
 #include <QFrame>
@@ -30,7 +31,7 @@ MiniboxWindow::MiniboxWindow(QWidget* parent)
     auto* panelLayout = new QVBoxLayout(frame);
     panelLayout->setContentsMargins(1, 1, 1, 1);
 
-    textView = new QPlainTextEdit(frame);
+    textView = new PlainTextEditor(frame); // its copies of a protected notebook are marked secret
     textView->setObjectName(QStringLiteral("textView"));
     textView->setReadOnly(true);
     textView->setLineWrapMode(QPlainTextEdit::NoWrap);
