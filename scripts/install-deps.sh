@@ -10,6 +10,7 @@ packages=(
     fonts-liberation2 fonts-dejavu-core
     xvfb xauth openbox
     python3 python3-pyftpdlib
+    dbus-daemon
     desktop-file-utils appstream shared-mime-info dpkg-dev lintian
     poppler-utils
     keepassxc

@@ -34,6 +34,7 @@
 #include "app/SettingsStore.h"
 #include "app/SingleCopyGuard.h"
 #include "app/TrayIcon.h"
+#include "app/WindowLock.h"
 #include "core/notebook/NotebookSession.h"
 #include "core/notebook/RecordContent.h"
 #include "core/remote/Locations.h"
@@ -98,14 +99,23 @@ MainWindow::MainWindow(Prompts& prompts, QStringList commandLine, QWidget* paren
     m_printing = std::make_unique<NotebookPrinting>(m_doc, *m_session, m_prompts, m_state.Options, this);
     m_guard = new SingleCopyGuard(m_prompts, SingleCopyGuard::DefaultFolder(), this);
     m_clipboard = new SecretClipboard(QApplication::clipboard(), this);
+    m_lock = new WindowLock(this, *m_session, m_prompts, this);
+    // The lock waits while a dialog is open or a file is being read or written; the Minibox is no such
+    // dialog: the lock closes it.
+    m_lock->SetBusyCheck([this] {
+        const QWidget* modal = QApplication::activeModalWidget();
+        return (modal && modal != m_minibox.get()) || m_files->Busy();
+    });
     ConnectParts();
     createWindow();
 }
 
 MainWindow::~MainWindow() {
     destroyWindow();
-    // Before the session it follows: the clipboard guard takes a secret still on the clipboard away with
-    // the window.
+    // Before the session they follow: the lock, and the clipboard guard, which takes a secret still on
+    // the clipboard away with the window.
+    delete m_lock;
+    m_lock = nullptr;
     delete m_clipboard;
     m_clipboard = nullptr;
     SecretClipboard::SetSecret(false);
@@ -160,15 +170,36 @@ void MainWindow::ConnectParts() {
     connect(trayIcon, &TrayIcon::restoreRequested, this, &MainWindow::RestoreFromTray);
     connect(m_guard, &SingleCopyGuard::restoreRequested, this, &MainWindow::RestoreFromTray);
     connect(m_session.get(), &NotebookSession::passwordChanged, this, &MainWindow::onProtectionChanged);
+    connect(m_lock, &WindowLock::lockedChanged, this, &MainWindow::onLockedChanged);
 }
 
 void MainWindow::ApplyProtectionOptions() {
     m_clipboard->setClearDelay(std::chrono::seconds(m_state.Options.clearClipboardSeconds));
+    m_lock->SetIdleMinutes(m_state.Options.lockAfterMinutes);
 }
 
 // What is copied out of the notebook is secret while it has a password.
 void MainWindow::onProtectionChanged() {
     SecretClipboard::SetSecret(!m_session->Password().isEmpty());
+}
+
+void MainWindow::onLockedChanged(bool locked) {
+    if (locked) {
+        // The Minibox shows the notebook outside the window: it goes, and its command returns.
+        if (m_minibox && m_minibox->isVisible()) {
+            m_minibox->reject();
+        }
+        m_enabledBeforeLock.clear();
+        for (QAction* command : std::as_const(actionList)) {
+            m_enabledBeforeLock.insert(command, command->isEnabled());
+        }
+    } else {
+        for (auto it = m_enabledBeforeLock.cbegin(); it != m_enabledBeforeLock.cend(); ++it) {
+            it.key()->setEnabled(it.value());
+        }
+        m_enabledBeforeLock.clear();
+    }
+    UpdateCommandState();
 }
 
 // Applies the ticked state of `readOnlyAction` to the tree and the notes editor. A user's click has
@@ -402,7 +433,7 @@ QStringList droppedFiles(const QMimeData* data) {
 } // namespace
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFiles(event->mimeData()).isEmpty()) {
+    if (!m_lock->IsLocked() && !droppedFiles(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
@@ -444,6 +475,10 @@ QMenu* MainWindow::createPopupMenu() {
 }
 
 void MainWindow::DropFiles(const QStringList& paths) {
+    if (m_lock->IsLocked()) {
+        m_prompts.beep(); // nothing replaces a locked notebook
+        return;
+    }
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.exists() && info.isFile() && m_files->QuerySaveChanges()) {
@@ -473,6 +508,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::queryClose() {
+    // Closing a locked window may write the notebook: only with its password.
+    if (m_lock->IsLocked() && m_session->Modified() && !m_lock->AskToUnlock()) {
+        return false;
+    }
     return m_files->QuerySaveChanges();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -41,6 +42,7 @@ class MiniboxWindow;
 class OptionsDialog;
 class PasswordGeneratorDialog;
 class SecretClipboard;
+class WindowLock;
 class KeyTemplatesDialog;
 class TransferDialog;
 class TemplateStore;
@@ -78,6 +80,8 @@ public:
     NotebookPrinting& Printing() { return *m_printing; }
     // What is copied out of a notebook with a password leaves the clipboard after a while.
     SecretClipboard& ClipboardGuard() { return *m_clipboard; }
+    // The lock over a notebook with a password.
+    WindowLock& Lock() { return *m_lock; }
     // The Minibox: a window of its own, not a child of this one, so hiding this window leaves it shown.
     // Made on first use.
     MiniboxWindow* miniboxWindow();
@@ -202,9 +206,10 @@ private:
     void onAboutTriggered();
     void onOptionsTriggered();
     void onKeyTemplatesTriggered();
-    // The options' time into the clipboard guard.
+    // The options' times into the clipboard guard and the lock.
     void ApplyProtectionOptions();
     void onProtectionChanged();
+    void onLockedChanged(bool locked);
 
     Prompts& m_prompts;
     QStringList m_commandLine;
@@ -222,6 +227,9 @@ private:
     std::unique_ptr<MiniboxWindow> m_minibox;
     SingleCopyGuard* m_guard = nullptr;
     SecretClipboard* m_clipboard = nullptr;
+    WindowLock* m_lock = nullptr;
+    // The commands' enabled state when the lock came; every command but quitting is off meanwhile.
+    QHash<QAction*, bool> m_enabledBeforeLock;
     bool m_shownOnce = false;
     bool m_terminatedByGuard = false;
 };

@@ -1,6 +1,7 @@
 // The main window's refresh operations: the caption, the status bar and the enabled state of the
 // commands, read from the session and the parts whenever they announce a change.
 #include "app/MainWindow.h"
+#include "app/WindowLock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,6 +70,12 @@ void MainWindow::UpdateCommandState() {
     // A generated password goes into a value of the record shown.
     generatePasswordAction->setEnabled(editorArea->currentWidget() == recordGrid &&
                                        recordGrid->isVisibleTo(this) && recordGrid->currentRow() >= 0);
+    // Locked, nothing reaches the notebook: every command is off but quitting.
+    if (m_lock && m_lock->IsLocked()) {
+        for (QAction* command : std::as_const(actionList)) {
+            command->setEnabled(command == quitAction);
+        }
+    }
 }
 
 bool MainWindow::EditorCanUndo() {
