@@ -185,10 +185,12 @@ void MainWindow::onProtectionChanged() {
 
 void MainWindow::onLockedChanged(bool locked) {
     if (locked) {
-        // The Minibox shows the notebook outside the window: it goes, and its command returns.
+        // The Minibox shows the notebook outside the window: it goes, and its command returns. A secret
+        // still on the clipboard goes too: whoever finds the window locked should not paste it.
         if (m_minibox && m_minibox->isVisible()) {
             m_minibox->reject();
         }
+        m_clipboard->clearNow();
         m_enabledBeforeLock.clear();
         for (QAction* command : std::as_const(actionList)) {
             m_enabledBeforeLock.insert(command, command->isEnabled());

@@ -1,12 +1,16 @@
 // The main window over a notebook with a password locks when idle and when the desktop's screen saver
 // comes on (a session bus of the test's own, a service on it sending the signal); edits wait behind the
 // lock; "Odblokuj" takes only the session's password.
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTest>
@@ -16,6 +20,8 @@
 #include "NotebookTestSupport.h"
 #include "TestEnvironment.h"
 #include "app/WindowLock.h"
+#include "core/notebook/NotebookSession.h"
+#include "gui/common/SecretClipboard.h"
 #include "gui/dialogs/OptionsDialog.h"
 #include "gui/editor/RecordEditor.h"
 #include "gui/editor/RecordGridDelegate.h"
@@ -101,9 +107,13 @@ private slots:
         QTest::keyClicks(cell, QStringLiteral(" kowalski"));
         QVERIFY(w.form.Session().Modified());
 
+        SecretClipboard::CopyText(QStringLiteral("jan"));
+        QVERIFY(SecretClipboard::IsMarked(QApplication::clipboard()->mimeData()));
+
         lock->SetIdleInterval(300ms);
         QTRY_VERIFY_WITH_TIMEOUT(lock->IsLocked(), 5000);
         verifyNothingShown(w.form);
+        QCOMPARE(QApplication::clipboard()->text(), QString()); // a secret copied before the lock is gone
         QVERIFY(w.form.Session().Modified());
 
         w.prompts.passwords << QStringLiteral("zażółć gęślą jaźń");
@@ -230,6 +240,35 @@ private slots:
             QVERIFY(w.form.close());
             QVERIFY(w.prompts.passwordPrompts.isEmpty());
         }
+    }
+
+    // The part on its own, over a bare window: its central part goes and comes back, nothing else needed.
+    void standsAlone() {
+        QMainWindow window;
+        auto* central = new QLabel(QStringLiteral("Bank / jan / Tajne!"), &window);
+        window.setCentralWidget(central);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        NotebookSession session;
+        ScriptedPrompts prompts;
+        WindowLock lock(&window, session, prompts);
+        QSignalSpy changes(&lock, &WindowLock::lockedChanged);
+        lock.Lock().lockNow();
+        QVERIFY(!lock.IsLocked()); // no password, nothing to lock
+        session.SetLocation(QStringLiteral("/home/ala/sejf.vlm"));
+        session.SetPassword(kPassword);
+        lock.Lock().lockNow();
+        QVERIFY(lock.IsLocked());
+        QVERIFY(!central->isVisible());
+        QVERIFY(lock.lockScreen->isVisible());
+        QCOMPARE(lock.lockScreen->geometry(), window.rect());
+        QCOMPARE(lock.lockedNameLabel->text(), QStringLiteral("sejf.vlm"));
+        prompts.passwords << kPassword;
+        QVERIFY(lock.AskToUnlock());
+        QCOMPARE(prompts.passwordPrompts, QStringList{QStringLiteral("/home/ala/sejf.vlm")});
+        QVERIFY(central->isVisible());
+        QVERIFY(!lock.lockScreen->isVisible());
+        QCOMPARE(changes.size(), 2);
     }
 
     // The minutes come from the option "BlokujPo", edited in the options dialog.

@@ -182,6 +182,23 @@ private slots:
         }
     }
 
+    // The guard on its own, over the application's clipboard: what is marked goes, what is not stays.
+    void guardStandsAlone() {
+        clipboard()->clear();
+        SecretClipboard guard(clipboard());
+        guard.setClearDelay(100ms);
+        SecretClipboard::SetSecret(false);
+        SecretClipboard::CopyText(QStringLiteral("jawne"));
+        QVERIFY(!SecretClipboard::IsMarked(clipboard()->mimeData()));
+        QTest::qWait(400);
+        QCOMPARE(clipboard()->text(), QStringLiteral("jawne"));
+        SecretClipboard::SetSecret(true);
+        SecretClipboard::CopyText(QStringLiteral("Tajne!"));
+        QVERIFY(SecretClipboard::IsMarked(clipboard()->mimeData()));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard()->text(), QString(), 5000);
+        SecretClipboard::SetSecret(false);
+    }
+
     // A plain notebook's copies carry no hint and stay; a delay of 0 keeps even a secret.
     void plainOrNeverStays() {
         {
