@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <algorithm>
 
 #include "gui/common/WidgetLook.h"
+#include "gui/dialogs/PasswordStrengthLine.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ const QString kMismatch = QStringLiteral("Hasła w obu polach różnią się. Wp
 // The rows below the password field move down by this much when the repeat field is shown.
 constexpr int kRepeatRowHeight = 40;
 constexpr int kMessageRowHeight = 18;
+// The strength estimate under the repeat field: its verdict and, for a weak password, a warning.
+constexpr int kStrengthRowHeight = 44;
 
 } // namespace
 
@@ -68,6 +72,10 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent, WidgetLook::kF
     repeatEdit->setGeometry(16, 120, 361, 21);
     WidgetLook::MaskWithAsterisks(repeatEdit, this);
 
+    strengthLine = new PasswordStrengthLine(passwordEdit, this);
+    strengthLine->setGeometry(16, 144, 425, kStrengthRowHeight - 4);
+    strengthLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     emptyPasswordNote =
         caption(QStringLiteral("Puste hasło - bez kodowania"), QStringLiteral("emptyPasswordNote"), 16, 104);
 
@@ -100,14 +108,16 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent, WidgetLook::kF
 
 void PasswordDialog::setNewPasswordMode(bool newPassword) {
     m_newPassword = newPassword;
-    const int shift = newPassword ? kRepeatRowHeight + kMessageRowHeight : 0;
+    const int shift = newPassword ? kRepeatRowHeight + kStrengthRowHeight + kMessageRowHeight : 0;
     repeatLabel->setVisible(newPassword);
     repeatEdit->setVisible(newPassword);
     repeatEdit->clear();
+    strengthLine->setVisible(newPassword);
+    strengthLine->move(16, 104 + kRepeatRowHeight);
     messageLabel->clear();
     messageLabel->setVisible(newPassword);
-    messageLabel->setGeometry(16, 104 + kRepeatRowHeight + 18, 425, 16);
-    emptyPasswordNote->move(16, 104 + (newPassword ? kRepeatRowHeight : 0));
+    messageLabel->setGeometry(16, 104 + kRepeatRowHeight + kStrengthRowHeight + 18, 425, 16);
+    emptyPasswordNote->move(16, 104 + (newPassword ? kRepeatRowHeight + kStrengthRowHeight : 0));
     okButton->move(288, 128 + shift);
     cancelButton->move(368, 128 + shift);
     setFixedSize(450, 161 + shift);
@@ -134,6 +144,8 @@ QString PasswordDialog::AskPassword(const QString& fileName, const QString& mess
 
 QString PasswordDialog::AskNewPassword(const QString& fileName, const QString& current) {
     setNewPasswordMode(true);
+    // The notebook's own name is among the first guesses of anyone who has the file.
+    strengthLine->setUserWords({QFileInfo(fileName).completeBaseName()});
     m_prefill = current;
     const QString answer = showFor(fileName);
     m_prefill.clear();

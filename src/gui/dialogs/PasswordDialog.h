@@ -8,6 +8,7 @@ class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class PasswordStrengthLine;
 
 // The password dialog: asks for a notebook's password when a protected file is read and when a
 // notebook is saved with protection proposed. Created once and shown again for every question; each
@@ -52,6 +53,8 @@ public:
     QLabel* repeatLabel = nullptr;
     QLineEdit* repeatEdit = nullptr;
     QLabel* messageLabel = nullptr;
+    // Under the second field: how hard the new password is to guess.
+    PasswordStrengthLine* strengthLine = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
