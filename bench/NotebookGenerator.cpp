@@ -90,16 +90,23 @@ void addRecord(pugi::xml_node folder, Random& random, int number) {
     pugi::xml_node key = folder.append_child("Key");
     key.append_attribute("Name").set_value((service + " " + std::to_string(number)).c_str());
     addRow(key, "Nazwa", 30, service + " – konto " + std::to_string(100000 + number));
-    const std::string login = std::string(random.pick(kFirstNames)) + "." + random.pick(kLastNames) +
-                              std::to_string(random.below(100));
+    // One draw per statement: the order of operands within an expression differs between compilers, and
+    // the notebook must be the same whichever built it.
+    const int number2 = random.below(100);
+    const std::string lastName = random.pick(kLastNames);
+    const std::string firstName = random.pick(kFirstNames);
+    const std::string login = firstName + "." + lastName + std::to_string(number2);
     addRow(key, "Login / hasło", 30, login + " / " + password(random));
-    addRow(key, "Opis", 45,
-           sentence(random, 2 + random.below(3)) + "\n" + sentence(random, 1 + random.below(3)));
+    const std::string second = sentence(random, 1 + random.below(3));
+    const std::string first = sentence(random, 2 + random.below(3));
+    addRow(key, "Opis", 45, first + "\n" + second);
 }
 
 void setNotes(pugi::xml_node folder, Random& random) {
-    folder.append_child(pugi::node_pcdata)
-        .set_value((sentence(random, 6) + "\n" + sentence(random, 8) + "\n" + sentence(random, 5)).c_str());
+    const std::string third = sentence(random, 5);
+    const std::string second = sentence(random, 8);
+    const std::string first = sentence(random, 6);
+    folder.append_child(pugi::node_pcdata).set_value((first + "\n" + second + "\n" + third).c_str());
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder and checks its contents, its control fields and
-# lintian's verdict.   check_deb.sh BUILD_DIR QT_PRIVATE(0|1) QT_VERSION
+# lintian's verdict.   check_deb.sh BUILD_DIR QT_PRIVATE(0|1) QT_VERSION HARDENED(0|1)
+# A build under the sanitizers is not hardened (the sanitizers replace those checks): its package is
+# checked for everything but the hardening.
 set -euo pipefail
 build=$1
 qt_private=$2
 qt_version=$3
+hardened=${4:-1}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -58,7 +61,13 @@ done
 # The programs and the print module are built with Debian's hardening flags: bound at start with read-only
 # relocations, stack protector, fortified calls (a checked form imported), programs position-independent.
 dpkg-deb -x "$deb" "$out/root"
-for elf in usr/bin/vellumar usr/bin/vellumar-cli $(cd "$out/root" && ls usr/lib/*/vellumar/modules/*.so usr/lib/vellumar/modules/*.so 2>/dev/null); do
+elves=()
+if [ "$hardened" = 1 ]; then
+    elves=(usr/bin/vellumar usr/bin/vellumar-cli $(cd "$out/root" && ls usr/lib/*/vellumar/modules/*.so usr/lib/vellumar/modules/*.so 2>/dev/null || true))
+else
+    echo "not a hardened build: hardening not checked"
+fi
+for elf in "${elves[@]}"; do
     dynamic=$(readelf -dW "$out/root/$elf")
     symbols=$(objdump -T "$out/root/$elf")
     grep -q 'BIND_NOW' <<<"$dynamic" || fail "$elf is not bound at start (-z now)"
@@ -77,5 +86,7 @@ lintian --pedantic --display-info --fail-on error --tag-display-limit 0 "$deb" >
     fail "lintian reports errors"
 }
 cat "$out/lintian"
-grep -q 'hardening' "$out/lintian" && fail "lintian finds the build not hardened"
+if [ "$hardened" = 1 ] && grep -q 'hardening' "$out/lintian"; then
+    fail "lintian finds the build not hardened"
+fi
 echo "package OK"
