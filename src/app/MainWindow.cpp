@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
 
 #include "app/SettingsStore.h"
 #include "app/SingleCopyGuard.h"
@@ -82,6 +83,11 @@ MainWindow::MainWindow(Prompts& prompts, QStringList commandLine, QWidget* paren
     startupTimer->setInterval(100);
     startupTimer->setSingleShot(true);
     connect(startupTimer, &QTimer::timeout, this, &MainWindow::onStartupTimeout);
+    handedFilesTimer = new QTimer(this);
+    handedFilesTimer->setObjectName(QStringLiteral("handedFilesTimer"));
+    handedFilesTimer->setInterval(250);
+    handedFilesTimer->setSingleShot(true);
+    connect(handedFilesTimer, &QTimer::timeout, this, &MainWindow::openHandedFilesWhenFree);
 
     m_session = std::make_unique<NotebookSession>();
     m_templateStore = std::make_unique<TemplateStore>(
@@ -169,6 +175,7 @@ void MainWindow::ConnectParts() {
     });
     connect(trayIcon, &TrayIcon::restoreRequested, this, &MainWindow::RestoreFromTray);
     connect(m_guard, &SingleCopyGuard::restoreRequested, this, &MainWindow::RestoreFromTray);
+    connect(m_guard, &SingleCopyGuard::openRequested, this, &MainWindow::OpenHandedFiles);
     connect(m_session.get(), &NotebookSession::passwordChanged, this, &MainWindow::onProtectionChanged);
     connect(m_lock, &WindowLock::lockedChanged, this, &MainWindow::onLockedChanged);
 }
@@ -338,7 +345,12 @@ void MainWindow::destroyWindow() {
 // A copy ended by the guard neither shows itself nor writes settings; the program ends once start-up
 // returns to the event loop.
 void MainWindow::CheckSingleCopy() {
-    if (m_guard->CheckSingleCopy(m_state.Options.blockSecondCopy)) {
+    // The copy that takes the notebooks over runs in a folder of its own.
+    QStringList handed;
+    for (const QString& location : std::as_const(m_commandLine)) {
+        handed << Locations::AbsoluteLocation(location);
+    }
+    if (m_guard->CheckSingleCopy(m_state.Options.blockSecondCopy, handed)) {
         m_terminatedByGuard = true;
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
@@ -486,6 +498,39 @@ void MainWindow::DropFiles(const QStringList& paths) {
         if (info.exists() && info.isFile() && m_files->QuerySaveChanges()) {
             m_files->OpenLocation(path, QString());
         }
+    }
+}
+
+void MainWindow::OpenHandedFiles(const QStringList& locations) {
+    m_handedFiles += locations;
+    openHandedFilesWhenFree();
+}
+
+void MainWindow::openHandedFilesWhenFree() {
+    if (m_handedFiles.isEmpty()) {
+        return;
+    }
+    // Not from inside a dialog's own event loop (a question, a transfer, the password), nor while a
+    // notebook is being read or written: the notebooks wait until the user is done there.
+    if (QApplication::activeModalWidget() || m_files->Busy()) {
+        handedFilesTimer->start();
+        return;
+    }
+    const QStringList handed = std::exchange(m_handedFiles, {});
+    if (m_lock->IsLocked()) {
+        m_prompts.beep(); // nothing replaces a locked notebook, as with dropped files
+        return;
+    }
+    for (const QString& location : handed) {
+        if (!Locations::LocationAvailable(location)) {
+            continue; // skipped without a word, as on the command line
+        }
+        // Only while there are changes; after the first notebook opens there are none. Cancel keeps
+        // this notebook and opens none of the rest.
+        if (!m_files->QuerySaveChanges()) {
+            break;
+        }
+        m_files->OpenLocation(location, QString());
     }
 }
 

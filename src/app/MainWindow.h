@@ -108,6 +108,9 @@ public:
     void RestoreFromTray();
     void OnRestore();
     void DropFiles(const QStringList& paths);
+    // Notebooks a later copy handed over: opened by the command line's rules once no dialog is open and
+    // no notebook is being read or written, each after the question whether to save this one's changes.
+    void OpenHandedFiles(const QStringList& locations);
     bool queryClose();
     void onClosed();
     // Minimises (to the notification area when so chosen), shows the Minibox with the selected text or
@@ -144,6 +147,7 @@ private:
     QLabel* statusPanels[3] = {nullptr, nullptr, nullptr};
     QLabel* protectionPanel = nullptr;
     QTimer* startupTimer = nullptr;
+    QTimer* handedFilesTimer = nullptr; // looks again while a dialog keeps handed notebooks waiting
     TrayIcon* trayIcon = nullptr;
     QMenu* recentFilesMenu = nullptr;
     QMenu* newRecordMenu = nullptr;
@@ -199,6 +203,7 @@ private:
     void CreateTray();
     TransferDialog& transferDialog();
     void CheckSingleCopy();
+    void openHandedFilesWhenFree();
     void ConnectParts();
     void onReadOnlyTriggered();
     void onQuitTriggered();
@@ -213,6 +218,7 @@ private:
 
     Prompts& m_prompts;
     QStringList m_commandLine;
+    QStringList m_handedFiles; // from a later copy, not opened yet
     MainState m_state;
     NotebookDocument m_doc;
     std::unique_ptr<NotebookSession> m_session;

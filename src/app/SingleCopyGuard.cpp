@@ -1,6 +1,7 @@
 // Every running copy listens at a socket of its own in the per-user folder; a later copy connects to
-// the first one that answers and, when told to switch, sends it "restore". Plain local stream sockets
-// and the event loop's socket notifiers do it: no socket library is loaded for this at start-up.
+// the first one that answers and, when told to switch, sends it the notebooks it was given and "restore".
+// Plain local stream sockets and the event loop's socket notifiers do it: no socket library is loaded for
+// this at start-up.
 
 #include <QFile>
 #include <QScopeGuard>
@@ -24,7 +25,8 @@
 struct SingleCopyGuard::Peer {
     int fd = -1;
     QSocketNotifier* notifier = nullptr;
-    QByteArray pending; // the start of a line not ended yet
+    QByteArray pending;    // the start of a line not ended yet
+    QStringList notebooks; // handed over so far, waiting for the "restore" that ends the request
 };
 
 namespace {
@@ -100,6 +102,25 @@ int connectTo(const QByteArray& path) {
     return -1;
 }
 
+// All of `bytes`, or false once a send fails (each send bounded by the socket's time-out).
+bool sendAll(int fd, const QByteArray& bytes) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(fd, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        sent += n;
+    }
+    return true;
+}
+
+const QByteArray kOpenPrefix("open ");
+
 // The first copy that answers at one of the folder's sockets, or -1.
 int connectToRunningCopy(const QByteArray& folder) {
     for (const QByteArray& name : socketNames(folder)) {
@@ -157,7 +178,21 @@ SingleCopyGuard::~SingleCopyGuard() {
     }
 }
 
-bool SingleCopyGuard::CheckSingleCopy(bool blockCopies) {
+QByteArray SingleCopyGuard::SwitchRequest(const QStringList& notebooks) {
+    QByteArray request;
+    int handed = 0;
+    for (const QString& notebook : notebooks) {
+        const QByteArray line = kOpenPrefix + notebook.toUtf8().toPercentEncoding() + '\n';
+        if (line.size() > MaxLineLength || handed == MaxNotebooks) {
+            continue; // no path that long exists; past the limit the other copy would not take it
+        }
+        request += line;
+        ++handed;
+    }
+    return request + "restore\n";
+}
+
+bool SingleCopyGuard::CheckSingleCopy(bool blockCopies, const QStringList& notebooks) {
     if (m_folder.isEmpty()) {
         return false; // no safe place to meet other copies: this copy neither finds them nor is found
     }
@@ -169,8 +204,7 @@ bool SingleCopyGuard::CheckSingleCopy(bool blockCopies) {
                                    QStringLiteral("Vellumar")) == Prompts::Answer::Yes) {
                 // Bounded by the socket's send time-out. A copy that ended meanwhile cannot be brought
                 // to the front; this one ends all the same, as the user asked.
-                static const char request[] = "restore\n";
-                ::send(other, request, sizeof(request) - 1, MSG_NOSIGNAL);
+                sendAll(other, SwitchRequest(notebooks));
                 return true;
             }
         }
@@ -244,8 +278,9 @@ void SingleCopyGuard::acceptPeers() {
 
 void SingleCopyGuard::readPeer(Peer* peer) {
     bool restore = false;
+    QStringList handed;
     bool done = false;
-    char buffer[256];
+    char buffer[4096];
     // A few reads per wake-up at most: a peer that keeps sending cannot hold the event loop.
     for (int round = 0; round < 4 && !done; ++round) {
         const ssize_t got = ::recv(peer->fd, buffer, sizeof(buffer), 0);
@@ -259,7 +294,17 @@ void SingleCopyGuard::readPeer(Peer* peer) {
         }
         peer->pending.append(buffer, got);
         for (qsizetype end = peer->pending.indexOf('\n'); end >= 0; end = peer->pending.indexOf('\n')) {
-            restore = restore || peer->pending.first(end).trimmed() == "restore";
+            const QByteArray line = peer->pending.first(end).trimmed();
+            if (line == "restore") {
+                restore = true;
+                handed += std::exchange(peer->notebooks, {});
+            } else if (line.startsWith(kOpenPrefix) && peer->notebooks.size() < MaxNotebooks) {
+                const QString notebook =
+                    QString::fromUtf8(QByteArray::fromPercentEncoding(line.sliced(kOpenPrefix.size())));
+                if (!notebook.isEmpty()) {
+                    peer->notebooks << notebook;
+                }
+            }
             peer->pending.remove(0, end + 1);
         }
         done = peer->pending.size() > MaxLineLength; // no line of ours is that long
@@ -270,6 +315,9 @@ void SingleCopyGuard::readPeer(Peer* peer) {
     // Last, with the peer already dealt with: the window's answer may run an event loop of its own.
     if (restore) {
         emit restoreRequested();
+        if (!handed.isEmpty()) {
+            emit openRequested(handed);
+        }
     }
 }
 

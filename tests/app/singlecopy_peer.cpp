@@ -1,8 +1,8 @@
 // A second copy of the program for the single-copy tests: it builds the real main window with the
 // answer given on its command line, prints what happened and ends.
-//   singlecopy_peer yes|no [guard-off] [stay]
+//   singlecopy_peer yes|no [guard-off] [stay] [files NOTEBOOK...]
 // With "stay" a copy that goes on running waits (up to 30 s) until another copy asks it to come to the
-// front, prints "restored" and ends.
+// front, prints "restored" and ends. The words after "files" are the notebooks of its command line.
 #include <QApplication>
 #include <QTextStream>
 #include <QTimer>
@@ -12,7 +12,10 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = QApplication::arguments();
+    const QStringList all = QApplication::arguments();
+    const qsizetype filesAt = all.indexOf(QStringLiteral("files"));
+    const QStringList args = filesAt < 0 ? all : all.first(filesAt);
+    const QStringList notebooks = filesAt < 0 ? QStringList() : all.mid(filesAt + 1);
     ScriptedPrompts prompts;
     prompts.answers.enqueue(args.value(1) == QLatin1StringView("yes") ? Prompts::Answer::Yes
                                                                       : Prompts::Answer::No);
@@ -23,7 +26,7 @@ int main(int argc, char** argv) {
             }
         };
     }
-    MainWindow form(prompts);
+    MainWindow form(prompts, notebooks);
     QTextStream out(stdout);
     out << "questions=" << prompts.questions.join(u'|') << '\n';
     out << "notices=" << prompts.notices.join(u'|') << '\n';

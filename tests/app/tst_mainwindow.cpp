@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QEnterEvent>
@@ -658,6 +659,69 @@ private slots:
             QTest::qWait(100);
             QVERIFY(!first.isVisible());
         }
+    }
+
+    // A second copy started with notebooks and told to switch hands them to the first one, which comes
+    // to the front and opens them as its own command line would: the missing one skipped, the save
+    // question first (Cancel opens none), nothing while a dialog is open.
+    void secondCopysNotebooksOpenInTheFirst_data() {
+        QTest::addColumn<Prompts::Answer>("saveAnswer");
+        QTest::addColumn<bool>("dialogOpen");
+        QTest::newRow("No: both open, the last stays") << Prompts::Answer::No << false;
+        QTest::newRow("Cancel: none opens") << Prompts::Answer::Cancel << false;
+        QTest::newRow("waits for an open dialog") << Prompts::Answer::No << true;
+    }
+    void secondCopysNotebooksOpenInTheFirst() {
+        QFETCH(Prompts::Answer, saveAnswer);
+        QFETCH(bool, dialogOpen);
+        QTemporaryDir workDir;
+        const QString one =
+            writeNotebook(workDir.path(), QStringLiteral("pierwszy ż.vlm"), QStringLiteral("1"));
+        const QString two = writeNotebook(workDir.path(), QStringLiteral("drugi.vlm"), QStringLiteral("2"));
+        QVERIFY(!one.isEmpty() && !two.isEmpty());
+        MainWindow::TrayAvailableCheck() = [] { return true; };
+        ScriptedPrompts prompts;
+        MainWindow first(prompts);
+        QVERIFY(showThenMinimise(first));
+        QTRY_VERIFY(!first.isVisible()); // in the notification area
+        first.Session().SetModified(true);
+        QDialog dialog(&first);
+        if (dialogOpen) {
+            dialog.setModal(true);
+            dialog.show();
+        }
+
+        prompts.answers << saveAnswer;
+        QProcess second;
+        second.setWorkingDirectory(workDir.path());
+        second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/singlecopy_peer"),
+                     {QStringLiteral("yes"), QStringLiteral("files"), QStringLiteral("pierwszy ż.vlm"),
+                      QStringLiteral("brak.vlm"), two});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        const QString out = QString::fromUtf8(second.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("terminated=1")), qPrintable(out));
+        QTRY_VERIFY(first.isVisible());
+        QVERIFY(!first.isMinimized());
+        if (dialogOpen) {
+            QTest::qWait(600);
+            QVERIFY(prompts.questions.isEmpty());
+            QCOMPARE(first.Session().Location(), QString());
+            dialog.close();
+        }
+        QTRY_COMPARE(prompts.questions, QStringList{QStringLiteral("Czy zapisać zmiany?")});
+        if (saveAnswer == Prompts::Answer::Cancel) {
+            QTest::qWait(100);
+            QCOMPARE(first.Session().Location(), QString());
+            QVERIFY(first.Session().Modified());
+            QCOMPARE(first.Files().RecentFileCaption(0), QString());
+        } else {
+            QTRY_COMPARE(first.Session().Location(), two);
+            QCOMPARE(first.Files().RecentFileCaptions().mid(0, 3), QStringList({two, one, QString()}));
+            QVERIFY(!first.Session().Modified());
+            QCOMPARE(prompts.questions.size(), 1);
+        }
+        QVERIFY(prompts.notices.isEmpty());
     }
 
     // A copy that runs, however it came to run, answers the copies started after it: here the first copy

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,9 +78,11 @@ private slots:
         QTest::newRow("restore without its line end") << QByteArray("restore") << true << 0 << false;
         QTest::newRow("restore after garbage, CR LF")
             << QByteArray("x\r\n  restore \r\n") << false << 1 << false;
-        QTest::newRow("endless line") << QByteArray(4000, 'r') << false << 0 << true;
+        QTest::newRow("endless line")
+            << QByteArray(SingleCopyGuard::MaxLineLength + 100, 'r') << false << 0 << true;
         QTest::newRow("restore then an endless line")
-            << QByteArray("restore\n") + QByteArray(200, 'x') << false << 1 << true;
+            << QByteArray("restore\n") + QByteArray(SingleCopyGuard::MaxLineLength + 1, 'x') << false << 1
+            << true;
     }
     void badPeersDoNotHoldTheCopy() {
         QFETCH(QByteArray, bytes);
@@ -115,6 +118,109 @@ private slots:
         QCOMPARE(prompts.questions.size(), 1);
         QTRY_COMPARE(restored.size(), restores + 1);
         QVERIFY(QFile::exists(socket));
+    }
+
+    // What a later copy hands over arrives with its "restore", in its order and spelt as it was, and
+    // only then; what does not fit the lines' rules is left out.
+    void handedNotebooksArriveWithTheRestore_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("restores");
+        QTest::addColumn<QStringList>("opened");
+        const QStringList odd{u"/tmp/zażółć gęślą\njaźń.vlm"_s, u"/tmp/100% pewne\r\t+.vlm"_s,
+                              u"http://127.0.0.1:8080/a%20b.vlm?x=1&y=2"_s, u"ftp://jan@host/k/o.vlm"_s};
+        QTest::newRow("odd names round trip") << SingleCopyGuard::SwitchRequest(odd) << 1 << odd;
+        QTest::newRow("no notebooks: restore alone")
+            << SingleCopyGuard::SwitchRequest({}) << 1 << QStringList();
+        QCOMPARE(SingleCopyGuard::SwitchRequest({}), QByteArray("restore\n"));
+        QTest::newRow("notebooks without restore open nothing")
+            << QByteArray("open %2Ftmp%2Fa.vlm\n") << 0 << QStringList();
+        QTest::newRow("empty open line skipped")
+            << QByteArray("open \nopen %2Fb\nrestore\n") << 1 << QStringList{u"/b"_s};
+        QTest::newRow("notebooks after the restore wait for the next")
+            << QByteArray("open %2Fa\nrestore\nopen %2Fb\n") << 1 << QStringList{u"/a"_s};
+        const QString tooLong = u'/' + QString(SingleCopyGuard::MaxLineLength, u'x');
+        QTest::newRow("a name too long for a line is not sent")
+            << SingleCopyGuard::SwitchRequest({tooLong, u"/ok.vlm"_s}) << 1 << QStringList{u"/ok.vlm"_s};
+        QStringList many;
+        for (int i = 0; i < SingleCopyGuard::MaxNotebooks + 5; ++i) {
+            many << u"/n%1.vlm"_s.arg(i);
+        }
+        QByteArray manyLines;
+        for (const QString& name : std::as_const(many)) {
+            manyLines += "open " + name.toUtf8() + '\n';
+        }
+        QTest::newRow("no more than the limit taken from a peer")
+            << manyLines + "restore\n"
+            << 1 << many.first(SingleCopyGuard::MaxNotebooks);
+        QTest::newRow("no more than the limit sent")
+            << SingleCopyGuard::SwitchRequest(many) << 1 << many.first(SingleCopyGuard::MaxNotebooks);
+    }
+    void handedNotebooksArriveWithTheRestore() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, restores);
+        QFETCH(QStringList, opened);
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        SingleCopyGuard first(prompts, dir.path());
+        QSignalSpy restored(&first, &SingleCopyGuard::restoreRequested);
+        QSignalSpy opens(&first, &SingleCopyGuard::openRequested);
+        // The window comes to the front before it is asked to open anything.
+        connect(&first, &SingleCopyGuard::openRequested, this,
+                [&restored] { QVERIFY(restored.size() == 1); });
+        QVERIFY(!first.CheckSingleCopy(true));
+        LocalClient peer(dir.path() + u'/' + entries(dir.path()).constFirst());
+        QVERIFY(peer.send(bytes));
+        peer.close();
+        QTRY_COMPARE(restored.size(), restores);
+        QTest::qWait(50);
+        QCOMPARE(restored.size(), restores);
+        QCOMPARE(opens.size(), opened.isEmpty() ? 0 : 1);
+        if (!opened.isEmpty()) {
+            QCOMPARE(opens.constFirst().constFirst().toStringList(), opened);
+        }
+    }
+
+    // A real second copy, started in a folder of its own with notebooks on its command line and told to
+    // switch, hands them to this one: local paths made absolute as they were spelt, addresses as given.
+    void secondCopyHandsItsNotebooksOver() {
+        const QString folder = SingleCopyGuard::DefaultFolder();
+        QVERIFY(!folder.isEmpty());
+        ScriptedPrompts prompts;
+        SingleCopyGuard first(prompts, folder);
+        QSignalSpy restored(&first, &SingleCopyGuard::restoreRequested);
+        QSignalSpy opens(&first, &SingleCopyGuard::openRequested);
+        QVERIFY(!first.CheckSingleCopy(true));
+
+        QTemporaryDir workDir;
+        const QStringList given{u"notatnik.vlm"_s,
+                                u"podkatalog/../zażółć gęślą jaźń.vlm"_s,
+                                u"/absolutny/plik.vlm"_s,
+                                u"https://127.0.0.1:1/zdalny.vlm"_s,
+                                u"ftp://jan@127.0.0.1:1/katalog/plik.vlm"_s,
+                                u"./brak.vlm"_s};
+        QProcess second;
+        second.setWorkingDirectory(workDir.path());
+        second.start(QCoreApplication::applicationDirPath() + u"/singlecopy_peer"_s,
+                     QStringList{u"yes"_s, u"files"_s} + given);
+        QVERIFY(second.waitForStarted());
+        // The second copy blocks on our socket while we keep serving events.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        const QString out = QString::fromUtf8(second.readAllStandardOutput());
+        QVERIFY2(out.contains(u"terminated=1"_s), qPrintable(out));
+        QTRY_COMPARE(restored.size(), 1);
+        QTRY_COMPARE(opens.size(), 1);
+        const QString here = workDir.path() + u'/';
+        QCOMPARE(
+            opens.constFirst().constFirst().toStringList(),
+            (QStringList{here + given[0], here + given[1], given[2], given[3], given[4], here + given[5]}));
+
+        // Started without notebooks, a copy asks for the front alone, as it always did.
+        second.start(QCoreApplication::applicationDirPath() + u"/singlecopy_peer"_s, {u"yes"_s});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        QTRY_COMPARE(restored.size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(opens.size(), 1);
     }
 
     // Another user's process is not served even where it can reach the socket (here the socket's mode is

@@ -1,5 +1,6 @@
 #include "core/remote/Locations.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace Locations {
@@ -26,6 +27,13 @@ bool LocationAvailable(const QString& location) {
     }
     const QFileInfo info(location);
     return info.exists() && info.isFile();
+}
+
+QString AbsoluteLocation(const QString& location) {
+    if (SourceKindOf(location) != QLatin1StringView("HDD") || QDir::isAbsolutePath(location)) {
+        return location;
+    }
+    return QDir::current().absoluteFilePath(location);
 }
 
 QString DisplayNameOf(const QString& location) {

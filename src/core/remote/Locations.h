@@ -10,6 +10,10 @@ namespace Locations {
 QString SourceKindOf(const QString& location);
 // HTTP and FTP locations are always available; a local one when the file exists (links followed).
 bool LocationAvailable(const QString& location);
+// A local path made absolute against the current folder, as it is spelt otherwise (no link resolved, no
+// ".." taken away); an address, an empty location and an absolute path unchanged. For handing a
+// location to a process that runs in another folder.
+QString AbsoluteLocation(const QString& location);
 // The part after the last "/", "\" or ":"; empty when the location ends with a separator.
 QString DisplayNameOf(const QString& location);
 // Whether two locations name the same notebook: HTTP and FTP addresses without regard to letter case,
