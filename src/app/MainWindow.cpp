@@ -405,6 +405,13 @@ void MainWindow::changeEvent(QEvent* event) {
         // Without a notification area the icon could never bring the window back: stay on the task bar.
         // A window that starts minimised (from the settings) is not the user's minimise command either.
         if (m_shownOnce && m_state.Options.minimizeToTray && TrayAvailableCheck()()) {
+            if (QApplication::activeModalWidget()) {
+                // A dialog waits for the user (a transfer under way, a question): the window manager
+                // takes it down with the window, and in the notification area it would be out of
+                // reach, the icon blocked by it until it ends. The window stays with its dialog.
+                QTimer::singleShot(0, this, &MainWindow::keepWindowWithItsDialog);
+                return;
+            }
             trayIcon->show();
             QTimer::singleShot(0, this, [this] {
                 if (isMinimized()) {
@@ -414,6 +421,17 @@ void MainWindow::changeEvent(QEvent* event) {
         }
     } else if (wasMinimized && !isMinimized()) {
         OnRestore();
+    }
+}
+
+void MainWindow::keepWindowWithItsDialog() {
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
     }
 }
 
@@ -464,6 +482,15 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Show && trayIcon->isVisible() && !isVisible()) {
+        // A modal dialog coming up while the window is in the notification area (the Minibox aside,
+        // which is shown from there on purpose) would block the icon until it ends: the window comes
+        // back under it instead, and the icon goes.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->isWindow() && widget->isModal() && widget != m_minibox.get()) {
+            RestoreFromTray();
+        }
+    }
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
         return QMainWindow::eventFilter(watched, event);
     }

@@ -204,6 +204,9 @@ private:
     TransferDialog& transferDialog();
     void CheckSingleCopy();
     void openHandedFilesWhenFree();
+    // A minimise that a modal dialog keeps out of the notification area: the window comes back and its
+    // dialog to the front.
+    void keepWindowWithItsDialog();
     void ConnectParts();
     void onReadOnlyTriggered();
     void onQuitTriggered();

@@ -30,6 +30,7 @@
 
 #include "LocalSockets.h"
 #include "MainWindowParts.h"
+#include "ModalDialogs.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -494,6 +495,66 @@ private slots:
             form.setWindowState(Qt::WindowNoState);
             QVERIFY(!trayIcon(form)->isVisible());
         }
+    }
+
+    // Minimising while a modal dialog waits for the user (a transfer, the options) keeps the window out
+    // of the notification area: in there the dialog would go with it, and the icon, blocked by the
+    // dialog, could not bring it back. Once the dialog is done, minimising goes to the tray again.
+    void minimisingKeepsAModalDialogOnTheScreen_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("transfer dialog") << "downloadHttpAction";
+        QTest::newRow("options dialog") << "optionsAction";
+    }
+    void minimisingKeepsAModalDialogOnTheScreen() {
+        QFETCH(QString, command);
+        MainWindow::TrayAvailableCheck() = [] { return true; };
+        ScriptedPrompts prompts;
+        MainWindow form(prompts);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        bool seen = false;
+        bool windowStayed = false;
+        bool noIcon = false;
+        bool dialogStayed = false;
+        onNextModal<QDialog>([&](QDialog* dialog) {
+            seen = true;
+            form.setWindowState(Qt::WindowMinimized);
+            QTest::qWait(100);
+            windowStayed = form.isVisible() && !form.isMinimized();
+            noIcon = !trayIcon(form)->isVisible();
+            dialogStayed = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+            dialog->reject();
+        });
+        action(form, command.toUtf8().constData())->trigger();
+        QVERIFY(seen);
+        QVERIFY(windowStayed);
+        QVERIFY(noIcon);
+        QVERIFY(dialogStayed);
+        QVERIFY(!QApplication::activeModalWidget());
+        form.setWindowState(Qt::WindowMinimized);
+        QCOMPARE(trayIcon(form)->isVisible(), true);
+        QTRY_VERIFY(!form.isVisible());
+    }
+
+    // A modal dialog that comes up while the window is in the notification area brings the window back
+    // under it and the icon goes, so no icon is left that the dialog blocks.
+    void modalDialogBringsTheWindowBackFromTheTray() {
+        MainWindow::TrayAvailableCheck() = [] { return true; };
+        ScriptedPrompts prompts;
+        MainWindow form(prompts);
+        QVERIFY(showThenMinimise(form));
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(trayIcon(form)->isVisible());
+        bool windowBack = false;
+        bool iconGone = false;
+        onNextModal<QDialog>([&](QDialog* dialog) {
+            windowBack = form.isVisible() && !form.isMinimized();
+            iconGone = !trayIcon(form)->isVisible();
+            dialog->reject();
+        });
+        action(form, "optionsAction")->trigger();
+        QVERIFY(windowBack);
+        QVERIFY(iconGone);
     }
 
     void closingFromTheTrayMenuAsksWithoutRestoring() {
