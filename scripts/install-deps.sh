@@ -8,10 +8,10 @@ packages=(
     libpugixml-dev libcurl4-openssl-dev
     libsodium-dev libzxcvbn-dev
     fonts-liberation2 fonts-dejavu-core
-    xvfb xauth openbox
+    xvfb xauth openbox xdotool imagemagick
     python3 python3-pyftpdlib
     dbus-daemon
-    desktop-file-utils appstream shared-mime-info dpkg-dev lintian
+    desktop-file-utils appstream shared-mime-info gtk-update-icon-cache dpkg-dev lintian
     poppler-utils
     keepassxc
     clang libclang-rt-14-dev
