@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n libqt6svg6 qt6-qpa-plugins libgl-dev
+    adwaita-qt6
     libpugixml-dev libcurl4-openssl-dev
     libsodium-dev libzxcvbn-dev
     fonts-liberation2 fonts-dejavu-core

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QColor>
+#include <QStyledItemDelegate>
 
+class QPalette;
 class QWidget;
 
 // The selection colours of the program's lists and editors: sky blue while the widget has the focus,
 // silver otherwise, always with black text. Grids draw the selection as a gradient from a light tint
 // down to that colour.
+//
+// Those are the colours of a light palette. Under a dark one (light text on a dark base) the same
+// colours are derived from them: the hue is kept and the lightness taken down until the palette's text
+// reads on them, so selected and unselected text alike keep a contrast of at least 4.5:1.
 namespace FocusColours {
 
 inline const QColor SkyBlue(166, 202, 240);
@@ -21,11 +27,32 @@ inline const QColor& GradientFrom(bool focused) {
     return focused ? FocusedGradientFrom : UnfocusedGradientFrom;
 }
 
-// A plain selection in the focus colour, black selected and normal text.
+// The colours a list or an editor shows under a palette.
+struct Look {
+    QColor from;         // the top of a grid's selection gradient
+    QColor to;           // the selection (a plain one, or the bottom of the gradient)
+    QColor selectedText; // text on the selection
+    QColor text;         // text off the selection
+};
+
+// The contrast ratio of two colours as the accessibility guidelines measure it (1 to 21).
+double Contrast(const QColor& a, const QColor& b);
+// Whether `palette` shows light text on a dark base.
+bool IsDark(const QPalette& palette);
+// `text` when it reads on `background` (4.5:1), else black or white, whichever reads better.
+QColor Readable(const QColor& text, const QColor& background);
+// The program's colours under `palette`: the fixed ones above for a light palette, derived ones for a
+// dark palette.
+Look ForPalette(const QPalette& palette, bool focused);
+// The palette `widget` has from its parent or the application, before any colours of ours.
+QPalette InheritedPalette(const QWidget* widget);
+
+// A plain selection in the focus colour, with readable selected and normal text (black in a light
+// palette, whether the window is active or not). The colours are derived
+// again when the application's palette changes (the desktop switches between a light and a dark theme).
 void ApplySelection(QWidget* widget, bool focused);
-// A selection drawn as a gradient from `from` down to `to`, black selected text.
-void ApplyGradientSelection(QWidget* widget, const QColor& from, const QColor& to);
-// The grid form of the focus colours.
+// The grid form of the focus colours: a selection drawn as a gradient (see SelectionDelegate), followed
+// the same way.
 void ApplyGradientSelection(QWidget* widget, bool focused);
 
 // Whether `focus` is a menu bar, which takes the focus while a menu is opened from the keyboard (Alt with
@@ -34,3 +61,16 @@ void ApplyGradientSelection(QWidget* widget, bool focused);
 bool InMenuBar(const QWidget* focus);
 
 } // namespace FocusColours
+
+// Draws the selected cells of a grid itself: the palette's Highlight brush (a gradient) as background,
+// the text in HighlightedText. Styles that take a single colour from the selection brush (a gradient's
+// colour is black) would otherwise draw black on black.
+class SelectionDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};

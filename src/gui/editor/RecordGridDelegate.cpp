@@ -25,7 +25,7 @@ void GridCellEditor::keyPressEvent(QKeyEvent* event) {
     PlainTextEditor::keyPressEvent(event);
 }
 
-RecordGridDelegate::RecordGridDelegate(QTableWidget* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+RecordGridDelegate::RecordGridDelegate(QTableWidget* grid) : SelectionDelegate(grid), m_grid(grid) {}
 
 QWidget* RecordGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                           const QModelIndex& index) const {

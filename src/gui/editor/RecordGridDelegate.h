@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QFont>
-#include <QStyledItemDelegate>
+
+#include "gui/common/FocusColours.h"
 
 #include "gui/editor/PlainTextEditor.h"
 
@@ -24,7 +25,8 @@ protected:
 
 // Draws and edits the record grid `recordGrid`: the name column is never edited, values show and edit their
 // CR LF line breaks as lines, and the fonts follow the cell: names, the current cell, the other values.
-class RecordGridDelegate : public QStyledItemDelegate {
+// The selected cell is drawn in the grid's selection gradient.
+class RecordGridDelegate : public SelectionDelegate {
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 #include "gui/minibox/MiniboxWindow.h"
 
 #include "core/notebook/MiniboxText.h"
+#include "gui/common/FocusColours.h"
 #include "gui/editor/PlainTextEditor.h"
 
 #include <QCursor>
@@ -45,6 +46,8 @@ MiniboxWindow::MiniboxWindow(QWidget* parent)
     textFont.setStyleHint(QFont::TypeWriter);
     textFont.setPixelSize(13);
     textView->setFont(textFont);
+    // The line a right click selects shows in the program's selection colours, readable in any palette.
+    FocusColours::ApplySelection(textView, true);
     textView->viewport()->installEventFilter(this);
     panelLayout->addWidget(textView);
 

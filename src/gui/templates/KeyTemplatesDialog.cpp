@@ -445,16 +445,20 @@ void KeyTemplatesDialog::FocusChanged(QWidget* now) {
 }
 
 void KeyTemplatesDialog::onPanelEntered(CaptionPanel* panel) {
-    panel->SetCaptionColours(palette().color(QPalette::Active, QPalette::Highlight),
-                             palette().color(QPalette::Active, QPalette::HighlightedText));
+    const QColor background = palette().color(QPalette::Active, QPalette::Highlight);
+    panel->SetCaptionColours(
+        background,
+        FocusColours::Readable(palette().color(QPalette::Active, QPalette::HighlightedText), background));
     if (QTableWidget* grid = PanelGrid(panel)) {
         FocusColours::ApplyGradientSelection(grid, true);
     }
 }
 
 void KeyTemplatesDialog::onPanelLeft(CaptionPanel* panel) {
-    panel->SetCaptionColours(palette().color(QPalette::Active, QPalette::Mid),
-                             palette().color(QPalette::Active, QPalette::WindowText));
+    const QColor background = palette().color(QPalette::Active, QPalette::Mid);
+    panel->SetCaptionColours(
+        background,
+        FocusColours::Readable(palette().color(QPalette::Active, QPalette::WindowText), background));
     if (QTableWidget* grid = PanelGrid(panel)) {
         FocusColours::ApplyGradientSelection(grid, false);
     }

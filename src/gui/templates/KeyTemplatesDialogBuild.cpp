@@ -13,7 +13,9 @@
 #include <QVBoxLayout>
 
 #include "gui/common/AppIcons.h"
+#include "gui/common/FocusColours.h"
 #include "gui/templates/CaptionPanel.h"
+#include "gui/templates/RowNameHeader.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ QTableWidget* makeGrid(const char* name, int columns, QWidget* parent) {
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid->setItemDelegate(new SelectionDelegate(grid)); // the selection gradient whatever the style
     return grid;
 }
 
@@ -96,6 +99,8 @@ void KeyTemplatesDialog::CreateWidgets() {
     rowToolBar = makeToolBar(
         "rowToolBar", {addTemplateRowAction, deleteTemplateRowAction, renameTemplateRowAction}, rowPanel);
     rowList = makeGrid("rowList", 1, rowPanel);
+    rowList->setVerticalHeader(new RowNameHeader(rowList));
+    rowList->verticalHeader()->setHighlightSections(true); // as the table's own header did
     QHeaderView* names = rowList->verticalHeader();
     names->setVisible(true);
     names->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
