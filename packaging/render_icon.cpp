@@ -1,6 +1,6 @@
 // Renders a scalable icon (the program's, the notebook file type's) into the PNG sizes of the hicolor theme:
 //   render_icon ICON.svg OUTPUT_FOLDER CONTEXT/NAME SIZE...  →  OUTPUT_FOLDER/<S>x<S>/CONTEXT/NAME.png
-// (CONTEXT: apps, mimetypes)
+// (CONTEXT: apps, mimetypes), and the commands' pictures into the sizes the program keeps (NAME alone).
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -131,7 +131,7 @@ void MainWindow::CreateActions() {
         }
         action->setToolTip(row.hint);
         action->setStatusTip(row.hint);
-        action->setIcon(AppIcons::ForAction(QLatin1StringView(row.name), style()));
+        action->setIcon(AppIcons::ForAction(QLatin1StringView(row.name)));
         if (row.handler) {
             connect(action, &QAction::triggered, this, row.handler);
         }

@@ -27,7 +27,6 @@ private slots:
     void firstPaintedWindowLoadsNoImagePlugIn();
     void standardPictureIsTheStylesOwn_data();
     void standardPictureIsTheStylesOwn();
-    void commandIconsPaintAsThePlainStyles();
     void extensionArrowsShowWhenBarsAreTooNarrow();
     void windowLooksAsWithThePlainStyle();
     void programIconStillDrawnAfterTheFirstPaint();
@@ -118,30 +117,6 @@ void TestAppStyle::standardPictureIsTheStylesOwn() {
     QCOMPARE(pixels(drawn), expected);
     // The style took the picture read without the plug-ins, not a file read again.
     QCOMPARE(drawn.cacheKey(), style.BuiltInPicture(sp).cacheKey());
-}
-
-void TestAppStyle::commandIconsPaintAsThePlainStyles() {
-    ScriptedPrompts prompts;
-    MainWindow form(prompts);
-    QVERIFY(!painted(form).isNull()); // the tool bar's icons are made and drawn
-    const auto plain = plainStyle();
-    const int toolBarSize = commandBar(form)->iconSize().width();
-    QCOMPARE(toolBarSize, 16);
-    QPixmapCache::clear(); // the plain style's pictures read by Qt's own reader
-    int compared = 0;
-    for (QAction* command : form.actions()) {
-        const QIcon expected = AppIcons::ForAction(command->objectName(), plain.get());
-        if (expected.isNull()) {
-            continue;
-        }
-        QVERIFY2(!command->icon().isNull(), qPrintable(command->objectName()));
-        for (int size : {toolBarSize, 32}) {
-            QVERIFY2(pixels(command->icon(), size) == pixels(expected, size),
-                     qPrintable(QStringLiteral("%1 at %2").arg(command->objectName()).arg(size)));
-        }
-        ++compared;
-    }
-    QCOMPARE(compared, 28);
 }
 
 void TestAppStyle::extensionArrowsShowWhenBarsAreTooNarrow() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
@@ -14,43 +15,6 @@
 namespace AppIcons {
 
 namespace {
-
-struct IconChoice {
-    const char* theme;
-    QStyle::StandardPixmap fallback;
-};
-
-QIcon drawnLetterIcon(const QString& letter, const QColor& colour) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(colour);
-    painter.setPen(colour.darker(140));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    QFont font = painter.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
-    return QIcon(pixmap);
-}
-
-// The theme's icon, else the style's, else a drawn letter.
-QIcon Make(const IconChoice& choice, const QString& actionName, const QStyle* style) {
-    const QIcon themed = QIcon::fromTheme(QLatin1StringView(choice.theme));
-    if (!themed.isNull()) {
-        return themed;
-    }
-    if (style) {
-        const QIcon standard = Standard(style, choice.fallback);
-        if (!standard.isNull()) {
-            return standard;
-        }
-    }
-    return drawnLetterIcon(actionName.mid(1, 1), QColor(57, 191, 165));
-}
 
 // An engine that draws another icon, chosen by the size drawn (in device pixels).
 class ForwardingEngine : public QIconEngine {
@@ -170,6 +134,58 @@ private:
     std::shared_ptr<Pictures> m_pictures;
 };
 
+// The program's own picture of a command: the PNG file rendered for the smallest size that covers what is
+// drawn, read with the PNG reader alone (no image plug-in is loaded for it); the SVG above the largest.
+// The pictures read are shared by the engine's copies.
+class PictureEngine : public ForwardingEngine {
+public:
+    struct Pictures {
+        QString name;
+        QHash<int, QIcon> rendered;
+        QIcon scalable;
+    };
+
+    explicit PictureEngine(std::shared_ptr<Pictures> pictures) : m_pictures(std::move(pictures)) {}
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int size : kRenderedSizes) {
+            sizes << QSize(size, size);
+        }
+        return sizes;
+    }
+    QString iconName() override { return m_pictures->name; }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new PictureEngine(m_pictures); }
+
+protected:
+    const QIcon& iconFor(const QSize& deviceSize) override {
+        const int extent = std::max(deviceSize.width(), deviceSize.height());
+        for (int size : kRenderedSizes) {
+            if (extent <= size) {
+                return rendered(size);
+            }
+        }
+        if (m_pictures->scalable.isNull()) {
+            m_pictures->scalable = QIcon(ScalablePicturePath(m_pictures->name));
+        }
+        return m_pictures->scalable;
+    }
+
+private:
+    const QIcon& rendered(int size) {
+        auto it = m_pictures->rendered.find(size);
+        if (it == m_pictures->rendered.end()) {
+            QImageReader reader(RenderedPicturePath(m_pictures->name, size), "png");
+            reader.setAutoDetectImageFormat(false);
+            it = m_pictures->rendered.insert(size, QIcon(QPixmap::fromImage(reader.read())));
+        }
+        return *it;
+    }
+
+    std::shared_ptr<Pictures> m_pictures;
+};
+
 } // namespace
 
 QIcon Standard(const QStyle* style, QStyle::StandardPixmap which) {
@@ -188,42 +204,76 @@ QIcon Deferred(std::function<QIcon()> make) {
     return QIcon(new DeferredEngine(std::move(made)));
 }
 
-QIcon ForAction(const QString& actionName, const QStyle* style) {
-    static const QHash<QString, IconChoice> choices{
-        {QStringLiteral("newAction"), {"document-new", QStyle::SP_FileIcon}},
-        {QStringLiteral("openAction"), {"document-open", QStyle::SP_DialogOpenButton}},
-        {QStringLiteral("saveAction"), {"document-save", QStyle::SP_DialogSaveButton}},
-        {QStringLiteral("saveAsAction"), {"document-save-as", QStyle::SP_DialogSaveButton}},
-        {QStringLiteral("readOnlyAction"), {"emblem-readonly", QStyle::SP_MessageBoxWarning}},
-        {QStringLiteral("downloadHttpAction"), {"emblem-downloads", QStyle::SP_ArrowDown}},
-        {QStringLiteral("downloadFtpAction"), {"go-down", QStyle::SP_ArrowDown}},
-        {QStringLiteral("uploadFtpAction"), {"go-up", QStyle::SP_ArrowUp}},
-        {QStringLiteral("printAction"), {"document-print", QStyle::SP_FileDialogDetailedView}},
-        {QStringLiteral("printAllAction"), {"document-print-preview", QStyle::SP_FileDialogListView}},
-        {QStringLiteral("exportAllAction"), {"document-export", QStyle::SP_FileDialogContentsView}},
-        {QStringLiteral("quitAction"), {"application-exit", QStyle::SP_DialogCloseButton}},
-        {QStringLiteral("newFolderAction"), {"folder-new", QStyle::SP_FileDialogNewFolder}},
-        {QStringLiteral("newRecordAction"), {"list-add", QStyle::SP_FileIcon}},
-        {QStringLiteral("deleteAction"), {"edit-delete", QStyle::SP_TrashIcon}},
-        {QStringLiteral("renameAction"), {"edit-rename", QStyle::SP_FileDialogInfoView}},
-        {QStringLiteral("undoAction"), {"edit-undo", QStyle::SP_ArrowBack}},
-        {QStringLiteral("cutAction"), {"edit-cut", QStyle::SP_DialogDiscardButton}},
-        {QStringLiteral("copyAction"), {"edit-copy", QStyle::SP_FileLinkIcon}},
-        {QStringLiteral("pasteAction"), {"edit-paste", QStyle::SP_DialogApplyButton}},
-        {QStringLiteral("selectAllAction"), {"edit-select-all", QStyle::SP_DialogYesButton}},
-        {QStringLiteral("miniboxAction"), {"window-new", QStyle::SP_TitleBarNormalButton}},
-        {QStringLiteral("optionsAction"), {"preferences-system", QStyle::SP_FileDialogDetailedView}},
-        {QStringLiteral("keyTemplatesAction"), {"view-list-details", QStyle::SP_FileDialogListView}},
-        {QStringLiteral("aboutAction"), {"help-about", QStyle::SP_MessageBoxInformation}},
-        {QStringLiteral("findNextAction"), {"go-down-search", QStyle::SP_ArrowDown}},
-        {QStringLiteral("findPreviousAction"), {"go-up-search", QStyle::SP_ArrowUp}},
-        {QStringLiteral("ftpDiscardAction"), {"network-disconnect", QStyle::SP_DialogCloseButton}},
+const QList<CommandPicture>& CommandPictures() {
+    // Theme names only where the freedesktop icon naming specification has the command's own meaning;
+    // commands that share a verb on two lists (the templates dialog's) have pictures of their own, so no
+    // two commands look alike.
+    static const QList<CommandPicture> table{
+        {"newAction", "document-new", "new"},
+        {"openAction", "document-open", "open"},
+        {"saveAction", "document-save", "save"},
+        {"saveAsAction", "document-save-as", "save-as"},
+        {"readOnlyAction", "emblem-readonly", "read-only"},
+        {"downloadHttpAction", "", "download-http"},
+        {"downloadFtpAction", "", "download-ftp"},
+        {"uploadFtpAction", "", "upload-ftp"},
+        {"printAction", "document-print", "print"},
+        {"printAllAction", "", "print-all"},
+        {"exportAllAction", "", "export-all"},
+        {"quitAction", "application-exit", "quit"},
+        {"newFolderAction", "folder-new", "new-folder"},
+        {"newRecordAction", "list-add", "new-record"},
+        {"deleteAction", "edit-delete", "delete"},
+        {"renameAction", "", "rename"},
+        {"undoAction", "edit-undo", "undo"},
+        {"cutAction", "edit-cut", "cut"},
+        {"copyAction", "edit-copy", "copy"},
+        {"pasteAction", "edit-paste", "paste"},
+        {"selectAllAction", "edit-select-all", "select-all"},
+        {"miniboxAction", "", "minibox"},
+        {"optionsAction", "preferences-system", "options"},
+        {"keyTemplatesAction", "", "key-templates"},
+        {"aboutAction", "help-about", "about"},
+        {"findNextAction", "", "find-next"},
+        {"findPreviousAction", "", "find-previous"},
+        {"ftpDiscardAction", "", "ftp-discard"},
+        {"addTemplateAction", "", "template-add"},
+        {"deleteTemplateAction", "", "template-delete"},
+        {"renameTemplateAction", "", "template-rename"},
+        {"addTemplateRowAction", "", "row-add"},
+        {"deleteTemplateRowAction", "", "row-delete"},
+        {"renameTemplateRowAction", "", "row-rename"},
     };
-    const auto it = choices.constFind(actionName);
-    if (it == choices.constEnd()) {
-        return {};
+    return table;
+}
+
+QString RenderedPicturePath(const QString& picture, int size) {
+    return QStringLiteral(":/commands/%1x%1/%2.png").arg(size).arg(picture);
+}
+
+QString ScalablePicturePath(const QString& picture) {
+    return QStringLiteral(":/commands/") + picture + QStringLiteral(".svg");
+}
+
+QIcon OwnPicture(const QString& picture) {
+    auto pictures = std::make_shared<PictureEngine::Pictures>();
+    pictures->name = picture;
+    return QIcon(new PictureEngine(std::move(pictures)));
+}
+
+QIcon ForAction(const QString& actionName) {
+    for (const CommandPicture& row : CommandPictures()) {
+        if (actionName == QLatin1StringView(row.command)) {
+            return Deferred(
+                [themeName = QString::fromLatin1(row.themeName), picture = QString::fromLatin1(row.picture)] {
+                    if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName)) {
+                        return QIcon::fromTheme(themeName);
+                    }
+                    return OwnPicture(picture);
+                });
+        }
     }
-    return Deferred([choice = *it, actionName, style] { return Make(choice, actionName, style); });
+    return {};
 }
 
 QIcon TrayIcon() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QString>
 #include <QStyle>
 
@@ -8,9 +9,29 @@
 
 namespace AppIcons {
 
-// The picture of a command: the desktop theme's icon where one fits, else a standard style icon,
-// else a small picture drawn here. Looked up when it is first drawn or measured (see `Deferred`).
-QIcon ForAction(const QString& actionName, const QStyle* style);
+// The picture of every command, in one table: the name of the desktop icon theme's picture where the
+// freedesktop icon naming specification has one for the command's meaning (empty where it has none), and
+// the program's own picture, drawn for it (src/gui/pictures/NAME.svg). The theme's picture is taken when
+// the desktop's theme has it, else the program's own; never a picture meant for something else.
+struct CommandPicture {
+    const char* command;   // the action's object name
+    const char* themeName; // empty: no standard name for this meaning
+    const char* picture;   // the program's own picture
+};
+const QList<CommandPicture>& CommandPictures();
+
+// The program's own picture `picture`: drawn at the sizes it was rendered at when the program was built
+// (kept as PNG files, read with the PNG reader alone) and from its SVG at larger sizes.
+QIcon OwnPicture(const QString& picture);
+// The sizes the program's own pictures were rendered at.
+inline constexpr int kRenderedSizes[] = {16, 24, 32, 48};
+// The resource of the picture `picture` rendered at `size` pixels, and of its SVG.
+QString RenderedPicturePath(const QString& picture, int size);
+QString ScalablePicturePath(const QString& picture);
+
+// The picture of the command named `actionName` as the table says (null for a command without one).
+// Looked up when it is first drawn or measured (see `Deferred`).
+QIcon ForAction(const QString& actionName);
 // An icon that `make` makes when the icon is first drawn or measured: the theme lookup and the decoding
 // of the pictures wait for the first button or menu that shows it instead of running at start-up for
 // every command. Until then the icon is not null, so `make` must give an icon that is not null either.

@@ -111,7 +111,7 @@ private:
     void onShown();
     void CreateActions();
     void CreateWidgets();
-    QAction* MakeAction(const char* name, const QString& caption, const char* imageOf);
+    QAction* MakeAction(const char* name, const QString& caption);
     void FocusChanged(QWidget* now);
     void SetRowName(int row, const QString& name);
     // Removes a row the way the program's grids do: the texts below move up, heights stay in place.

@@ -43,28 +43,24 @@ QToolBar* makeToolBar(const char* name, const QList<QAction*>& actions, QWidget*
 
 } // namespace
 
-QAction* KeyTemplatesDialog::MakeAction(const char* name, const QString& caption, const char* imageOf) {
+QAction* KeyTemplatesDialog::MakeAction(const char* name, const QString& caption) {
     auto* action = new QAction(caption, this);
     action->setObjectName(QLatin1StringView(name));
     action->setToolTip(caption);
     action->setStatusTip(caption);
-    // The main window's pictures; QIcon draws the disabled look itself.
-    action->setIcon(AppIcons::ForAction(QLatin1StringView(imageOf), style()));
+    // QIcon draws the disabled look itself.
+    action->setIcon(AppIcons::ForAction(QLatin1StringView(name)));
     actionList.append(action);
     return action;
 }
 
 void KeyTemplatesDialog::CreateActions() {
-    addTemplateAction = MakeAction("addTemplateAction", QStringLiteral("Dodaj szablon"), "newRecordAction");
-    deleteTemplateAction = MakeAction("deleteTemplateAction", QStringLiteral("Usuń szablon"), "deleteAction");
-    renameTemplateAction =
-        MakeAction("renameTemplateAction", QStringLiteral("Zmień nazwę szablonu"), "renameAction");
-    addTemplateRowAction =
-        MakeAction("addTemplateRowAction", QStringLiteral("Dodaj wiersz"), "newRecordAction");
-    deleteTemplateRowAction =
-        MakeAction("deleteTemplateRowAction", QStringLiteral("Usuń wiersz"), "deleteAction");
-    renameTemplateRowAction =
-        MakeAction("renameTemplateRowAction", QStringLiteral("Zmień nazwę wiersza"), "renameAction");
+    addTemplateAction = MakeAction("addTemplateAction", QStringLiteral("Dodaj szablon"));
+    deleteTemplateAction = MakeAction("deleteTemplateAction", QStringLiteral("Usuń szablon"));
+    renameTemplateAction = MakeAction("renameTemplateAction", QStringLiteral("Zmień nazwę szablonu"));
+    addTemplateRowAction = MakeAction("addTemplateRowAction", QStringLiteral("Dodaj wiersz"));
+    deleteTemplateRowAction = MakeAction("deleteTemplateRowAction", QStringLiteral("Usuń wiersz"));
+    renameTemplateRowAction = MakeAction("renameTemplateRowAction", QStringLiteral("Zmień nazwę wiersza"));
     connect(addTemplateAction, &QAction::triggered, this, &KeyTemplatesDialog::onAddTemplateTriggered);
     connect(deleteTemplateAction, &QAction::triggered, this, &KeyTemplatesDialog::onDeleteTemplateTriggered);
     connect(renameTemplateAction, &QAction::triggered, this, &KeyTemplatesDialog::onRenameTemplateTriggered);
