@@ -364,11 +364,10 @@ QList<Sample> templatesSamples() {
             samples << Sample{u"row name selected, focused"_s, header, headerArea(focused, 0)}
                     << Sample{u"row name, focused"_s, header, headerArea(focused, 1)};
         }
-        const CaptionPanel* activePanel =
-            focused == dialog.templateList ? dialog.templatePanel : dialog.rowPanel;
+        CaptionPanel* activePanel = focused == dialog.templateList ? dialog.templatePanel : dialog.rowPanel;
         CaptionPanel* inactivePanel = focused == dialog.templateList ? dialog.rowPanel : dialog.templatePanel;
         samples << Sample{focusedName + u" caption, focused"_s, grabbed(activePanel->Caption()),
-                          captionArea(const_cast<CaptionPanel*>(activePanel))}
+                          captionArea(activePanel)}
                 << Sample{otherName + u" caption, not focused"_s, grabbed(inactivePanel->Caption()),
                           captionArea(inactivePanel)};
         if (other == dialog.templateList) {

@@ -117,7 +117,7 @@ Look ForPalette(const QPalette& palette, bool focused) {
     if (Contrast(text, QColor(Qt::black)) < kDerivedContrast) {
         text = QColor(Qt::white); // too dim to read on any selection of ours
     }
-    // The focused tint stays a little lighter than the plain colour, as the light gradient's top does.
+    // The gradient's top is derived the same way from its light tint: it keeps its hue.
     const QColor to = darkenedUnder(Selection(focused), text);
     const QColor from = darkenedUnder(GradientFrom(focused), text);
     return {from, to, text, text};
@@ -135,7 +135,7 @@ void ApplySelection(QWidget* widget, bool focused) {
         palette.setColor(group, QPalette::HighlightedText, look.selectedText);
         palette.setColor(group, QPalette::Text, look.text);
     }
-    if (!(palette == widget->palette())) {
+    if (palette != widget->palette()) {
         widget->setPalette(palette);
     }
     follow(widget, false, focused);
@@ -153,7 +153,7 @@ void ApplyGradientSelection(QWidget* widget, bool focused) {
         palette.setColor(group, QPalette::HighlightedText, look.selectedText);
         palette.setColor(group, QPalette::Text, look.text);
     }
-    if (!(palette == widget->palette())) {
+    if (palette != widget->palette()) {
         widget->setPalette(palette);
     }
     follow(widget, true, focused);
