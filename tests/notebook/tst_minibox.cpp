@@ -1,7 +1,7 @@
 // The Minibox window on its own: which lines it shows, shown modally with its timer running, Esc, the
-// right click that selects a whole line, and the clipboard left alone. Where it appears (its frame at
-// the pointer, reaching past a screen edge) is the window manager's doing and is checked on a real
-// desktop: the offscreen platform places every window itself when it is shown.
+// right click that selects a whole line, the keys that move and select, and the clipboard left alone. Where
+// it appears (its frame at the pointer, reaching past a screen edge) is the window manager's doing and is
+// checked on a real desktop: the offscreen platform places every window itself when it is shown.
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -50,6 +50,8 @@ private slots:
     void nothingLeftIsNotShown();
     void rightClickSelectsWholeLine_data();
     void rightClickSelectsWholeLine();
+    void keyboardMovesAndSelects_data();
+    void keyboardMovesAndSelects();
     void windowSettings();
 };
 
@@ -162,6 +164,68 @@ void TestMinibox::rightClickSelectsWholeLine() {
     QCOMPARE(selected, lines.at(line));
     QCOMPARE(clipboardAfterClick, QStringLiteral("wartownik"));
     QCOMPARE(clipboardAfterCopy, lines.at(line));
+}
+
+void TestMinibox::keyboardMovesAndSelects_data() {
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("caret");
+
+    // The lines shown: "pierwsza", "login@example.org", "hasło" (positions 0, 9 and 27).
+    const auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> clicks) {
+        QTestEventList list;
+        for (const auto& [key, modifiers] : clicks) {
+            list.addKeyClick(key, modifiers);
+        }
+        return list;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    QTest::newRow("Down, then Shift+End picks the second line")
+        << keys({{Qt::Key_Down, none}, {Qt::Key_End, shift}}) << QStringLiteral("login@example.org") << 26;
+    QTest::newRow("End, then Shift+Home picks the first line")
+        << keys({{Qt::Key_End, none}, {Qt::Key_Home, shift}}) << QStringLiteral("pierwsza") << 0;
+    QTest::newRow("Shift+Right three times")
+        << keys({{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}})
+        << QStringLiteral("pie") << 3;
+    QTest::newRow("Down twice, Right, then Shift+Left")
+        << keys({{Qt::Key_Down, none}, {Qt::Key_Down, none}, {Qt::Key_Right, none}, {Qt::Key_Left, shift}})
+        << QStringLiteral("h") << 27;
+    QTest::newRow("Shift+Down takes the whole first line and its break")
+        << keys({{Qt::Key_Down, shift}}) << QStringLiteral("pierwsza\u2029") << 9;
+    QTest::newRow("plain arrows move without selecting")
+        << keys({{Qt::Key_Down, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}}) << QString() << 11;
+}
+
+void TestMinibox::keyboardMovesAndSelects() {
+    QFETCH(QTestEventList, keys);
+    QFETCH(QString, selected);
+    QFETCH(int, caret);
+    QApplication::clipboard()->setText(QStringLiteral("wartownik"));
+
+    MiniboxWindow box;
+    QWidget* focused = nullptr;
+    QString selectedText;
+    int position = -1;
+    QString copied;
+    const bool shown = runShown(box, QStringLiteral("pierwsza\nlogin@example.org\nhasło"), [&] {
+        // Keys go where the user's keys go: to the widget that has the focus in the shown window.
+        const bool focusedView =
+            QTest::qWaitFor([&] { return QApplication::focusWidget() == box.textView; }, 2000);
+        Q_UNUSED(focusedView); // compared below, where a failure can be reported
+        focused = QApplication::focusWidget();
+        keys.simulate(focused ? focused : box.textView);
+        selectedText = box.textView->textCursor().selectedText();
+        position = box.textView->textCursor().position();
+        QTest::keyClick(box.textView, Qt::Key_C, Qt::ControlModifier);
+        copied = QApplication::clipboard()->text();
+    });
+    QVERIFY(shown);
+    QCOMPARE(focused, static_cast<QWidget*>(box.textView));
+    QCOMPARE(selectedText, selected);
+    QCOMPARE(position, caret);
+    // What the keys selected is what Ctrl+C takes, line breaks as LF.
+    QCOMPARE(copied, selected.isEmpty() ? QStringLiteral("wartownik") : selected.replace(u'\u2029', u'\n'));
 }
 
 void TestMinibox::windowSettings() {

@@ -7,7 +7,8 @@ class QPlainTextEdit;
 class QTimer;
 
 // The Minibox: a small window above all others that shows a piece of the notebook one line per line,
-// so single lines can be picked out of it (right click selects a line, Ctrl+C copies it) while the user
+// so single lines can be picked out of it (right click selects a line, the arrows, Home and End move and
+// select with Shift as in any text, Ctrl+C copies) while the user
 // works in another program. It is a top-level window of its own, not a child of the main window, so
 // minimising or hiding the main window leaves it alone. It never touches the clipboard itself.
 class MiniboxWindow : public QDialog {
