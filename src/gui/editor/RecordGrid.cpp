@@ -100,6 +100,7 @@ RecordGrid::RecordGrid(QWidget* parent) : QTableWidget(parent) {
         }
     });
     SetFocusColours(false);
+    connect(qApp, &QApplication::focusChanged, this, &RecordGrid::onFocusChanged);
 }
 
 RecordGrid::~RecordGrid() {
@@ -258,6 +259,20 @@ void RecordGrid::onCellEditDone() {
     m_cellEditor = nullptr;
     m_cellIndex = QPersistentModelIndex();
     emit cellEditingEnded();
+}
+
+void RecordGrid::onFocusChanged(QWidget* old, QWidget* now) {
+    // The cell editor stays open while a menu opened from the keyboard holds the focus in the menu bar
+    // (RecordGridDelegate). When the bar hands the focus on to anything but the editor (a click
+    // elsewhere, another window), the edit ends as it would have had the editor lost the focus itself.
+    GridCellEditor* editor = m_cellEditor;
+    if (!editor || !FocusColours::InMenuBar(old) || FocusColours::InMenuBar(now)) {
+        return;
+    }
+    if (now && (now == editor || editor->isAncestorOf(now) || now->window()->windowType() == Qt::Popup)) {
+        return;
+    }
+    CloseCellEditor();
 }
 
 void RecordGrid::markEdited() {

@@ -75,6 +75,7 @@ private:
     void onCellEditStarted(GridCellEditor* editor, const QModelIndex& index);
     void onCellEditChanged();
     void onCellEditDone();
+    void onFocusChanged(QWidget* old, QWidget* now);
     void onGridMousePressed(int row);
     void onGridRowResized(int row);
     void markEdited();

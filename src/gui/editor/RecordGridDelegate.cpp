@@ -1,9 +1,12 @@
 #include "gui/editor/RecordGridDelegate.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTableWidget>
 
 #include "core/notebook/RecordContent.h"
+#include "gui/common/FocusColours.h"
 
 GridCellEditor::GridCellEditor(QWidget* parent) : PlainTextEditor(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -104,6 +107,18 @@ QString RecordGridDelegate::displayText(const QVariant& value, const QLocale& lo
     QString text = RecordContent::ToLf(RecordContent::ShownText(value.toString()));
     text.replace(u'\n', QChar::LineSeparator);
     return text;
+}
+
+bool RecordGridDelegate::eventFilter(QObject* object, QEvent* event) {
+    // A menu opened from the keyboard (Alt with a letter) takes the focus to the menu bar while it is
+    // open. That is no end of the edit: the menu's commands act on the editor's selection, and the bar
+    // gives the focus back when it closes. `RecordGrid` ends the edit if the focus goes on elsewhere.
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason &&
+        FocusColours::InMenuBar(QApplication::focusWidget())) {
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void RecordGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {

@@ -57,6 +57,8 @@ signals:
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    // The view's watch over the open editor: a focus leaving it ends the edit, except the menu bar's.
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     QTableWidget* m_grid;
