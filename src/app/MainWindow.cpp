@@ -117,6 +117,9 @@ MainWindow::MainWindow(Prompts& prompts, QStringList commandLine, QWidget* paren
 }
 
 MainWindow::~MainWindow() {
+    // A caption still being renamed is written now, while the document is here: the window's own hiding
+    // at the end of its destruction would write it after the document has gone.
+    m_tree->FinishTreeEdit();
     destroyWindow();
     // Before the session they follow: the lock, and the clipboard guard, which takes a secret still on
     // the clipboard away with the window.
