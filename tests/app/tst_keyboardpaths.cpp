@@ -1,15 +1,19 @@
 // Commands reached the ways a user reaches them, the keyboard among them: the tool bar, the context menu,
 // the menu bar with the mouse and the menu bar from the keyboard (Alt with a letter) must all act on the
 // same text: the notes' selection, the part of a cell's value selected in its open editor, or the value
-// of the grid's current row.
+// of the grid's current row. And the keys keyboard users need: F2 in the grid, Tab to "Pokaż" in the
+// password dialog, Esc in the about window.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -18,9 +22,12 @@
 #include <tuple>
 #include <utility>
 
+#include "ModalDialogs.h"
 #include "NotebookTestSupport.h"
 #include "TestEnvironment.h"
 #include "core/contracts/OptionFlags.h"
+#include "gui/dialogs/AboutWindow.h"
+#include "gui/dialogs/PasswordDialog.h"
 #include "gui/editor/RecordEditor.h"
 #include "gui/editor/RecordGridDelegate.h"
 #include "gui/minibox/MiniboxWindow.h"
@@ -319,6 +326,112 @@ private slots:
         } else {
             QCOMPARE(editor->Lines(), QStringLiteral("jewa"));
         }
+    }
+
+    // F2 edits the current cell while the grid has the focus, and keeps an open cell editor editing; in
+    // the tree and the notes it stays the window's "Zmień nazwę", which edits the tree item's caption.
+    void f2InTheGridEditsElsewhereRenames_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("cellEditing");
+        QTest::addColumn<bool>("renaming");
+        QTest::newRow("grid") << QStringLiteral("grid") << true << false;
+        QTest::newRow("open cell editor") << QStringLiteral("cell") << true << false;
+        QTest::newRow("tree") << QStringLiteral("tree") << false << true;
+        QTest::newRow("notes") << QStringLiteral("notes") << false << true;
+    }
+    void f2InTheGridEditsElsewhereRenames() {
+        QFETCH(QString, where);
+        QFETCH(bool, cellEditing);
+        QFETCH(bool, renaming);
+        LoadedWindow w;
+        QVERIFY(w.Show());
+        QVERIFY(w.Load(kNotebook));
+        QTreeView* tree = notebookTree(w.form);
+        GridCellEditor* editorBefore = nullptr;
+        if (where == QLatin1StringView("notes")) {
+            QVERIFY(prepare(w.form, Source::Notes));
+        } else if (where == QLatin1StringView("cell")) {
+            QVERIFY(prepare(w.form, Source::Cell));
+            editorBefore = w.form.Editor().CellEditor();
+        } else {
+            QVERIFY(prepare(w.form, Source::GridRow));
+            if (where == QLatin1StringView("tree")) {
+                tree->setFocus();
+                QTRY_VERIFY(tree->hasFocus());
+            }
+        }
+        QTRY_VERIFY(action(w.form, "renameAction")->isEnabled()); // F2 would rename, were it not kept
+
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_F2);
+        QCOMPARE(w.form.Editor().CellEditing(), cellEditing);
+        // The tree's caption editor is the widget with the focus while an item is renamed.
+        const auto* captionEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QCOMPARE(captionEditor && tree->isAncestorOf(captionEditor), renaming);
+        if (cellEditing) {
+            GridCellEditor* editor = w.form.Editor().CellEditor();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+            QCOMPARE(recordGrid(w.form)->currentRow(), 1);
+            QCOMPARE(editor->Lines(), QStringLiteral("jan"));
+            if (editorBefore) {
+                QCOMPARE(editor, editorBefore); // the same edit goes on, its selection kept
+                QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("an"));
+            }
+        }
+    }
+
+    // "Pokaż" is reached with Tab right after the password field, in both forms of the dialog, and
+    // Space there shows the password.
+    void showPasswordReachedByTab_data() {
+        QTest::addColumn<bool>("newPassword");
+        QTest::addColumn<QStringList>("tabOrder");
+        QTest::newRow("asking the password")
+            << false
+            << QStringList{"passwordEdit", "showPasswordBox", "okButton", "cancelButton", "passwordEdit"};
+        QTest::newRow("a new password")
+            << true << QStringList{"passwordEdit", "showPasswordBox", "repeatEdit",
+                                   "okButton",     "cancelButton",    "passwordEdit"};
+    }
+    void showPasswordReachedByTab() {
+        QFETCH(bool, newPassword);
+        QFETCH(QStringList, tabOrder);
+        PasswordDialog dialog(nullptr);
+        QStringList visited;
+        bool shownBySpace = false;
+        onNextActiveDialog<PasswordDialog>([&](PasswordDialog* shown) {
+            QTest::keyClicks(shown->passwordEdit, QStringLiteral("tajne"));
+            for (int i = 0; i < tabOrder.size(); ++i) {
+                QWidget* focus = QApplication::focusWidget();
+                visited << (focus ? focus->objectName() : QStringLiteral("(none)"));
+                if (focus == shown->showPasswordBox) {
+                    QTest::keyClick(focus, Qt::Key_Space);
+                    shownBySpace = shown->showPasswordBox->isChecked() &&
+                                   shown->passwordEdit->echoMode() == QLineEdit::Normal;
+                }
+                if (focus) {
+                    QTest::keyClick(focus, Qt::Key_Tab);
+                }
+            }
+        });
+        if (newPassword) {
+            dialog.AskNewPassword(QStringLiteral("/tmp/notatnik.vlm"), QString());
+        } else {
+            dialog.AskPassword(QStringLiteral("/tmp/notatnik.vlm"), QString());
+        }
+        QCOMPARE(visited, tabOrder);
+        QVERIFY(shownBySpace);
+    }
+
+    // Esc closes the about window, as a click elsewhere or its close circle does.
+    void escapeClosesTheAboutWindow() {
+        AboutWindow about(nullptr);
+        about.onAboutTriggered();
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QTest::keyClick(&about, Qt::Key_A); // other keys leave it
+        QVERIFY(about.isVisible());
+        QTest::keyClick(&about, Qt::Key_Escape);
+        QTRY_VERIFY(!about.isVisible());
     }
 };
 

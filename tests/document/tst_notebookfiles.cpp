@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(dialog->passwordCaption->text(), QStringLiteral("Hasło:"));
         QCOMPARE(dialog->emptyPasswordNote->text(), QStringLiteral("Puste hasło - bez kodowania"));
         QCOMPARE(dialog->showPasswordBox->text(), QStringLiteral("Pokaż"));
-        QVERIFY(!(dialog->showPasswordBox->focusPolicy() & Qt::TabFocus));
+        QVERIFY(dialog->showPasswordBox->focusPolicy() & Qt::TabFocus); // reached by Tab, for keyboard users
         QVERIFY(dialog->okButton->isDefault());
         QCOMPARE(dialog->cancelButton->text(), QStringLiteral("Anuluj"));
         QVERIFY(dialog->fileNameLabel->font().bold());

@@ -211,6 +211,86 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // Esc closes the dialog in each of its three forms while no transfer runs, as the close box does:
+    // nothing is received or sent, and no message.
+    void escapeClosesWhenNoTransferRuns_data() {
+        QTest::addColumn<int>("mode"); // TransferDialog::Mode
+        QTest::newRow("HTTP download") << int(TransferDialog::Mode::HttpDownload);
+        QTest::newRow("FTP download") << int(TransferDialog::Mode::FtpDownload);
+        QTest::newRow("FTP upload") << int(TransferDialog::Mode::FtpUpload);
+    }
+    void escapeClosesWhenNoTransferRuns() {
+        QFETCH(int, mode);
+        m_http.PutFile(QStringLiteral("esc/k.vlm"), "ABC");
+        m_ftp.PutFile(QStringLiteral("esc.vlm"), "ABC");
+        QWidget* focused = nullptr;
+        bool closedByEscape = false;
+        WhenShown script(Dialog(), [&] {
+            QTRY_VERIFY(QApplication::focusWidget());
+            focused = QApplication::focusWidget();
+            QTest::keyClick(focused, Qt::Key_Escape);
+            closedByEscape = !Dialog().isVisible();
+        });
+        QByteArray buffer;
+        bool result = true;
+        switch (TransferDialog::Mode(mode)) {
+        case TransferDialog::Mode::HttpDownload: {
+            // A folder's address: the dialog waits for "Pobierz" (a notebook's would start by itself).
+            QString location = m_http.Url(QStringLiteral("/esc/"));
+            result = Dialog().DownloadToStream(location, buffer, false, m_recentHttp);
+            break;
+        }
+        case TransferDialog::Mode::FtpDownload: {
+            QString location = m_ftp.Url(QStringLiteral("/esc.vlm"));
+            result = Dialog().DownloadToStream(location, buffer, false, m_recentFtp);
+            break;
+        }
+        case TransferDialog::Mode::FtpUpload: {
+            QString location = m_ftp.Url(QStringLiteral("/esc-wyslany.vlm"));
+            result = Dialog().UploadFromStream(location, QByteArray("XYZ"), false, m_recentFtp);
+            break;
+        }
+        }
+        QVERIFY(script.ran);
+        QVERIFY(!script.timedOut);
+        QCOMPARE(focused, static_cast<QWidget*>(Dialog().addressBox));
+        QVERIFY(closedByEscape);
+        QVERIFY(!result);
+        QVERIFY(buffer.isEmpty());
+        QTest::qWait(200);
+        QVERIFY(!Dialog().isVisible());
+        QVERIFY(Dialog().logView->toPlainText().isEmpty());
+        QVERIFY(!m_ftp.HasFile(QStringLiteral("esc-wyslany.vlm")));
+        QVERIFY(m_prompts.notices.isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // While a transfer runs Esc does nothing: one key must not throw a long download away.
+    void escapeDuringATransferIsIgnored() {
+        QString location = m_http.Url(QStringLiteral("/special/slow.vlm"));
+        QByteArray buffer;
+        bool openAfterEscape = false;
+        int progressAtEscape = 0;
+        int progressLater = 0;
+        WhenShown script(Dialog(), [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(Dialog().progressBar->value() > 0, 10000);
+            progressAtEscape = Dialog().progressBar->value();
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &Dialog(), Qt::Key_Escape);
+            // The transfer goes on in the dialog still shown.
+            QTRY_VERIFY_WITH_TIMEOUT(Dialog().progressBar->value() > progressAtEscape, 10000);
+            openAfterEscape = Dialog().isVisible() && !Dialog().startButton->isEnabled();
+            progressLater = Dialog().progressBar->value();
+            Dialog().close();
+        });
+        QVERIFY(!Dialog().DownloadToStream(location, buffer, false, m_recentHttp));
+        QVERIFY(script.ran);
+        QVERIFY(openAfterEscape);
+        QVERIFY2(progressLater > progressAtEscape, "the transfer should have gone on");
+        QTest::qWait(200);
+        QVERIFY(m_prompts.notices.isEmpty());
+    }
+
     // Wrong password: the box and the server's answer in the log, the dialog stays; the right one then
     // gets the file and closes it. Works in both modes.
     void ftpWrongThenRightPassword_data() {

@@ -63,7 +63,6 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent, WidgetLook::kF
     showPasswordBox = new QCheckBox(QStringLiteral("Pokaż"), this);
     showPasswordBox->setObjectName(QStringLiteral("showPasswordBox"));
     showPasswordBox->setGeometry(384, 82, 57, 17);
-    showPasswordBox->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
     connect(showPasswordBox, &QCheckBox::toggled, this, &PasswordDialog::onShowPasswordToggled);
 
     repeatLabel = caption(QStringLiteral("Powtórz hasło:"), QStringLiteral("repeatLabel"), 16, 104);
@@ -99,7 +98,9 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent, WidgetLook::kF
     cancelButton->setAutoDefault(false);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject); // Esc rejects as well
 
-    setTabOrder(passwordEdit, repeatEdit);
+    // "Pokaż" right after the field it unmasks, so keyboard users reach it with Tab.
+    setTabOrder(passwordEdit, showPasswordBox);
+    setTabOrder(showPasswordBox, repeatEdit);
     setTabOrder(repeatEdit, okButton);
     setTabOrder(okButton, cancelButton);
     setNewPasswordMode(false);

@@ -282,6 +282,17 @@ void RecordGrid::markEdited() {
 
 // ---- keyboard and mouse --------------------------------------------------------------------------------
 
+bool RecordGrid::event(QEvent* event) {
+    // F2 is the window's "Zmień nazwę" everywhere else; here it edits the current cell, as in any grid,
+    // so keyboard users can begin an edit without replacing the value by typing.
+    if (event->type() == QEvent::ShortcutOverride &&
+        GridCellEditor::IsEditKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTableWidget::event(event);
+}
+
 void RecordGrid::keyPressEvent(QKeyEvent* event) {
     // Ctrl+C on a cell copies its value, marked secret when the notebook has a password (the view's own
     // copy would put it there as bare text).
@@ -290,9 +301,10 @@ void RecordGrid::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    // Enter on a value cell begins its editing, as F2 does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier && !CellEditing() && currentIndex().isValid()) {
+    // Enter or F2 on a value cell begins its editing.
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                       event->modifiers() == Qt::NoModifier;
+    if ((enter || GridCellEditor::IsEditKey(event)) && !CellEditing() && currentIndex().isValid()) {
         edit(currentIndex());
         event->accept();
         return;

@@ -66,6 +66,7 @@ signals:
     void cellEditorMenuRequested(const QPoint& globalPos);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 

@@ -15,7 +15,25 @@ GridCellEditor::GridCellEditor(QWidget* parent) : PlainTextEditor(parent) {
     setTabChangesFocus(true);
 }
 
+bool GridCellEditor::IsEditKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier;
+}
+
+bool GridCellEditor::event(QEvent* event) {
+    // F2 belongs to the grid while a cell is being edited too: it must not rename the tree's item and
+    // end the edit.
+    if (event->type() == QEvent::ShortcutOverride && IsEditKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return PlainTextEditor::event(event);
+}
+
 void GridCellEditor::keyPressEvent(QKeyEvent* event) {
+    if (IsEditKey(event)) {
+        event->accept(); // already editing
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
             insertPlainText(QStringLiteral("\n"));

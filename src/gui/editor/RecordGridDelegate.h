@@ -16,10 +16,14 @@ class GridCellEditor : public PlainTextEditor {
 public:
     explicit GridCellEditor(QWidget* parent = nullptr);
 
+    // F2 alone: in the grid it edits the current cell, not the window's "Zmień nazwę".
+    static bool IsEditKey(const QKeyEvent* event);
+
 signals:
     void editingAccepted();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

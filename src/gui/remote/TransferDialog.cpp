@@ -417,9 +417,13 @@ void TransferDialog::closeEvent(QCloseEvent* event) {
 }
 
 void TransferDialog::keyPressEvent(QKeyEvent* event) {
-    // No cancel button: Esc does not close the dialog.
+    // Esc closes the dialog as its close box does, but never in the middle of a transfer, where one key
+    // could throw away a long download or cut an upload short.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        if (!m_transfer->IsRunning()) {
+            close(); // stops the automatic start still waiting, as closing does
+        }
         return;
     }
     QDialog::keyPressEvent(event);
