@@ -107,6 +107,8 @@ RecordGrid::~RecordGrid() {
     // The view's own destruction may still close an open cell editor through the delegate: by then this
     // part of the grid is gone and must not be called.
     disconnect(m_delegate, nullptr, this, nullptr);
+    // Likewise the focus moving while the widget underneath is being taken down.
+    disconnect(qApp, &QApplication::focusChanged, this, &RecordGrid::onFocusChanged);
 }
 
 // ---- rows ----------------------------------------------------------------------------------------------
