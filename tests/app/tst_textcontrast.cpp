@@ -13,12 +13,15 @@
 #include <memory>
 
 #include "MainWindowParts.h"
+#include "ModalDialogs.h"
 #include "NotebookTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
 #include "core/notebook/RecordContent.h"
 #include "core/templates/TemplateStore.h"
+#include "gui/dialogs/PasswordDialog.h"
+#include "gui/dialogs/PasswordStrengthLine.h"
 #include "gui/minibox/MiniboxWindow.h"
 #include "gui/templates/CaptionPanel.h"
 #include "gui/templates/KeyTemplates.h"
@@ -27,11 +30,11 @@
 using namespace NotebookTestSupport;
 using namespace Qt::StringLiterals;
 
-// Every text of the tree, the record grid, the notes, the Minibox and the templates dialog, selected or
-// not, focused or not, is drawn readable: under a light and a dark palette, with the plain style and with
-// a style of a desktop (Adwaita, light and dark), the text's pixels keep a contrast of at least 4.5:1
-// against the background they are drawn on. The pictures are measured as drawn; the colours the code
-// chose are never asked.
+// Every text of the tree, the record grid, the notes, the Minibox, the templates dialog and the password
+// dialog's warnings, selected or not, focused or not, is drawn readable: under a light and a dark palette,
+// with the plain style and with a style of a desktop (Adwaita, light and dark), the text's pixels keep a
+// contrast of at least 4.5:1 against the background they are drawn on. The pictures are measured as drawn;
+// the colours the code chose are never asked.
 class TestTextContrast : public QObject {
     Q_OBJECT
 
@@ -379,10 +382,34 @@ QList<Sample> templatesSamples() {
     return samples;
 }
 
+// The password dialog's warnings, in the program's own red: a wrong password's message and the strength
+// line under a weak new password.
+QList<Sample> passwordSamples() {
+    PasswordDialog dialog;
+    QList<Sample> samples;
+    const auto labelArea = [](QLabel* label) { return label->rect(); };
+    onNextActiveDialog<PasswordDialog>([&](PasswordDialog* shown) {
+        samples << Sample{u"message"_s, grabbed(shown->messageLabel), labelArea(shown->messageLabel)}
+                << Sample{u"file name"_s, grabbed(shown->fileNameLabel), labelArea(shown->fileNameLabel)};
+    });
+    dialog.AskPassword(u"/tmp/notatnik.vlm"_s, u"Nieprawidłowe hasło"_s);
+    onNextActiveDialog<PasswordDialog>([&](PasswordDialog* shown) {
+        shown->passwordEdit->setText(u"abc"_s);
+        samples << Sample{u"strength warning"_s, grabbed(shown->strengthLine),
+                          labelArea(shown->strengthLine)};
+    });
+    dialog.AskNewPassword(u"/tmp/notatnik.vlm"_s, QString());
+    return samples.size() == 3 ? samples : QList<Sample>();
+}
+
 const QList<std::pair<QString, std::function<QList<Sample>()>>>& widgets() {
     static const QList<std::pair<QString, std::function<QList<Sample>()>>> list{
-        {u"tree"_s, treeSamples},       {u"record grid"_s, gridSamples},           {u"notes"_s, notesSamples},
-        {u"Minibox"_s, miniboxSamples}, {u"templates dialog"_s, templatesSamples},
+        {u"tree"_s, treeSamples},
+        {u"record grid"_s, gridSamples},
+        {u"notes"_s, notesSamples},
+        {u"Minibox"_s, miniboxSamples},
+        {u"templates dialog"_s, templatesSamples},
+        {u"password dialog"_s, passwordSamples},
     };
     return list;
 }

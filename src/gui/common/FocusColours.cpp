@@ -108,6 +108,26 @@ QColor Readable(const QColor& text, const QColor& background) {
     return Contrast(black, background) >= Contrast(white, background) ? black : white;
 }
 
+QColor ReadableOn(const QColor& wanted, const QColor& background) {
+    constexpr double kAim = 5.5; // above 4.5:1, for the lighter edges of glyphs
+    if (Contrast(wanted, background) >= kAim) {
+        return wanted;
+    }
+    const QColor hsl = wanted.toHsl();
+    const bool lighter = luminance(background) < 0.18;
+    for (int lightness = hsl.lightness(); lightness >= 0 && lightness <= 255; lightness += lighter ? 2 : -2) {
+        const QColor candidate = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness).toRgb();
+        if (Contrast(candidate, background) >= kAim) {
+            return candidate;
+        }
+    }
+    return Readable(wanted, background);
+}
+
+QColor WarningText(const QPalette& palette) {
+    return ReadableOn(QColor(0xB0, 0x00, 0x00), palette.color(QPalette::Active, QPalette::Window));
+}
+
 Look ForPalette(const QPalette& palette, bool focused) {
     if (!IsDark(palette)) {
         return {GradientFrom(focused), Selection(focused), QColor(Qt::black), QColor(Qt::black)};

@@ -41,6 +41,11 @@ double Contrast(const QColor& a, const QColor& b);
 bool IsDark(const QPalette& palette);
 // `text` when it reads on `background` (4.5:1), else black or white, whichever reads better.
 QColor Readable(const QColor& text, const QColor& background);
+// `wanted` with its hue kept, made lighter or darker until it reads on `background` (4.5:1 and a margin):
+// the program's own text colours (a warning's red) in a dark palette.
+QColor ReadableOn(const QColor& wanted, const QColor& background);
+// The red of the program's warnings, readable on `palette`'s window colour.
+QColor WarningText(const QPalette& palette);
 // The program's colours under `palette`: the fixed ones above for a light palette, derived ones for a
 // dark palette.
 Look ForPalette(const QPalette& palette, bool focused);

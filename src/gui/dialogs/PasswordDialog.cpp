@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "gui/common/FocusColours.h"
 #include "gui/common/WidgetLook.h"
 #include "gui/dialogs/PasswordStrengthLine.h"
 
@@ -83,7 +84,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent, WidgetLook::kF
     messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setGeometry(16, 0, 425, 16);
     QPalette warning = messageLabel->palette();
-    warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    warning.setColor(QPalette::WindowText, FocusColours::WarningText(palette()));
     messageLabel->setPalette(warning);
 
     okButton = new QPushButton(QStringLiteral("OK"), this);

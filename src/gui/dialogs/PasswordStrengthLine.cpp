@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "core/passwords/PasswordStrength.h"
+#include "gui/common/FocusColours.h"
 
 PasswordStrengthLine::PasswordStrengthLine(QLineEdit* field, QWidget* parent)
     : QLabel(parent), m_field(field) {
@@ -36,7 +37,7 @@ void PasswordStrengthLine::refresh() {
     // The warning in the dialog's warning colour; the estimate alone in the usual one.
     QPalette look = parentWidget() ? parentWidget()->palette() : palette();
     if (m_warns) {
-        look.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+        look.setColor(QPalette::WindowText, FocusColours::WarningText(look));
     }
     setPalette(look);
 }
