@@ -40,7 +40,7 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 # made up.
 cli="$build/vellumar-cli"
 notebook="$HOME/Przykład.vlm"
-sample_password="przykładowe hasło"
+sample_password="Przyklad-Haslo-2026" # ASCII: xdotool types other letters unreliably
 export VELLUMAR_PASSWORD="$sample_password" VELLUMAR_NEW_PASSWORD="$sample_password"
 "$cli" new "$notebook" --to strong
 "$cli" edit "$notebook" / --note "Przykładowy notatnik: wszystkie dane są zmyślone."
@@ -74,9 +74,9 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-window_of() { # window_of TITLE_REGEX: the id of the first visible window whose title matches
+window_of() { # window_of TITLE_REGEX: the first visible window whose title matches, within 30 s
     local id
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
