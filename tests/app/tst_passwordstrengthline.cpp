@@ -50,6 +50,8 @@ private slots:
         QString shownWhileTyping;
         bool underSecondField = false;
         bool aboveButtons = false;
+        bool fitsWhole = false;
+        bool aboveNote = false;
         onNextModal<QWidget>([&](QWidget* modal) {
             auto* password = modal->findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
             auto* repeat = modal->findChild<QLineEdit*>(QStringLiteral("repeatEdit"));
@@ -61,6 +63,10 @@ private slots:
             shownWhileTyping = line->text();
             underSecondField = line->geometry().top() >= repeat->geometry().bottom();
             aboveButtons = line->geometry().bottom() <= ok->geometry().top();
+            // The longest text, the verdict and the warning, shown whole above the note under it.
+            fitsWhole = line->heightForWidth(line->width()) <= line->height();
+            auto* note = modal->findChild<QLabel*>(QStringLiteral("emptyPasswordNote"));
+            aboveNote = note && line->geometry().bottom() < note->geometry().top();
             repeat->setText(QStringLiteral("sejf1"));
             ok->click();
         });
@@ -73,6 +79,8 @@ private slots:
                  qPrintable(shownWhileTyping));
         QVERIFY(underSecondField);
         QVERIFY(aboveButtons);
+        QVERIFY(fitsWhole);
+        QVERIFY(aboveNote);
 
         bool hidden = false;
         onNextModal<QWidget>([&](QWidget* modal) {

@@ -25,8 +25,9 @@ const QString kMismatch = QStringLiteral("Hasła w obu polach różnią się. Wp
 // The rows below the password field move down by this much when the repeat field is shown.
 constexpr int kRepeatRowHeight = 40;
 constexpr int kMessageRowHeight = 18;
-// The strength estimate under the repeat field: its verdict and, for a weak password, a warning.
-constexpr int kStrengthRowHeight = 44;
+// The strength estimate under the repeat field: its verdict and, for a weak password, a warning; each
+// may take two lines.
+constexpr int kStrengthRowHeight = 68;
 
 } // namespace
 
