@@ -19,6 +19,7 @@
 
 #include "app/MainWindow.h"
 #include "app/TrayIcon.h"
+#include "gui/common/Accessibility.h"
 #include "gui/common/AppIcons.h"
 #include "gui/dialogs/AboutWindow.h"
 #include "gui/editor/NotesEditor.h"
@@ -158,6 +159,7 @@ void MainWindow::CreateWidgets() {
     panelLayout->setContentsMargins(0, 0, 0, 0);
     notebookTree = new NotebookTreeView(treePanel);
     notebookTree->setObjectName(QStringLiteral("notebookTree"));
+    notebookTree->setAccessibleName(QStringLiteral("Katalogi i wpisy"));
     notebookTree->setHeaderHidden(true);
     notebookTree->setIndentation(19);
     notebookTree->setRootIsDecorated(false);
@@ -167,8 +169,10 @@ void MainWindow::CreateWidgets() {
     editorArea->setObjectName(QStringLiteral("editorArea"));
     notesEditor = new NotesEditor(editorArea);
     notesEditor->setObjectName(QStringLiteral("notesEditor"));
+    notesEditor->setAccessibleName(QStringLiteral("Notatki"));
     recordGrid = new RecordGrid(editorArea);
     recordGrid->setObjectName(QStringLiteral("recordGrid"));
+    recordGrid->setAccessibleName(QStringLiteral("Wpis"));
     recordGrid->setColumnCount(2);
     recordGrid->horizontalHeader()->setVisible(false);
     recordGrid->verticalHeader()->setVisible(false);
@@ -277,6 +281,7 @@ void MainWindow::CreateMenusAndBars() {
     searchBox = new QLineEdit(commandBar);
     searchBox->setObjectName(QStringLiteral("searchBox"));
     searchBox->setPlaceholderText(QStringLiteral("Szukaj..."));
+    searchBox->setAccessibleName(Accessibility::NameFromCaption(searchBox->placeholderText()));
     searchBox->setFixedWidth(178);
     searchBox->setFocusPolicy(Qt::ClickFocus); // not reached by the Tab key
     commandBar->addWidget(searchBox);

@@ -28,6 +28,16 @@ void MainWindow::UpdateStatusBar() {
         CommandState::ProtectionCaption(!m_session->Password().isEmpty(), m_session->StrongForm());
     protectionPanel->setText(protection);
     protectionPanel->setVisible(!protection.isEmpty());
+    // What the panels mean, for a screen reader that cannot see where they stand.
+    statusPanels[0]->setAccessibleName(m_session->Modified() ? QStringLiteral("Zmiany niezapisane")
+                                                             : QStringLiteral("Brak niezapisanych zmian"));
+    statusPanels[1]->setAccessibleName(QStringLiteral("Źródło: ") + (m_session->SourceKind().isEmpty()
+                                                                         ? QStringLiteral("nowy notatnik")
+                                                                         : m_session->SourceKind()));
+    statusPanels[2]->setAccessibleName(QStringLiteral("Plik: ") + (m_session->Location().isEmpty()
+                                                                       ? QStringLiteral("niezapisany")
+                                                                       : m_session->Location()));
+    protectionPanel->setAccessibleName(QStringLiteral("Ochrona: ") + protection);
 }
 
 CommandInputs MainWindow::CollectCommandInputs() {

@@ -73,7 +73,9 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- CloseImage ---------------------------------------------------------------------------------
 
-CloseImage::CloseImage(QWidget* parent) : QWidget(parent) {
+CloseImage::CloseImage(QWidget* parent) : QAbstractButton(parent) {
+    setAccessibleName(QStringLiteral("Zamknij"));
+    setToolTip(QStringLiteral("Zamknij"));
     setFixedSize(32, 32);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -100,12 +102,6 @@ void CloseImage::enterEvent(QEnterEvent*) {
 void CloseImage::leaveEvent(QEvent*) {
     m_index = 1;
     update();
-}
-
-void CloseImage::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        emit clicked();
-    }
 }
 
 // ---- AboutWindow ------------------------------------------------------------------------------
@@ -173,7 +169,7 @@ QPixmap AboutWindow::AboutPicture() {
 }
 
 AboutWindow::AboutWindow(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QDialog(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("aboutWindow"));
     setWindowTitle(QStringLiteral("O programie"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -249,11 +245,11 @@ void AboutWindow::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QDialog::keyPressEvent(event);
 }
 
 void AboutWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+    QDialog::changeEvent(event);
     // FormDeactivate: a click anywhere else closes the window.
     if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() &&
         !linkMenu->isVisible()) {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
 #include <QPixmap>
-#include <QWidget>
 
 class QMenu;
 class QAction;
@@ -29,29 +30,26 @@ private:
     QString m_target;
 };
 
-// The close picture: a filled circle with a cross; lighter while the mouse is over it.
-class CloseImage : public QWidget {
+// The close picture: a filled circle with a cross; lighter while the mouse is over it. A button to the
+// keyboard and to screen readers ("Zamknij"), drawn as the picture alone.
+class CloseImage : public QAbstractButton {
     Q_OBJECT
 public:
     explicit CloseImage(QWidget* parent);
     int ImageIndex() const { return m_index; }
 
-signals:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int m_index = 1;
 };
 
 // The about window: a borderless, topmost picture with the version and the maker's two links. It closes
-// as soon as it loses the activation.
-class AboutWindow : public QWidget {
+// as soon as it loses the activation, and with Esc. A dialog, so screen readers take it for one.
+class AboutWindow : public QDialog {
     Q_OBJECT
 public:
     explicit AboutWindow(QWidget* owner = nullptr);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "gui/common/Accessibility.h"
 #include "gui/common/FocusColours.h"
 #include "gui/common/WidgetLook.h"
 #include "gui/dialogs/PasswordStrengthLine.h"
@@ -61,6 +62,8 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent, WidgetLook::kF
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setGeometry(16, 80, 361, 21);
     WidgetLook::MaskWithAsterisks(passwordEdit, this);
+    passwordCaption->setBuddy(passwordEdit);
+    Accessibility::NameAfter(passwordEdit, passwordCaption);
 
     showPasswordBox = new QCheckBox(QStringLiteral("Pokaż"), this);
     showPasswordBox->setObjectName(QStringLiteral("showPasswordBox"));
@@ -72,6 +75,8 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent, WidgetLook::kF
     repeatEdit->setObjectName(QStringLiteral("repeatEdit"));
     repeatEdit->setGeometry(16, 120, 361, 21);
     WidgetLook::MaskWithAsterisks(repeatEdit, this);
+    repeatLabel->setBuddy(repeatEdit);
+    Accessibility::NameAfter(repeatEdit, repeatLabel);
 
     strengthLine = new PasswordStrengthLine(passwordEdit, this);
     strengthLine->setGeometry(16, 144, 425, kStrengthRowHeight - 4);

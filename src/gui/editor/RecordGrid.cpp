@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QUndoStack>
 
+#include "gui/common/Accessibility.h"
 #include "gui/common/FocusColours.h"
 #include "gui/common/SecretClipboard.h"
 #include "gui/common/WidgetLook.h"
@@ -24,7 +25,7 @@ void setCellText(QTableWidget* grid, int row, int column, const QString& text) {
     if (QTableWidgetItem* item = grid->item(row, column)) {
         item->setText(text);
     } else {
-        grid->setItem(row, column, new QTableWidgetItem(text));
+        grid->setItem(row, column, new AccessibleCell(text));
     }
 }
 
@@ -65,6 +66,7 @@ RecordGrid::RecordGrid(QWidget* parent) : QTableWidget(parent) {
     horizontalHeader()->setVisible(false);
     verticalHeader()->setVisible(false);
     setColumnCount(2);
+    setItemPrototype(new AccessibleCell); // a cell made by typing into an empty place is named too
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -119,8 +121,8 @@ void RecordGrid::LoadRows(const QList<RecordContent::GridRow>& rows) {
     setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         const RecordContent::GridRow& row = rows.at(i);
-        setItem(i, 0, new QTableWidgetItem(row.name));
-        setItem(i, 1, new QTableWidgetItem(row.value));
+        setItem(i, 0, new AccessibleCell(row.name));
+        setItem(i, 1, new AccessibleCell(row.value));
         setRowHeight(i, row.height);
     }
     setCurrentCell(0, 1);
@@ -168,8 +170,8 @@ void RecordGrid::MoveGridRow(int from, int to) {
     const int height = rowHeight(from);
     removeRow(from);
     insertRow(to);
-    setItem(to, 0, name ? name : new QTableWidgetItem);
-    setItem(to, 1, value ? value : new QTableWidgetItem);
+    setItem(to, 0, name ? name : new AccessibleCell);
+    setItem(to, 1, value ? value : new AccessibleCell);
     setRowHeight(to, height);
     setCurrentCell(to, 1);
     m_undo->clear();
@@ -182,8 +184,8 @@ void RecordGrid::AppendRow(const QString& name) {
     const int row = rowCount();
     setRowCount(row + 1);
     setRowHeight(row, RecordContent::DefaultRowHeight);
-    setItem(row, 0, new QTableWidgetItem(name));
-    setItem(row, 1, new QTableWidgetItem(QString()));
+    setItem(row, 0, new AccessibleCell(name));
+    setItem(row, 1, new AccessibleCell(QString()));
     setCurrentCell(row, 1);
     setFocus(Qt::OtherFocusReason);
     edit(model()->index(row, 1));

@@ -34,6 +34,7 @@ MiniboxWindow::MiniboxWindow(QWidget* parent)
 
     textView = new PlainTextEditor(frame); // its copies of a protected notebook are marked secret
     textView->setObjectName(QStringLiteral("textView"));
+    textView->setAccessibleName(QStringLiteral("Minibox"));
     textView->setReadOnly(true);
     // Read-only, yet the keys move and select as in any text (read-only alone gives the mouse only), so
     // a line can be picked without the mouse and taken with Ctrl+C.

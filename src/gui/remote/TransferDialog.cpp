@@ -1,5 +1,6 @@
 #include "gui/remote/TransferDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,6 +25,7 @@
 #include "core/remote/Locations.h"
 #include "core/remote/RemoteAddress.h"
 #include "core/remote/RemoteTransfer.h"
+#include "gui/common/Accessibility.h"
 #include "gui/common/WidgetLook.h"
 
 namespace {
@@ -61,6 +63,10 @@ TransferDialog::TransferDialog(Prompts& prompts, QWidget* parent)
     addressBox->completer()->setCaseSensitivity(Qt::CaseSensitive);
     addressBox->setMinimumWidth(420);
     addressCaption->setBuddy(addressBox);
+    // The box's own field and list are what a screen reader meets: they carry its caption.
+    Accessibility::NameAfter(addressBox, addressCaption);
+    Accessibility::NameAfter(addressBox->lineEdit(), addressCaption);
+    addressBox->view()->setAccessibleName(QStringLiteral("Ostatnie adresy"));
     layout->addWidget(addressBox);
     connect(addressBox, &QComboBox::editTextChanged, this, &TransferDialog::onAddressChanged);
     // Typed or pasted, a login leaves the address as soon as the user is done with the box.
@@ -81,6 +87,8 @@ TransferDialog::TransferDialog(Prompts& prompts, QWidget* parent)
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     WidgetLook::MaskWithAsterisks(passwordEdit, this);
     passwordCaption->setBuddy(passwordEdit);
+    Accessibility::NameAfter(userEdit, userCaption);
+    Accessibility::NameAfter(passwordEdit, passwordCaption);
     showPasswordBox = new QCheckBox(QStringLiteral("Pokaż"), loginGroup);
     showPasswordBox->setObjectName(QStringLiteral("showPasswordBox"));
     showPasswordBox->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
@@ -114,10 +122,12 @@ TransferDialog::TransferDialog(Prompts& prompts, QWidget* parent)
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
+    Accessibility::NameAfter(progressBar, progressCaption);
     layout->addWidget(progressBar);
 
     logView = new QPlainTextEdit(this);
     logView->setObjectName(QStringLiteral("logView"));
+    logView->setAccessibleName(QStringLiteral("Przebieg połączenia"));
     logView->setReadOnly(true);
     logView->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(QStringLiteral("Courier New"));
@@ -192,6 +202,7 @@ void TransferDialog::Prepare(const QString& caption, const QStringList& recent, 
     loginGroup->setVisible(TransferMode != Mode::HttpDownload);
     startButton->setText(upload ? QStringLiteral("Wyślij") : QStringLiteral("Pobierz"));
     progressCaption->setText(upload ? QStringLiteral("Wysyłanie:") : QStringLiteral("Pobieranie:"));
+    Accessibility::NameAfter(progressBar, progressCaption);
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
 }

@@ -19,6 +19,7 @@
 
 #include "core/contracts/Prompts.h"
 #include "core/ini/IniText.h"
+#include "gui/common/Accessibility.h"
 #include "gui/common/AppIcons.h"
 #include "gui/common/FocusColours.h"
 #include "gui/templates/CaptionPanel.h"
@@ -145,7 +146,7 @@ void KeyTemplatesDialog::SetRows(const QList<TemplateRow>& rows) {
     rowList->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         SetRowName(i, rows.at(i).name);
-        rowList->setItem(i, 0, new QTableWidgetItem(QString()));
+        rowList->setItem(i, 0, new AccessibleCell(QString()));
         rowList->setRowHeight(i, rows.at(i).height);
     }
     if (!rows.isEmpty()) {
@@ -162,7 +163,7 @@ void KeyTemplatesDialog::FillTemplateList() {
     templateList->clearContents();
     templateList->setRowCount(static_cast<int>(names.size()));
     for (int i = 0; i < names.size(); ++i) {
-        templateList->setItem(i, 0, new QTableWidgetItem(names.at(i)));
+        templateList->setItem(i, 0, new AccessibleCell(names.at(i)));
     }
     templateList->setCurrentCell(names.isEmpty() ? -1 : 0, 0);
     onTemplateSelectionChanged();
@@ -215,7 +216,7 @@ void KeyTemplatesDialog::DeleteGridRow(QTableWidget* grid, int row) {
         }
         for (int c = 0; c < grid->columnCount(); ++c) {
             const QTableWidgetItem* below = grid->item(r + 1, c);
-            grid->setItem(r, c, new QTableWidgetItem(below ? below->text() : QString()));
+            grid->setItem(r, c, new AccessibleCell(below ? below->text() : QString()));
         }
     }
     grid->setRowCount(count - 1);
@@ -257,7 +258,7 @@ void KeyTemplatesDialog::onAddTemplateTriggered() {
     if (!name.isEmpty() && !NameInUse(name, -1)) {
         const int row = templateList->rowCount();
         templateList->setRowCount(row + 1);
-        templateList->setItem(row, 0, new QTableWidgetItem(name));
+        templateList->setItem(row, 0, new AccessibleCell(name));
         templateList->setCurrentCell(row, 0);
         // The rows of "Standard" as last stored, not as edited in this showing.
         SetRows(m_templateStore.Rows(kStandard));
@@ -313,7 +314,7 @@ void KeyTemplatesDialog::onAddTemplateRowTriggered() {
         const int row = rowList->rowCount();
         rowList->insertRow(row); // at the default height, the base row height
         SetRowName(row, name);
-        rowList->setItem(row, 0, new QTableWidgetItem(QString()));
+        rowList->setItem(row, 0, new AccessibleCell(QString()));
         rowList->setCurrentCell(row, 0);
         StoreTemplateRows();
     }

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "gui/common/Accessibility.h"
 #include "gui/common/AppIcons.h"
 #include "gui/common/FocusColours.h"
 #include "gui/templates/CaptionPanel.h"
@@ -87,6 +88,8 @@ void KeyTemplatesDialog::CreateWidgets() {
         "templateToolBar", {addTemplateAction, deleteTemplateAction, renameTemplateAction}, templatePanel);
     templateList = makeGrid("templateList", 1, templatePanel);
     templateList->verticalHeader()->setVisible(false);
+    templateList->setAccessibleName(QStringLiteral("Szablony")); // as the panel's caption
+    templateList->setItemPrototype(new AccessibleCell);
     templatePanel->layout()->addWidget(templateToolBar);
     templatePanel->layout()->addWidget(templateList);
 
@@ -97,6 +100,8 @@ void KeyTemplatesDialog::CreateWidgets() {
     rowList = makeGrid("rowList", 1, rowPanel);
     rowList->setVerticalHeader(new RowNameHeader(rowList));
     rowList->verticalHeader()->setHighlightSections(true); // as the table's own header did
+    rowList->setAccessibleName(QStringLiteral("Wiersze"));
+    rowList->setItemPrototype(new AccessibleCell);
     QHeaderView* names = rowList->verticalHeader();
     names->setVisible(true);
     names->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
