@@ -51,15 +51,15 @@ QString describe(QAccessibleInterface* item) {
         .arg(item->text(QAccessible::Name));
 }
 
-// Every focusable control below `item` without a name or without a role of its own.
+// Every focusable control (and progress bar) below `item` without a name or without a role of its own.
 void collectUnnamed(QAccessibleInterface* item, QStringList& unnamed, QSet<QAccessibleInterface*>& seen,
                     int depth = 0) {
     if (!item || !item->isValid() || seen.contains(item) || depth > 40) {
         return;
     }
     seen.insert(item);
-    const QAccessible::State state = item->state();
-    if (state.focusable) {
+    // Progress bars take no focus, yet a reader is asked what they measure.
+    if (item->state().focusable || item->role() == QAccessible::ProgressBar) {
         const QAccessible::Role role = item->role();
         if (item->text(QAccessible::Name).trimmed().isEmpty() || role == QAccessible::NoRole ||
             role == QAccessible::Client) {
