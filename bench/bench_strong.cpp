@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     const StrongFormat::KdfParams params = StrongFormat::kDefaultParams;
     const std::array<unsigned char, StrongFormat::kSaltSize> salt{7, 7, 7};
     const QString password = QStringLiteral("Zażółć gęślą jaźń 🔑");
-    StrongFormat::SecretBytes key;
+    SecretBytes key;
     double kdfWall = 1e30;
     double kdfCpu = 1e30;
     for (int i = 0; i < kRepeats; ++i) {

@@ -12,9 +12,9 @@ constexpr StrongFormat::KdfParams kCheap{1, 8};
 constexpr unsigned char kSalt[StrongFormat::kSaltSize] = {1, 2,  3,  4,  5,  6,  7,  8,
                                                           9, 10, 11, 12, 13, 14, 15, 16};
 
-const StrongFormat::SecretBytes& cheapKey() {
-    static const StrongFormat::SecretBytes key = [] {
-        StrongFormat::SecretBytes k;
+const SecretBytes& cheapKey() {
+    static const SecretBytes key = [] {
+        SecretBytes k;
         FUZZ_CHECK(StrongFormat::DeriveKey(QStringLiteral("hasło"), kCheap, kSalt, k));
         return k;
     }();

@@ -190,7 +190,7 @@ void MainWindow::ApplyProtectionOptions() {
 
 // What is copied out of the notebook is secret while it has a password.
 void MainWindow::onProtectionChanged() {
-    SecretClipboard::SetSecret(!m_session->Password().isEmpty());
+    SecretClipboard::SetSecret(m_session->HasPassword());
 }
 
 void MainWindow::onLockedChanged(bool locked) {

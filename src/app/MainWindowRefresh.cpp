@@ -25,7 +25,7 @@ void MainWindow::UpdateStatusBar() {
     statusPanels[1]->setText(m_session->SourceKind());
     statusPanels[2]->setText(m_session->Location());
     const QString protection =
-        CommandState::ProtectionCaption(!m_session->Password().isEmpty(), m_session->StrongForm());
+        CommandState::ProtectionCaption(m_session->HasPassword(), m_session->StrongForm());
     protectionPanel->setText(protection);
     protectionPanel->setVisible(!protection.isEmpty());
     // What the panels mean, for a screen reader that cannot see where they stand.

@@ -69,7 +69,7 @@ void WindowLock::SetBusyCheck(std::function<bool()> busy) {
 }
 
 void WindowLock::onProtectionChanged() {
-    const bool isProtected = !m_session.Password().isEmpty();
+    const bool isProtected = m_session.HasPassword();
     m_lock.setProtected(isProtected);
     if (isProtected) {
         watchScreenSaver();

@@ -1,6 +1,8 @@
 #include "core/format/NotebookFormat.h"
 #include "core/format/StrongFormat.h"
 #include "core/notebook/NotebookDocument.h"
+#include "core/notebook/NotebookSession.h"
+#include "core/secrets/SecretText.h"
 
 #include <QTest>
 
@@ -135,15 +137,45 @@ private slots:
         StrongFormat::Header header;
         QVERIFY(StrongFormat::ReadHeader(stored.constData(), std::size_t(stored.size()), header));
         const QByteArray utf8 = kNonBmp.toUtf8();
-        StrongFormat::SecretBytes key(32);
+        SecretBytes key(32);
         QVERIFY(crypto_pwhash(key.data(), 32, utf8.constData(), std::size_t(utf8.size()), header.salt.data(),
                               header.params.opsLimit, std::size_t(header.params.memLimitKiB) * 1024,
                               crypto_pwhash_ALG_ARGON2ID13) == 0);
         QByteArray opened = stored;
         QVERIFY(StrongFormat::OpenWithKey(opened, key));
         QCOMPARE(opened, plain);
-        const StrongFormat::SecretBytes secret = StrongFormat::SecretBytes::Utf8(kNonBmp);
+        const SecretBytes secret = SecretBytes::Utf8(kNonBmp);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(secret.data()), qsizetype(secret.size())), utf8);
+    }
+
+    // The session's password in locked memory: the text comes back whole (a surrogate pair, an empty
+    // text), compares equal only to itself, and a new text replaces the old one.
+    void passwordInLockedMemory() {
+        NotebookSession session;
+        QVERIFY(!session.HasPassword());
+        session.SetPassword(kNonBmp);
+        QVERIFY(session.HasPassword());
+        QCOMPARE(session.Password(), kNonBmp);
+
+        SecretText text;
+        text.Assign(kNonBmp);
+        QVERIFY(text.InLockedMemory());
+        QCOMPARE(text.Text(), kNonBmp);
+        QVERIFY(text.Equals(kNonBmp));
+        QString other = kNonBmp;
+        other[other.size() - 1] = QChar(u'x');
+        QVERIFY(!text.Equals(other));
+        QVERIFY(!text.Equals(kNonBmp + u'x'));
+        text.Assign(QStringLiteral("krótkie"));
+        QCOMPARE(text.Text(), QStringLiteral("krótkie"));
+        text.Assign(QString());
+        QVERIFY(text.IsEmpty());
+        QVERIFY(!text.InLockedMemory());
+        QVERIFY(text.Text().isNull());
+        QVERIFY(text.Equals(QString()));
+
+        session.SetPassword(QString());
+        QVERIFY(!session.HasPassword());
     }
 
     // Plain sizes around the chunk size: empty, one byte, a chunk less one, one chunk, one more, several.
@@ -389,7 +421,7 @@ private slots:
         QFETCH(int, at);
         const QByteArray plain = notebookBytes(QStringLiteral("a"));
         const std::array<unsigned char, StrongFormat::kSaltSize> salt{1, 2, 3};
-        StrongFormat::SecretBytes key;
+        SecretBytes key;
         QVERIFY(StrongFormat::DeriveKey(kAscii, kCheap, salt.data(), key));
         QByteArray stored = plain;
         QVERIFY(StrongFormat::SealWithKey(stored, key, kCheap, salt.data()));

@@ -17,6 +17,8 @@
 #include "core/format/NotebookFormat.h"
 #include "core/format/StrongFormat.h"
 #include "core/notebook/NotebookSession.h"
+#include "core/secrets/SecretText.h"
+#include "core/secrets/SodiumLibrary.h"
 #include "gui/files/NotebookFiles.h"
 
 using namespace NotebookFormat;
@@ -63,7 +65,7 @@ private slots:
         m_strongBytes = readFile(m_strong);
         QCOMPARE(DetectForm(m_strongBytes), StoredForm::Strong);
 
-        StrongFormat::SetLibraryFileForTests(kMissingLibrary);
+        SodiumLibrary::SetLibraryFileForTests(kMissingLibrary);
     }
 
     // The core's own answers: the reason names the library and carries the loader's own words, for a
@@ -79,9 +81,9 @@ private slots:
         QFETCH(QString, reason);
         static QByteArray current; // the loader keeps the pointer
         current = file;
-        StrongFormat::SetLibraryFileForTests(current.constData());
+        SodiumLibrary::SetLibraryFileForTests(current.constData());
         QString error;
-        QVERIFY(!StrongFormat::LibraryReady(&error));
+        QVERIFY(!SodiumLibrary::Ready(&error));
         const QString prefix =
             QStringLiteral("Nie udało się wczytać biblioteki %1: ").arg(QString::fromUtf8(file));
         QVERIFY2(error.startsWith(prefix), qPrintable(error));
@@ -93,8 +95,8 @@ private slots:
         QVERIFY(!r.ok);
         QCOMPARE(r.message, error);
         QCOMPARE(buffer, plain);
-        QVERIFY(!StrongFormat::SecretBytes(32).valid());
-        StrongFormat::SetLibraryFileForTests(kMissingLibrary);
+        QVERIFY(!SecretBytes(32).valid());
+        SodiumLibrary::SetLibraryFileForTests(kMissingLibrary);
     }
 
     // Opening a strong notebook: the error for that file, no password asked, the notebook open before
@@ -157,9 +159,32 @@ private slots:
         QVERIFY(form.Session().Modified());
     }
 
+    // Without the library a password is still kept, in ordinary memory (wiped likewise): a notebook in the
+    // legacy protected form, which needs no library, opens and its password stays with the session.
+    void passwordKeptWithoutLibrary() {
+        SecretText text;
+        text.Assign(kPassword);
+        QVERIFY(!text.InLockedMemory());
+        QCOMPARE(text.Text(), kPassword);
+        QVERIFY(text.Equals(kPassword));
+
+        QByteArray legacy = plainNotebook(QStringLiteral("Stary"));
+        QVERIFY(ProtectStream(legacy, QStringLiteral("x"), kPassword, true, {}, false).ok);
+        const QString file = path(QStringLiteral("stary.vlm"));
+        QVERIFY(writeFile(file, legacy));
+        NotebookTestSupport::LoadedWindow w(m_dir.path(), plainNotebook(QStringLiteral("Mój")),
+                                            QStringLiteral("przedtem.vlm"));
+        w.prompts.passwords << kPassword;
+        w.form.Files().OpenLocation(file, QString());
+        QVERIFY2(w.prompts.notices.isEmpty(), qPrintable(w.prompts.notices.join(u'|')));
+        QCOMPARE(w.form.Session().Location(), file);
+        QVERIFY(w.form.Session().HasPassword());
+        QCOMPARE(w.form.Session().Password(), kPassword);
+    }
+
     // Once the library can be found, the same window opens the same file and saves the strong form.
     void loadedOnTheNextAttempt() {
-        StrongFormat::SetLibraryFileForTests(StrongFormat::kLibraryFile);
+        SodiumLibrary::SetLibraryFileForTests(SodiumLibrary::kLibraryFile);
         NotebookTestSupport::LoadedWindow w(m_dir.path(), plainNotebook(QStringLiteral("Mój")),
                                             QStringLiteral("potem.vlm"));
         MainWindow& form = w.form;

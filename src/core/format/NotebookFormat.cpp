@@ -3,6 +3,7 @@
 #include "core/contracts/Prompts.h"
 #include "core/format/StrongFormat.h"
 #include "core/notebook/NotebookDocument.h"
+#include "core/secrets/SodiumLibrary.h"
 #include "core/xml/XmlEncoding.h"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
         case StoredForm::Strong: {
             // Before the password is asked for: without the library it could not be used.
             QString libraryError;
-            if (!StrongFormat::LibraryReady(&libraryError)) {
+            if (!SodiumLibrary::Ready(&libraryError)) {
                 return fail(libraryError);
             }
             // A damaged header, or one asking for more than the program allows, is refused before the

@@ -2,6 +2,7 @@
 
 #include "core/format/Base64.h"
 #include "core/format/StrongFormat.h"
+#include "core/secrets/SodiumLibrary.h"
 
 #include <array>
 #include <cstring>
@@ -75,7 +76,7 @@ ProtectResult ProtectStream(QByteArray& buffer, const QString& location, const Q
         return result;
     }
     // The strong form needs its library: without it nothing is asked and nothing is stored.
-    if (strong && !StrongFormat::LibraryReady(&result.message)) {
+    if (strong && !SodiumLibrary::Ready(&result.message)) {
         return result;
     }
     bool ok = true;

@@ -1,16 +1,11 @@
 #include "core/format/StrongFormat.h"
 
-#include <QStringEncoder>
+#include "core/secrets/SodiumLibrary.h"
 
-#include <sodium.h>
-
-#include <dlfcn.h>
 #include <string.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -32,79 +27,7 @@ constexpr unsigned char kAlgorithm = crypto_pwhash_ALG_ARGON2ID13;
 
 using State = crypto_secretstream_xchacha20poly1305_state;
 
-// libsodium is only needed to read or write the strong form, so it is loaded then, not at every start of
-// the program: its headers only, and dlopen.
-struct Sodium {
-    decltype(&sodium_init) init = nullptr;
-    decltype(&sodium_malloc) malloc = nullptr;
-    decltype(&sodium_free) free = nullptr;
-    decltype(&sodium_memcmp) memcmp = nullptr;
-    decltype(&randombytes_buf) random = nullptr;
-    decltype(&crypto_generichash) generichash = nullptr;
-    decltype(&crypto_pwhash) pwhash = nullptr;
-    decltype(&crypto_secretstream_xchacha20poly1305_init_push) init_push = nullptr;
-    decltype(&crypto_secretstream_xchacha20poly1305_push) push = nullptr;
-    decltype(&crypto_secretstream_xchacha20poly1305_init_pull) init_pull = nullptr;
-    decltype(&crypto_secretstream_xchacha20poly1305_pull) pull = nullptr;
-};
-
-std::mutex loadMutex;
-const char* libraryFile = StrongFormat::kLibraryFile;
-std::atomic<const Sodium*> loadedSodium{nullptr};
-
-// The library, initialised, or null with the reason in `error`. Only success is kept: after a failure the
-// next use tries again (the library may have been installed meanwhile).
-const Sodium* sodium(QString* error = nullptr) {
-    if (const Sodium* s = loadedSodium.load(std::memory_order_acquire)) {
-        return s;
-    }
-    const std::lock_guard lock(loadMutex);
-    if (const Sodium* s = loadedSodium.load(std::memory_order_acquire)) {
-        return s;
-    }
-    const auto failed = [error](const char* reason) -> const Sodium* {
-        if (error) {
-            *error = QStringLiteral("Nie udało się wczytać biblioteki %1: %2")
-                         .arg(QString::fromLocal8Bit(libraryFile), QString::fromLocal8Bit(reason));
-        }
-        return nullptr;
-    };
-    void* library = dlopen(libraryFile, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        return failed(dlerror());
-    }
-    Sodium table;
-    QByteArray missing;
-    const auto get = [library, &missing](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-        if (!function && missing.isEmpty()) {
-            const char* reason = dlerror();
-            missing = reason ? QByteArray(reason) : QByteArray(name);
-        }
-    };
-    get(table.init, "sodium_init");
-    get(table.malloc, "sodium_malloc");
-    get(table.free, "sodium_free");
-    get(table.memcmp, "sodium_memcmp");
-    get(table.random, "randombytes_buf");
-    get(table.generichash, "crypto_generichash");
-    get(table.pwhash, "crypto_pwhash");
-    get(table.init_push, "crypto_secretstream_xchacha20poly1305_init_push");
-    get(table.push, "crypto_secretstream_xchacha20poly1305_push");
-    get(table.init_pull, "crypto_secretstream_xchacha20poly1305_init_pull");
-    get(table.pull, "crypto_secretstream_xchacha20poly1305_pull");
-    if (!missing.isEmpty()) {
-        dlclose(library);
-        return failed(missing.constData());
-    }
-    if (table.init() < 0) {
-        return failed("sodium_init failed");
-    }
-    static Sodium s;
-    s = table;
-    loadedSodium.store(&s, std::memory_order_release);
-    return &s;
-}
+using Sodium = SodiumLibrary::Functions;
 
 // Overwrites memory in a way the compiler may not leave out; needs no library.
 void wipe(void* data, std::size_t size) {
@@ -138,69 +61,13 @@ bool paramsAllowed(const StrongFormat::KdfParams& p) {
 
 namespace StrongFormat {
 
-bool LibraryReady(QString* error) {
-    return sodium(error) != nullptr;
-}
-
-void SetLibraryFileForTests(const char* file) {
-    const std::lock_guard lock(loadMutex);
-    libraryFile = file;
-}
-
-SecretBytes::SecretBytes(std::size_t size) {
-    if (const Sodium* lib = sodium()) {
-        m_data = static_cast<unsigned char*>(lib->malloc(std::max<std::size_t>(size, 1)));
-        m_size = m_data ? size : 0;
-    }
-}
-
-void SecretBytes::release() {
-    if (m_data) {
-        // Only ever allocated by the loaded library, which stays loaded.
-        loadedSodium.load(std::memory_order_acquire)->free(m_data); // wipes before it frees
-        m_data = nullptr;
-        m_size = 0;
-    }
-}
-
-SecretBytes::~SecretBytes() {
-    release();
-}
-
-SecretBytes::SecretBytes(SecretBytes&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
-
-SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
-    if (this != &other) {
-        release();
-        m_data = std::exchange(other.m_data, nullptr);
-        m_size = std::exchange(other.m_size, 0);
-    }
-    return *this;
-}
-
-SecretBytes SecretBytes::Utf8(const QString& text) {
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    SecretBytes scratch(std::size_t(encoder.requiredSpace(text.size())));
-    if (!scratch.valid()) {
-        return scratch;
-    }
-    char* begin = reinterpret_cast<char*>(scratch.data());
-    const char* end = encoder.appendToBuffer(begin, text);
-    SecretBytes exact(std::size_t(end - begin));
-    if (exact.valid()) {
-        std::memcpy(exact.data(), begin, exact.size());
-    }
-    return exact;
-}
-
 bool IsStrong(const char* data, std::size_t size) {
     const std::size_t n = std::min(size, kMagic.size());
     return n > 0 && std::memcmp(data, kMagic.data(), n) == 0;
 }
 
 HeaderStatus CheckHeader(const char* data, std::size_t size, Header& header) {
-    const Sodium* lib = sodium();
+    const Sodium* lib = SodiumLibrary::Load();
     if (!lib || size < kHeaderSize || std::memcmp(data, kMagic.data(), kMagic.size()) != 0) {
         return HeaderStatus::Damaged;
     }
@@ -225,7 +92,7 @@ bool ReadHeader(const char* data, std::size_t size, Header& header) {
 
 bool DeriveKey(const QString& password, const KdfParams& params, const unsigned char* salt,
                SecretBytes& key) {
-    const Sodium* lib = sodium();
+    const Sodium* lib = SodiumLibrary::Load();
     if (!lib || !paramsAllowed(params)) {
         return false;
     }
@@ -245,7 +112,7 @@ bool DeriveKey(const QString& password, const KdfParams& params, const unsigned 
 
 bool SealWithKey(QByteArray& buffer, const SecretBytes& key, const KdfParams& params,
                  const unsigned char* salt) {
-    const Sodium* lib = sodium();
+    const Sodium* lib = SodiumLibrary::Load();
     if (!lib || !key.valid() || key.size() != crypto_secretstream_xchacha20poly1305_KEYBYTES) {
         return false;
     }
@@ -314,7 +181,7 @@ bool OpenWithKey(QByteArray& buffer, const SecretBytes& key) {
     unsigned char* staging = memory.data() + sizeof(State);
     auto* b = reinterpret_cast<unsigned char*>(buffer.data());
     // ReadHeader above succeeded, so the library is loaded.
-    const Sodium& lib = *loadedSodium.load(std::memory_order_acquire);
+    const Sodium& lib = *SodiumLibrary::Loaded();
     if (lib.init_pull(state, b + kStreamAt, key.data()) != 0) {
         return refuse();
     }
@@ -346,7 +213,7 @@ bool OpenWithKey(QByteArray& buffer, const SecretBytes& key) {
 }
 
 bool Seal(QByteArray& buffer, const QString& password, const KdfParams& params) {
-    const Sodium* lib = sodium();
+    const Sodium* lib = SodiumLibrary::Load();
     if (!lib) {
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/secrets/SecretBytes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -50,44 +52,8 @@ inline constexpr KdfParams kDefaultParams{};
 inline constexpr std::uint32_t kMaxOpsLimit = 4 * kDefaultParams.opsLimit;
 inline constexpr std::uint32_t kMaxMemLimitKiB = 4 * kDefaultParams.memLimitKiB;
 
-// libsodium, which does the strong form's cryptography, is loaded at its first use rather than at every
-// start of the program. Every function below loads it when needed and fails (as for a damaged file or a
-// lack of memory) when it cannot be loaded; LibraryReady tells why.
-inline constexpr char kLibraryFile[] = "libsodium.so.23";
-// Loads the library once (from any thread); false with a message naming the library and the loader's
-// reason in `error` when it cannot be loaded. A failure is not kept: the next call tries again.
-bool LibraryReady(QString* error = nullptr);
-// For tests: the file the loader opens instead of kLibraryFile (a name that does not exist shows the
-// failure). Only before the library has been loaded; the string must outlive every later use.
-void SetLibraryFileForTests(const char* file);
-
-// A block of memory for secrets: allocated by sodium_malloc (guard pages, locked into memory where the
-// system allows), wiped and freed when it goes. Invalid when the library cannot be loaded.
-class SecretBytes {
-public:
-    SecretBytes() = default;
-    explicit SecretBytes(std::size_t size);
-    ~SecretBytes();
-    SecretBytes(SecretBytes&& other) noexcept;
-    SecretBytes& operator=(SecretBytes&& other) noexcept;
-    SecretBytes(const SecretBytes&) = delete;
-    SecretBytes& operator=(const SecretBytes&) = delete;
-
-    // False when the memory could not be had.
-    bool valid() const { return m_data != nullptr; }
-    unsigned char* data() { return m_data; }
-    const unsigned char* data() const { return m_data; }
-    std::size_t size() const { return m_size; }
-
-    // The text in UTF-8, straight into secret memory.
-    static SecretBytes Utf8(const QString& text);
-
-private:
-    void release();
-
-    unsigned char* m_data = nullptr;
-    std::size_t m_size = 0;
-};
+// libsodium is loaded at the first use (SodiumLibrary): every function below that needs it fails, as for
+// a damaged file or a lack of memory, when it cannot be loaded; SodiumLibrary::Ready tells why.
 
 // Whether the bytes are the strong form: they begin with the magic, or are a shorter, non-empty start of
 // it (a strong file cut short, which then fails to open like any other damage).

@@ -1,26 +1,10 @@
 #include "core/notebook/NotebookSession.h"
 
-#include <string.h>
 #include <sys/prctl.h>
-
-namespace {
-
-// Overwrites the text before it is let go (explicit_bzero: a store the compiler may not drop). A copy
-// shared with someone else is left to its other owner.
-void wipe(QString& text) {
-    if (!text.isEmpty() && text.isDetached()) {
-        explicit_bzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
-    }
-    text.clear();
-}
-
-} // namespace
 
 NotebookSession::NotebookSession(QObject* parent) : QObject(parent) {}
 
-NotebookSession::~NotebookSession() {
-    wipe(m_password);
-}
+NotebookSession::~NotebookSession() = default;
 
 void NotebookSession::SetModified(bool modified) {
     if (m_modified != modified) {
@@ -44,12 +28,11 @@ void NotebookSession::SetLocation(const QString& location) {
 }
 
 void NotebookSession::SetPassword(const QString& password) {
-    if (m_password != password) {
-        wipe(m_password);
-        m_password = password;
+    if (!m_password.Equals(password)) {
+        m_password.Assign(password);
         // While a notebook with a password is open, no core dump or debugger of another process of the
         // same user may read it out of memory.
-        prctl(PR_SET_DUMPABLE, m_password.isEmpty() ? 1 : 0, 0, 0, 0);
+        prctl(PR_SET_DUMPABLE, m_password.IsEmpty() ? 1 : 0, 0, 0, 0);
         emit passwordChanged();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/secrets/SecretText.h"
+
 #include <QObject>
 #include <QString>
 
@@ -23,8 +25,11 @@ public:
     const QString& SourceKind() const { return m_sourceKind; }
     // Path or URL of the open notebook; empty for a new one.
     const QString& Location() const { return m_location; }
-    // Empty: the notebook is stored as plain XML.
-    const QString& Password() const { return m_password; }
+    // False: the notebook is stored as plain XML.
+    bool HasPassword() const { return !m_password.IsEmpty(); }
+    // A copy of the password for the one use that needs it (a save, a comparison): let it go soon. The
+    // session keeps it in locked memory (SecretText).
+    QString Password() const { return m_password.Text(); }
     // The notebook was read from, or last written in, the strong form: it is saved strong again whatever
     // the option says, so it is never weakened behind the user's back.
     bool StrongForm() const { return m_strongForm; }
@@ -32,8 +37,8 @@ public:
     void SetModified(bool modified);
     void SetSourceKind(const QString& kind);
     void SetLocation(const QString& location);
-    // The password replaced is wiped from memory as far as this copy goes. While there is one, the process
-    // cannot be dumped or traced by other processes of the user.
+    // The password replaced is wiped from memory. While there is one, the process cannot be dumped or
+    // traced by other processes of the user.
     void SetPassword(const QString& password);
     void SetStrongForm(bool strong) { m_strongForm = strong; }
     // Forgets where the notebook came from: a new notebook.
@@ -52,6 +57,6 @@ private:
     bool m_modified = false;
     QString m_sourceKind;
     QString m_location;
-    QString m_password;
+    SecretText m_password;
     bool m_strongForm = false;
 };

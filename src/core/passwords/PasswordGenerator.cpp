@@ -1,67 +1,14 @@
 #include "core/passwords/PasswordGenerator.h"
 
-#include "core/format/StrongFormat.h"
+#include "core/secrets/SodiumLibrary.h"
 
-#include <sodium.h>
-
-#include <dlfcn.h>
 #include <string.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace {
-
-// randombytes_uniform from libsodium, loaded at the first password rather than at every start; the same
-// library file the strong form loads. A failure is not kept: the next password tries again.
-struct RandomSource {
-    decltype(&sodium_init) init = nullptr;
-    decltype(&randombytes_uniform) uniform = nullptr;
-};
-
-std::mutex loadMutex;
-std::atomic<const RandomSource*> loadedSource{nullptr};
-
-const RandomSource* randomSource(QString* error) {
-    if (const RandomSource* s = loadedSource.load(std::memory_order_acquire)) {
-        return s;
-    }
-    const std::lock_guard lock(loadMutex);
-    if (const RandomSource* s = loadedSource.load(std::memory_order_acquire)) {
-        return s;
-    }
-    const auto failed = [error](const char* reason) -> const RandomSource* {
-        if (error) {
-            *error =
-                QStringLiteral("Nie udało się wczytać biblioteki %1: %2")
-                    .arg(QString::fromLocal8Bit(StrongFormat::kLibraryFile), QString::fromLocal8Bit(reason));
-        }
-        return nullptr;
-    };
-    void* library = dlopen(StrongFormat::kLibraryFile, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        return failed(dlerror());
-    }
-    RandomSource table;
-    table.init = reinterpret_cast<decltype(table.init)>(dlsym(library, "sodium_init"));
-    table.uniform = reinterpret_cast<decltype(table.uniform)>(dlsym(library, "randombytes_uniform"));
-    if (!table.init || !table.uniform) {
-        const char* reason = dlerror();
-        const QByteArray what = reason ? QByteArray(reason) : QByteArrayLiteral("randombytes_uniform");
-        dlclose(library);
-        return failed(what.constData());
-    }
-    if (table.init() < 0) {
-        return failed("sodium_init failed");
-    }
-    static RandomSource s;
-    s = table;
-    loadedSource.store(&s, std::memory_order_release);
-    return &s;
-}
 
 constexpr PasswordGenerator::CharacterClass kClasses[] = {
     PasswordGenerator::Lowercase, PasswordGenerator::Uppercase, PasswordGenerator::Digits,
@@ -184,7 +131,7 @@ bool Generate(const Options& options, QString& password, QString* error) {
         }
         return false;
     }
-    const RandomSource* source = randomSource(error);
+    const SodiumLibrary::Functions* source = SodiumLibrary::Load(error);
     if (!source) {
         return false;
     }

@@ -53,7 +53,7 @@ bool InterchangeCommands::onImportTriggered() {
 }
 
 bool InterchangeCommands::onExportTriggered() {
-    if (!m_session.Password().isEmpty() &&
+    if (m_session.HasPassword() &&
         m_prompts.question(QStringLiteral("Notatnik jest chroniony hasłem, a plik eksportu będzie zawierał "
                                           "wszystkie hasła jawnym tekstem.\nCzy mimo to eksportować?")) !=
             Prompts::Answer::Yes) {

@@ -331,7 +331,7 @@ bool NotebookFiles::keepsOrUpgradesToStrong() {
 
 NotebookFiles::SaveProtection NotebookFiles::protectionForSave() {
     SaveProtection protection;
-    if (!m_session.Password().isEmpty()) {
+    if (m_session.HasPassword()) {
         protection.password = m_session.Password();
         protection.strong = keepsOrUpgradesToStrong();
     } else {
@@ -343,7 +343,7 @@ NotebookFiles::SaveProtection NotebookFiles::protectionForSave() {
 }
 
 NotebookFiles::SaveProtection NotebookFiles::protectionForSaveAs(const QString& location) {
-    if (m_session.Password().isEmpty()) {
+    if (!m_session.HasPassword()) {
         return protectionForSave();
     }
     SaveProtection protection;
