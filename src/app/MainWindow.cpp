@@ -94,7 +94,7 @@ MainWindow::MainWindow(Prompts& prompts, QStringList commandLine, QWidget* paren
         TemplateStore::FileNameIn(SettingsStore::DefaultSettingsFolder()), RecordContent::DefaultRowHeight);
     m_templates = std::make_unique<KeyTemplates>(*m_templateStore, m_prompts);
     m_files = std::make_unique<NotebookFiles>(m_doc, *m_session, m_prompts, m_state.Options, recentFilesMenu,
-                                              ftpBar);
+                                              ftpBar, this);
     m_settings = std::make_unique<SettingsStore>(*this, treeSplitter, recordGrid, readOnlyAction, m_state,
                                                  *m_files, m_prompts);
     m_editor = std::make_unique<RecordEditor>(*m_session, m_prompts, editorArea, recordGrid, notesEditor);

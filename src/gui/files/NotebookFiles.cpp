@@ -45,13 +45,11 @@ const QString NotebookFiles::kDefaultExtension = QStringLiteral("vlm");
 
 NotebookFiles::NotebookFiles(NotebookDocument& doc, NotebookSession& session, Prompts& prompts,
                              const OptionFlags& options, QMenu* recentFilesMenu, RemoteFiles* remote,
-                             QObject* parent)
+                             QWidget* progressWindow, QObject* parent)
     : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts), m_options(options),
       m_menu(recentFilesMenu), m_remote(remote), m_recentCaptions(RecentFileCount, QString()),
       m_worker(std::make_unique<NotebookFileWorker>()) {
-    // The progress dialog belongs to the window the menu belongs to.
-    m_progress =
-        new FileProgress(*m_worker, m_menu->parentWidget() ? m_menu->parentWidget()->window() : nullptr);
+    m_progress = new FileProgress(*m_worker, progressWindow);
     for (int i = 0; i < RecentFileCount; ++i) {
         m_items[i] = m_menu->addAction(QString());
         m_items[i]->setObjectName(QStringLiteral("recentFileAction%1").arg(i + 1));

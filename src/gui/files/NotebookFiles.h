@@ -16,6 +16,7 @@ class NotebookSession;
 class Prompts;
 class QAction;
 class QMenu;
+class QWidget;
 class RemoteFiles;
 struct OptionFlags;
 
@@ -24,7 +25,8 @@ struct OptionFlags;
 //
 // Needs: the document, the session it keeps up to date, `Prompts`, the option flags (read only), the
 // menu `recentFilesMenu`, whose ten items it makes and keeps, and the remote side that moves the bytes of
-// "http://", "https://" and "ftp://" locations (without it such locations are refused).
+// "http://", "https://" and "ftp://" locations (without it such locations are refused), and the window
+// the progress dialog of long opens and saves belongs to (none: a window of its own).
 // Announces: `aboutToSave` (pending edits belong in the document now), `notebookReplaced` (a new or
 // opened notebook: views are rebuilt), `refreshNeeded` (caption, status bar and commands) and
 // `locationUsed` (a notebook was opened from or saved to a location of that kind).
@@ -39,7 +41,7 @@ class NotebookFiles : public QObject {
 public:
     NotebookFiles(NotebookDocument& doc, NotebookSession& session, Prompts& prompts,
                   const OptionFlags& options, QMenu* recentFilesMenu, RemoteFiles* remote = nullptr,
-                  QObject* parent = nullptr);
+                  QWidget* progressWindow = nullptr, QObject* parent = nullptr);
     ~NotebookFiles() override;
 
     // "Pliki VLM|*.vlm|Wszystkie pliki|*.*", the filter of both file dialogs.
