@@ -11,6 +11,7 @@
 
 #include "core/commands/CommandState.h"
 #include "core/notebook/NotebookSession.h"
+#include "core/remote/Locations.h"
 #include "gui/editor/NotesEditor.h"
 #include "gui/editor/RecordEditor.h"
 #include "gui/editor/RecordGrid.h"
@@ -22,7 +23,7 @@ void MainWindow::UpdateCaption() {
 
 void MainWindow::UpdateStatusBar() {
     statusPanels[0]->setText(m_session->Modified() ? QStringLiteral("*") : QString());
-    statusPanels[1]->setText(m_session->SourceKind());
+    statusPanels[1]->setText(Locations::SourceKindName(m_session->SourceKind()));
     statusPanels[2]->setText(m_session->Location());
     const QString protection =
         CommandState::ProtectionCaption(m_session->HasPassword(), m_session->StrongForm());
@@ -31,9 +32,10 @@ void MainWindow::UpdateStatusBar() {
     // What the panels mean, for a screen reader that cannot see where they stand.
     statusPanels[0]->setAccessibleName(m_session->Modified() ? QStringLiteral("Zmiany niezapisane")
                                                              : QStringLiteral("Brak niezapisanych zmian"));
-    statusPanels[1]->setAccessibleName(QStringLiteral("Źródło: ") + (m_session->SourceKind().isEmpty()
-                                                                         ? QStringLiteral("nowy notatnik")
-                                                                         : m_session->SourceKind()));
+    statusPanels[1]->setAccessibleName(QStringLiteral("Źródło: ") +
+                                       (m_session->SourceKind() == Locations::Kind::None
+                                            ? QStringLiteral("nowy notatnik")
+                                            : Locations::SourceKindName(m_session->SourceKind())));
     statusPanels[2]->setAccessibleName(QStringLiteral("Plik: ") + (m_session->Location().isEmpty()
                                                                        ? QStringLiteral("niezapisany")
                                                                        : m_session->Location()));

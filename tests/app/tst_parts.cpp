@@ -157,7 +157,7 @@ private slots:
             if (field == u"Modified"_s) {
                 session.SetModified(!value.isEmpty());
             } else if (field == u"SourceKind"_s) {
-                session.SetSourceKind(value);
+                session.SetSourceKind(Locations::SourceKindOf(value));
             } else if (field == u"Location"_s) {
                 session.SetLocation(value);
             } else {
@@ -187,7 +187,7 @@ private slots:
         const qsizetype modifiedBefore = modified.size();
         session.ClearSource();
         QCOMPARE(modified.size(), modifiedBefore);
-        QVERIFY(session.SourceKind().isEmpty() && session.Location().isEmpty() &&
+        QVERIFY(session.SourceKind() == Locations::Kind::None && session.Location().isEmpty() &&
                 session.Password().isEmpty());
     }
 
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(refresh.size() >= 1);
         QCOMPARE(location.size(), 1);
         QCOMPARE(bench.session.Location(), path);
-        QCOMPARE(bench.session.SourceKind(), u"HDD"_s);
+        QCOMPARE(bench.session.SourceKind(), Locations::Kind::Local);
         QVERIFY(!bench.session.Modified());
         QCOMPARE(bench.files->RecentFileCaption(0), path);
         QCOMPARE(bench.tree->Model()->Caption(bench.tree->Model()->RootIndex()), u"Moje wpisy"_s);

@@ -276,7 +276,7 @@ private slots:
             QCOMPARE(form.Files().RecentHttpFiles(), QStringList({"http://stary/11.vlm"}));
             form.Files().RecentHttpFiles().clear();
             form.State().Options.rememberHttpFiles = false;
-            form.Session().SetSourceKind(QStringLiteral("HTTP")); // as after a download
+            form.Session().SetSourceKind(Locations::Kind::Http); // as after a download
             for (int i = 1; i <= 12; ++i) {
                 form.Files().RememberRecentFile(QStringLiteral("http://serwer/plik%1.vlm").arg(i));
             }

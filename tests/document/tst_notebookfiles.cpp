@@ -81,7 +81,8 @@ QString rootName(MainWindow& form) {
 
 // What the user can see of the open notebook, and the notebook itself.
 struct Snapshot {
-    QString location, kind, password, title, rootCaption;
+    QString location, password, title, rootCaption;
+    Locations::Kind kind = Locations::Kind::None;
     QStringList status, recent;
     bool modified = false;
     bool active = false;
@@ -481,7 +482,7 @@ private slots:
         QVERIFY(!form.Session().Modified());
         QVERIFY(!action(form, "saveAction")->isEnabled());
         QCOMPARE(form.Session().Location(), file);
-        QCOMPARE(form.Session().SourceKind(), QStringLiteral("HDD"));
+        QCOMPARE(form.Session().SourceKind(), Locations::Kind::Local);
         QCOMPARE(form.windowTitle(), QStringLiteral("zapisany.vlm - Vellumar"));
         QCOMPARE(statusPanel(form, 0)->text(), QString());
         QCOMPARE(form.Files().RecentFileCaption(0), file);
@@ -652,7 +653,7 @@ private slots:
         QFile::remove(target);
         QVERIFY(scriptSaveAs(prompts, how, target, path(QStringLiteral("zwykly-plik"))));
         if (how == QLatin1StringView("http")) {
-            form.Session().SetSourceKind(QStringLiteral("HTTP"));
+            form.Session().SetSourceKind(Locations::Kind::Http);
             form.Session().SetLocation(QStringLiteral("http://example.invalid/pobrany.vlm"));
         }
         prompts.answers << Prompts::Answer(answer);
@@ -831,7 +832,7 @@ private slots:
         QCOMPARE(form.Files().RecentFileCaptions().mid(0, 3), QStringList({lower, upper, files.at(3)}));
 
         // Over HTTP with rememberHttpFiles off: not in the menu, but at the top of RecentHttpFiles.
-        form.Session().SetSourceKind(QStringLiteral("HTTP"));
+        form.Session().SetSourceKind(Locations::Kind::Http);
         form.State().Options.rememberHttpFiles = false;
         const QStringList menuBefore = form.Files().RecentFileCaptions();
         form.Files().RememberRecentFile(QStringLiteral("http://example.invalid/a.vlm"));

@@ -56,7 +56,7 @@ private slots:
         QVERIFY(!bar->isVisible());
         QCOMPARE(window.toolBarArea(bar), Qt::BottomToolBarArea);
 
-        bar->ShowFtpBar(QStringLiteral("HDD"));
+        bar->ShowFtpBar(Locations::Kind::Local);
         QVERIFY(!bar->isVisible());
 
         // Hidden bar: the dialog starts with empty login fields.
@@ -74,14 +74,14 @@ private slots:
         }
         QCOMPARE(buffer, QByteArray("notebook"));
         QVERIFY(seenUser.isEmpty());
-        bar->ShowFtpBar(QStringLiteral("FTP"));
+        bar->ShowFtpBar(Locations::Kind::Ftp);
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->hostLabel->text(), m_ftp.HostPort());
         QCOMPARE(bar->userLabel->text(), kUser);
 
         // Opening a local or HTTP notebook afterwards leaves the bar as it was.
-        bar->ShowFtpBar(QStringLiteral("HDD"));
-        bar->ShowFtpBar(QStringLiteral("HTTP"));
+        bar->ShowFtpBar(Locations::Kind::Local);
+        bar->ShowFtpBar(Locations::Kind::Http);
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->userLabel->text(), kUser);
 

@@ -107,7 +107,7 @@ private slots:
         (ftp ? action(form, "downloadFtpAction") : action(form, "downloadHttpAction"))->trigger();
         QCOMPARE(proposed, ftp ? QStringLiteral("ftp://") : QStringLiteral("http://"));
         QCOMPARE(RootName(form), ftp ? QStringLiteral("Z FTP") : QStringLiteral("Z HTTP"));
-        QCOMPARE(form.Session().SourceKind(), ftp ? QStringLiteral("FTP") : QStringLiteral("HTTP"));
+        QCOMPARE(form.Session().SourceKind(), ftp ? Locations::Kind::Ftp : Locations::Kind::Http);
         QCOMPARE(form.Session().Location(), url);
         QVERIFY(!form.Session().Modified());
         QCOMPARE(form.Files().RecentFileCaption(0) == url, remember);
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(user, kUser);
         QCOMPARE(password, kPassword);
         QCOMPARE(form.Session().Location(), target);
-        QCOMPARE(form.Session().SourceKind(), QStringLiteral("FTP"));
+        QCOMPARE(form.Session().SourceKind(), Locations::Kind::Ftp);
         QVERIFY(!form.Session().Modified());
         QCOMPARE(form.Files().RecentFtpFiles().first(), target);
 
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(!form.Files().onUploadFtpTriggered());
         QCOMPARE(proposal, QStringLiteral("ftp://*//lokalny.vlm"));
         QCOMPARE(form.Session().Location(), local);
-        QCOMPARE(form.Session().SourceKind(), QStringLiteral("HDD"));
+        QCOMPARE(form.Session().SourceKind(), Locations::Kind::Local);
     }
 
     // A body cut short opens nothing: the notebook and its unsaved edit stay.

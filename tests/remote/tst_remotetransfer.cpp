@@ -76,9 +76,9 @@ private slots:
     }
     void sourceKindOf() {
         QFETCH(QString, location);
-        QTEST(Locations::SourceKindOf(location), "kind");
+        QTEST(Locations::SourceKindName(Locations::SourceKindOf(location)), "kind");
         QCOMPARE(RemoteAddress::IsHttpAddress(location),
-                 Locations::SourceKindOf(location) == QLatin1StringView("HTTP"));
+                 Locations::SourceKindOf(location) == Locations::Kind::Http);
     }
 
     void parseFtpAddress_data() {
@@ -217,7 +217,14 @@ private slots:
     void proposeUploadAddress() {
         QFETCH(QString, kind);
         QFETCH(QString, location);
-        QTEST(RemoteAddress::ProposeFtpUploadAddress(kind, location), "proposal");
+        Locations::Kind sourceKind = Locations::Kind::None;
+        for (const Locations::Kind k :
+             {Locations::Kind::Local, Locations::Kind::Http, Locations::Kind::Ftp}) {
+            if (Locations::SourceKindName(k) == kind) {
+                sourceKind = k;
+            }
+        }
+        QTEST(RemoteAddress::ProposeFtpUploadAddress(sourceKind, location), "proposal");
     }
 
     void httpDownload() {

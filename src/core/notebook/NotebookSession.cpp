@@ -13,7 +13,7 @@ void NotebookSession::SetModified(bool modified) {
     }
 }
 
-void NotebookSession::SetSourceKind(const QString& kind) {
+void NotebookSession::SetSourceKind(Locations::Kind kind) {
     if (m_sourceKind != kind) {
         m_sourceKind = kind;
         emit sourceKindChanged(kind);
@@ -38,7 +38,7 @@ void NotebookSession::SetPassword(const QString& password) {
 }
 
 void NotebookSession::ClearSource() {
-    SetSourceKind(QString());
+    SetSourceKind(Locations::Kind::None);
     SetLocation(QString());
     SetPassword(QString());
     m_strongForm = false;

@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include "core/remote/Locations.h"
+
 // What the program knows about the notebook being worked on: whether it has unsaved changes, where it
 // came from and the password that protects it. The setters announce a change only when the value really
 // changes, so the window can refresh its caption and status bar from the signals alone.
@@ -21,8 +23,8 @@ public:
     ~NotebookSession() override;
 
     bool Modified() const { return m_modified; }
-    // "HDD", "HTTP", "FTP" or empty for a notebook never saved.
-    const QString& SourceKind() const { return m_sourceKind; }
+    // Local, Http, Ftp, or None for a notebook never saved.
+    Locations::Kind SourceKind() const { return m_sourceKind; }
     // Path or URL of the open notebook; empty for a new one.
     const QString& Location() const { return m_location; }
     // False: the notebook is stored as plain XML.
@@ -35,7 +37,7 @@ public:
     bool StrongForm() const { return m_strongForm; }
 
     void SetModified(bool modified);
-    void SetSourceKind(const QString& kind);
+    void SetSourceKind(Locations::Kind kind);
     void SetLocation(const QString& location);
     // The password replaced is wiped from memory. While there is one, the process cannot be dumped or
     // traced by other processes of the user.
@@ -49,13 +51,13 @@ public:
 
 signals:
     void modifiedChanged(bool modified);
-    void sourceKindChanged(const QString& kind);
+    void sourceKindChanged(Locations::Kind kind);
     void locationChanged(const QString& location);
     void passwordChanged();
 
 private:
     bool m_modified = false;
-    QString m_sourceKind;
+    Locations::Kind m_sourceKind = Locations::Kind::None;
     QString m_location;
     SecretText m_password;
     bool m_strongForm = false;

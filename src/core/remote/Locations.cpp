@@ -5,24 +5,38 @@
 
 namespace Locations {
 
-QString SourceKindOf(const QString& location) {
+Kind SourceKindOf(const QString& location) {
     // HTTPS is what web servers speak today; it is fetched like HTTP, with the certificates checked.
     if (location.startsWith(QLatin1StringView("http://"), Qt::CaseSensitive) ||
         location.startsWith(QLatin1StringView("https://"), Qt::CaseSensitive)) {
-        return QStringLiteral("HTTP");
+        return Kind::Http;
     }
     if (location.startsWith(QLatin1StringView("ftp://"), Qt::CaseSensitive)) {
-        return QStringLiteral("FTP");
+        return Kind::Ftp;
     }
-    return location.isEmpty() ? QString() : QStringLiteral("HDD");
+    return location.isEmpty() ? Kind::None : Kind::Local;
+}
+
+QString SourceKindName(Kind kind) {
+    switch (kind) {
+    case Kind::Local:
+        return QStringLiteral("HDD");
+    case Kind::Http:
+        return QStringLiteral("HTTP");
+    case Kind::Ftp:
+        return QStringLiteral("FTP");
+    case Kind::None:
+        break;
+    }
+    return QString();
 }
 
 bool LocationAvailable(const QString& location) {
-    const QString kind = SourceKindOf(location);
-    if (kind == QLatin1StringView("HTTP") || kind == QLatin1StringView("FTP")) {
+    const Kind kind = SourceKindOf(location);
+    if (IsRemote(kind)) {
         return true;
     }
-    if (kind.isEmpty()) {
+    if (kind == Kind::None) {
         return false;
     }
     const QFileInfo info(location);
@@ -30,7 +44,7 @@ bool LocationAvailable(const QString& location) {
 }
 
 QString AbsoluteLocation(const QString& location) {
-    if (SourceKindOf(location) != QLatin1StringView("HDD") || QDir::isAbsolutePath(location)) {
+    if (SourceKindOf(location) != Kind::Local || QDir::isAbsolutePath(location)) {
         return location;
     }
     return QDir::current().absoluteFilePath(location);
@@ -50,8 +64,7 @@ QString DisplayNameOf(const QString& location) {
 
 bool SameLocation(const QString& a, const QString& b) {
     // Local file names on Linux differ by letter case: "a.vlm" and "A.vlm" are two notebooks.
-    const bool local =
-        SourceKindOf(a) == QLatin1StringView("HDD") || SourceKindOf(b) == QLatin1StringView("HDD");
+    const bool local = SourceKindOf(a) == Kind::Local || SourceKindOf(b) == Kind::Local;
     return a.compare(b, local ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 

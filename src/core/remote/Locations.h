@@ -6,8 +6,17 @@
 // A location is a local path or an "http://", "https://" or "ftp://" address.
 namespace Locations {
 
-// "HTTP" ("http://", "https://"), "FTP" or "HDD" by case-sensitive prefix; empty for an empty location.
-QString SourceKindOf(const QString& location);
+// Where a notebook is: nowhere yet (a new notebook), a local file, an HTTP(S) or an FTP address.
+enum class Kind { None, Local, Http, Ftp };
+
+// Http ("http://", "https://"), Ftp or Local by case-sensitive prefix; None for an empty location.
+Kind SourceKindOf(const QString& location);
+// The kind as the status bar shows it: "HDD", "HTTP", "FTP"; empty for None.
+QString SourceKindName(Kind kind);
+// Http and Ftp: the bytes travel through a transfer.
+inline bool IsRemote(Kind kind) {
+    return kind == Kind::Http || kind == Kind::Ftp;
+}
 // HTTP and FTP locations are always available; a local one when the file exists (links followed).
 bool LocationAvailable(const QString& location);
 // A local path made absolute against the current folder, as it is spelt otherwise (no link resolved, no

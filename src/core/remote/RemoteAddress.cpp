@@ -92,11 +92,11 @@ FtpAddress ParseFtpAddress(const QString& text) {
     return result;
 }
 
-QString ProposeFtpUploadAddress(const QString& sourceKind, const QString& location) {
-    if (sourceKind.isEmpty()) {
+QString ProposeFtpUploadAddress(Locations::Kind sourceKind, const QString& location) {
+    if (sourceKind == Locations::Kind::None) {
         return QStringLiteral("ftp://*.vlm");
     }
-    if (sourceKind == QLatin1StringView("FTP")) {
+    if (sourceKind == Locations::Kind::Ftp) {
         return QStringLiteral("ftp://*") + WindowsFileExt(location);
     }
     return QStringLiteral("ftp://*//") + Locations::DisplayNameOf(location);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/remote/Locations.h"
+
 // Reading the addresses the transfer dialog and the remote commands deal with. No network here.
 namespace RemoteAddress {
 
@@ -31,7 +33,7 @@ struct FtpAddress {
 FtpAddress ParseFtpAddress(const QString& text);
 
 // What the FTP upload command proposes for the notebook last opened or saved from `location`, of kind
-// `sourceKind` ("HDD", "HTTP", "FTP" or empty): the "*" stands where the user writes the host and folders.
-QString ProposeFtpUploadAddress(const QString& sourceKind, const QString& location);
+// `sourceKind` (None for a notebook never saved): the "*" stands where the user writes the host and folders.
+QString ProposeFtpUploadAddress(Locations::Kind sourceKind, const QString& location);
 
 } // namespace RemoteAddress

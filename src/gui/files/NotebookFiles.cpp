@@ -25,8 +25,8 @@ const QString kNoRemote = QStringLiteral("Przesyłanie plików przez sieć jest 
 const QString kOpening = QStringLiteral("Otwieranie notatnika");
 const QString kSaving = QStringLiteral("Zapisywanie notatnika");
 
-bool isRemote(const QString& kind) {
-    return kind == QLatin1StringView("HTTP") || kind == QLatin1StringView("FTP");
+bool isRemote(Locations::Kind kind) {
+    return Locations::IsRemote(kind);
 }
 
 } // namespace
@@ -99,7 +99,7 @@ NotebookFormat::AskPasswordFn NotebookFiles::NewPasswordAsker() {
     };
 }
 
-bool NotebookFiles::refuseRemote(const QString& kind, const QString& location) {
+bool NotebookFiles::refuseRemote(Locations::Kind kind, const QString& location) {
     if (!isRemote(kind) || m_remote) {
         return false;
     }
@@ -146,16 +146,16 @@ bool NotebookFiles::onSaveTriggered() {
         return false;
     }
     emit aboutToSave();
-    if (m_session.SourceKind() == QLatin1StringView("HTTP")) {
+    if (m_session.SourceKind() == Locations::Kind::Http) {
         m_prompts.beep();
         m_prompts.notice(kHttpSaveRefused);
         return false;
     }
     bool saved = false;
-    const QString& kind = m_session.SourceKind();
-    if (kind == QLatin1StringView("FTP") ||
-        (kind == QLatin1StringView("HDD") && Locations::LocationAvailable(m_session.Location()))) {
-        switch (kind == QLatin1StringView("HDD") ? askAboutChangedFile() : ChangedFileAnswer::Overwrite) {
+    const Locations::Kind kind = m_session.SourceKind();
+    if (kind == Locations::Kind::Ftp ||
+        (kind == Locations::Kind::Local && Locations::LocationAvailable(m_session.Location()))) {
+        switch (kind == Locations::Kind::Local ? askAboutChangedFile() : ChangedFileAnswer::Overwrite) {
         case ChangedFileAnswer::Overwrite:
             saved = saveWith(m_session.Location(), protectionForSave());
             break;
@@ -248,7 +248,7 @@ void NotebookFiles::OpenLocation(const QString& location, const QString& passwor
     if (refuseWhileBusy()) {
         return;
     }
-    const QString kind = Locations::SourceKindOf(location);
+    const Locations::Kind kind = Locations::SourceKindOf(location);
     if (refuseRemote(kind, location)) {
         emit refreshNeeded();
         return;
@@ -376,19 +376,19 @@ bool NotebookFiles::saveWith(const QString& location, const SaveProtection& prot
     if (refuseWhileBusy()) {
         return false;
     }
-    const QString kind = Locations::SourceKindOf(location);
+    const Locations::Kind kind = Locations::SourceKindOf(location);
     bool ok = false;
     NotebookFileWorker::SaveOutcome outcome;
     // The upload dialog may change the address.
     QString used = location;
-    if (kind == QLatin1StringView("HTTP")) {
+    if (kind == Locations::Kind::Http) {
         // Nothing is ever sent over HTTP.
         m_prompts.beep();
         m_prompts.notice(kHttpSaveRefused);
     } else if (!refuseRemote(kind, location)) {
         NotebookFileWorker::SaveRequest request;
         request.location = location;
-        request.writeFile = kind != QLatin1StringView("FTP");
+        request.writeFile = kind != Locations::Kind::Ftp;
         request.password = protection.password;
         request.offerEncryption = protection.askForPassword;
         request.strong = protection.strong;
@@ -409,7 +409,7 @@ bool NotebookFiles::saveWith(const QString& location, const SaveProtection& prot
     if (ok) {
         m_session.SetSourceKind(kind);
         m_session.SetLocation(used);
-        m_stamp = kind == QLatin1StringView("HDD") ? outcome.stamp : FileStamp();
+        m_stamp = kind == Locations::Kind::Local ? outcome.stamp : FileStamp();
         // The session's password and form follow what was stored: a plain copy is written only when the
         // notebook had none or the user said so.
         m_session.SetPassword(stored.isProtected ? stored.password : QString());
@@ -423,18 +423,18 @@ bool NotebookFiles::saveWith(const QString& location, const SaveProtection& prot
 }
 
 void NotebookFiles::RememberRecentFile(const QString& location) {
-    const QString& kind = m_session.SourceKind();
-    const bool intoMenu = kind == QLatin1StringView("HDD") ||
-                          (kind == QLatin1StringView("HTTP") && m_options.rememberHttpFiles) ||
-                          (kind == QLatin1StringView("FTP") && m_options.rememberFtpFiles);
+    const Locations::Kind kind = m_session.SourceKind();
+    const bool intoMenu = kind == Locations::Kind::Local ||
+                          (kind == Locations::Kind::Http && m_options.rememberHttpFiles) ||
+                          (kind == Locations::Kind::Ftp && m_options.rememberFtpFiles);
     if (intoMenu) {
         QStringList captions = RecentFileCaptions();
         Locations::MoveToTop(captions, location);
         SetRecentFileCaptions(captions.mid(0, RecentFileCount));
     }
-    if (kind == QLatin1StringView("HTTP")) {
+    if (kind == Locations::Kind::Http) {
         Locations::MoveToTop(m_recentHttpFiles, location);
-    } else if (kind == QLatin1StringView("FTP")) {
+    } else if (kind == Locations::Kind::Ftp) {
         Locations::MoveToTop(m_recentFtpFiles, location);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "core/files/FileStamp.h"
 #include "core/format/NotebookFormat.h"
+#include "core/remote/Locations.h"
 
 class FileProgress;
 class NotebookDocument;
@@ -101,7 +102,7 @@ signals:
     void aboutToSave();
     void notebookReplaced();
     void refreshNeeded();
-    void locationUsed(const QString& sourceKind);
+    void locationUsed(Locations::Kind sourceKind);
 
 private:
     // How a save protects the notebook: with `password`, in the strong or the compatible form, or, when
@@ -126,11 +127,11 @@ private:
     enum class ChangedFileAnswer { Overwrite, SaveAs, Cancel };
     ChangedFileAnswer askAboutChangedFile();
     // Without a remote side, HTTP and FTP locations are refused with a message.
-    bool refuseRemote(const QString& kind, const QString& location);
+    bool refuseRemote(Locations::Kind kind, const QString& location);
     // While an open or save runs: beeps and says true.
     bool refuseWhileBusy();
-    QStringList& recentFor(const QString& kind) {
-        return kind == QLatin1StringView("FTP") ? m_recentFtpFiles : m_recentHttpFiles;
+    QStringList& recentFor(Locations::Kind kind) {
+        return kind == Locations::Kind::Ftp ? m_recentFtpFiles : m_recentHttpFiles;
     }
 
     NotebookDocument& m_doc;

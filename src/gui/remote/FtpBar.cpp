@@ -58,8 +58,8 @@ bool FtpBar::Upload(QString& location, const QByteArray& buffer, const QStringLi
     return m_dialog().UploadFromStream(location, buffer, Shown(), recentAddresses);
 }
 
-void FtpBar::ShowFtpBar(const QString& sourceKind) {
-    if (sourceKind != QLatin1StringView("FTP")) {
+void FtpBar::ShowFtpBar(Locations::Kind sourceKind) {
+    if (sourceKind != Locations::Kind::Ftp) {
         return;
     }
     hostLabel->setText(m_dialog().FtpHost());

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/remote/Locations.h"
 #include "core/remote/RemoteFiles.h"
 
 class QAction;
@@ -40,7 +41,7 @@ public:
 
 public slots:
     // After a successful open or save: an FTP one shows the bar with the login used; others change nothing.
-    void ShowFtpBar(const QString& sourceKind);
+    void ShowFtpBar(Locations::Kind sourceKind);
     void onFtpDiscardTriggered();
 
 private:
