@@ -110,7 +110,7 @@ MainWindow::MainWindow(Prompts& prompts, QStringList commandLine, QWidget* paren
     // dialog: the lock closes it.
     m_lock->SetBusyCheck([this] {
         const QWidget* modal = QApplication::activeModalWidget();
-        return (modal && modal != m_minibox.get()) || m_files->Busy();
+        return (modal && modal != m_minibox.Existing()) || m_files->Busy();
     });
     ConnectParts();
     createWindow();
@@ -129,7 +129,7 @@ MainWindow::~MainWindow() {
     m_clipboard = nullptr;
     SecretClipboard::SetSecret(false);
     // The parts hold references to widgets owned by this window: release them first.
-    m_minibox.reset();
+    delete m_minibox.Existing(); // a window of its own, without a parent
     m_printing.reset();
     m_search.reset();
     m_tree.reset();
@@ -197,8 +197,8 @@ void MainWindow::onLockedChanged(bool locked) {
     if (locked) {
         // The Minibox shows the notebook outside the window: it goes, and its command returns. A secret
         // still on the clipboard goes too: whoever finds the window locked should not paste it.
-        if (m_minibox && m_minibox->isVisible()) {
-            m_minibox->reject();
+        if (MiniboxWindow* minibox = m_minibox.Existing(); minibox && minibox->isVisible()) {
+            minibox->reject();
         }
         m_clipboard->clearNow();
         m_enabledBeforeLock.clear();
@@ -224,17 +224,11 @@ void MainWindow::onReadOnlyTriggered() {
 }
 
 MiniboxWindow* MainWindow::miniboxWindow() {
-    if (!m_minibox) {
-        m_minibox = std::make_unique<MiniboxWindow>();
-    }
-    return m_minibox.get();
+    return m_minibox.Get([] { return new MiniboxWindow(); });
 }
 
 TransferDialog& MainWindow::transferDialog() {
-    if (!m_transferDialog) {
-        m_transferDialog = new TransferDialog(m_prompts, this);
-    }
-    return *m_transferDialog;
+    return *m_transferDialog.Get([this] { return new TransferDialog(m_prompts, this); });
 }
 
 PasswordGeneratorDialog* MainWindow::passwordGeneratorDialog() {
@@ -259,17 +253,12 @@ void MainWindow::onGeneratePasswordTriggered() {
 }
 
 OptionsDialog* MainWindow::optionsDialog() {
-    if (auto* existing = findChild<OptionsDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
-        return existing;
-    }
-    return new OptionsDialog(this, m_state.Options);
+    return m_optionsDialog.Get([this] { return new OptionsDialog(this, m_state.Options); });
 }
 
 KeyTemplatesDialog* MainWindow::templatesDialog() {
-    if (auto* existing = findChild<KeyTemplatesDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
-        return existing;
-    }
-    return new KeyTemplatesDialog(this, *m_templates, m_prompts, recordGrid);
+    return m_templatesDialog.Get(
+        [this] { return new KeyTemplatesDialog(this, *m_templates, m_prompts, recordGrid); });
 }
 
 // Confirming the options writes the whole settings file (options, geometry, read-only switch and recent
@@ -490,7 +479,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // which is shown from there on purpose) would block the icon until it ends: the window comes
         // back under it instead, and the icon goes.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->isWindow() && widget->isModal() && widget != m_minibox.get()) {
+        if (widget && widget->isWindow() && widget->isModal() && widget != m_minibox.Existing()) {
             RestoreFromTray();
         }
     }

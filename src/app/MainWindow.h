@@ -12,6 +12,7 @@
 #include "core/commands/CommandState.h"
 #include "core/contracts/Prompts.h"
 #include "core/notebook/NotebookDocument.h"
+#include "gui/common/FirstUse.h"
 #include "gui/remote/FtpBar.h" // ftpBar is used as a QToolBar by others
 
 class QAction;
@@ -132,11 +133,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Components, named as the rest of the program knows them; their object names are the same, which is
-    // how tests find them.
+    // Components, named after their role; their object names are their member names, which is how tests
+    // find them.
     QToolBar* commandBar = nullptr;
-    FtpBar* ftpBar = nullptr;                   // the FTP connection bar
-    TransferDialog* m_transferDialog = nullptr; // the transfer dialog, made on first use
+    FtpBar* ftpBar = nullptr; // the FTP connection bar
     QLineEdit* searchBox = nullptr;
     QWidget* treePanel = nullptr;
     QSplitter* treeSplitter = nullptr;
@@ -233,7 +233,11 @@ private:
     std::unique_ptr<NotebookTree> m_tree;
     std::unique_ptr<SearchBox> m_search;
     std::unique_ptr<NotebookPrinting> m_printing;
-    std::unique_ptr<MiniboxWindow> m_minibox;
+    // The windows made on first use (see the getters above and transferDialog()).
+    FirstUse<MiniboxWindow> m_minibox;
+    FirstUse<OptionsDialog> m_optionsDialog;
+    FirstUse<KeyTemplatesDialog> m_templatesDialog;
+    FirstUse<TransferDialog> m_transferDialog;
     SingleCopyGuard* m_guard = nullptr;
     SecretClipboard* m_clipboard = nullptr;
     WindowLock* m_lock = nullptr;

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "gui/common/FirstUse.h"
 #include "gui/common/WidgetLook.h"
 
 namespace {
@@ -119,11 +120,8 @@ QString AboutWindow::VersionText() {
 }
 
 AboutWindow* AboutWindow::Instance(QWidget* owner) {
-    static QPointer<AboutWindow> instance;
-    if (!instance) {
-        instance = new AboutWindow(owner);
-    }
-    return instance;
+    static FirstUse<AboutWindow> instance;
+    return instance.Get([owner] { return new AboutWindow(owner); });
 }
 
 QPixmap AboutWindow::AboutPicture() {

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "gui/common/Accessibility.h"
+#include "gui/common/FirstUse.h"
 #include "gui/common/FocusColours.h"
 #include "gui/common/WidgetLook.h"
 #include "gui/dialogs/PasswordStrengthLine.h"
@@ -132,11 +133,8 @@ void PasswordDialog::setNewPasswordMode(bool newPassword) {
 }
 
 PasswordDialog* PasswordDialog::Instance(QWidget* owner) {
-    static QPointer<PasswordDialog> instance;
-    if (!instance) {
-        instance = new PasswordDialog(owner);
-    }
-    return instance;
+    static FirstUse<PasswordDialog> instance;
+    return instance.Get([owner] { return new PasswordDialog(owner); });
 }
 
 QString PasswordDialog::AskPassword(const QString& fileName, const QString& message) {
