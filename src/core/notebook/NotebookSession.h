@@ -1,13 +1,12 @@
 #pragma once
 
+#include "core/remote/Locations.h"
 #include "core/secrets/SecretText.h"
 
 #include <QObject>
 #include <QString>
 
 #include <pugixml.hpp>
-
-#include "core/remote/Locations.h"
 
 // What the program knows about the notebook being worked on: whether it has unsaved changes, where it
 // came from and the password that protects it. The setters announce a change only when the value really
