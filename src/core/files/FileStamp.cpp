@@ -29,20 +29,16 @@ QByteArray hashOf(const QByteArray& bytes) {
 } // namespace
 
 FileStamp FileStamp::Of(const QString& path, const QByteArray& bytes) {
+    return OfHashed(path, hashOf(bytes));
+}
+
+FileStamp FileStamp::OfHashed(const QString& path, const QByteArray& sha256) {
     FileStamp stamp;
     if (statOf(path, stamp)) {
-        stamp.hash = hashOf(bytes);
+        stamp.hash = sha256;
         stamp.known = true;
     }
     return stamp;
-}
-
-FileStamp FileStamp::OfFile(const QString& path) {
-    QByteArray bytes;
-    if (!WholeFile::Read(path, bytes, nullptr)) {
-        return FileStamp();
-    }
-    return Of(path, bytes);
 }
 
 bool FileStamp::Matches(const QString& path) const {

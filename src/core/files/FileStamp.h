@@ -17,8 +17,8 @@ struct FileStamp {
     // The file at `path` now, whose bytes are `bytes` (as just read or written). Unknown when it cannot
     // be examined.
     static FileStamp Of(const QString& path, const QByteArray& bytes);
-    // The file at `path` now, reading its bytes.
-    static FileStamp OfFile(const QString& path);
+    // The same, with the SHA-256 of those bytes already worked out (as by a streamed write).
+    static FileStamp OfHashed(const QString& path, const QByteArray& sha256);
 
     // Whether the file at `path` is still the one stamped: the same file with the same size and time, or
     // else the same bytes. A file that has gone or cannot be read has changed. An unknown stamp matches.

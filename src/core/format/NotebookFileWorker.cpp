@@ -251,10 +251,11 @@ void NotebookFileWorker::Save(const NotebookDocument& doc, const SaveRequest& re
             enterPhase(Phase::Writing);
             out.protection.ok = true;
             out.prepared = true;
-            out.written =
-                NotebookFormat::WritePlainFile(doc, request.location, &out.error, request.ownerOnlyIfNew);
+            QByteArray sha256;
+            out.written = NotebookFormat::WritePlainFile(doc, request.location, &out.error,
+                                                         request.ownerOnlyIfNew, &sha256);
             if (out.written) {
-                out.stamp = FileStamp::OfFile(request.location); // never held whole: read back
+                out.stamp = FileStamp::OfHashed(request.location, sha256); // hashed as it was written
             }
             return;
         }

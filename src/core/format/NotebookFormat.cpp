@@ -47,6 +47,19 @@ StoredForm DetectForm(const char* data, std::size_t size) {
     return plain ? StoredForm::Plain : StoredForm::Protected;
 }
 
+namespace {
+
+// Runs `attempt` (one try at undoing the stored form in place; true when it failed on a wrong password)
+// until it does not fail so, each further try from the file's bytes again; only once unless `again`.
+template <typename Attempt> void repeatAfterWrongPassword(QByteArray& buffer, bool again, Attempt attempt) {
+    const QByteArray original = again ? buffer : QByteArray();
+    while (attempt() && again) {
+        buffer = original;
+    }
+}
+
+} // namespace
+
 LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const QString& location,
                               const QString& password, const AskPasswordFn& askPassword,
                               bool askAgainWhenWrong) {
@@ -56,6 +69,8 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
         result.beep = true;
         return result;
     };
+    // A password the user typed is asked again after a wrong one; one the caller gave is not.
+    const bool again = askAgainWhenWrong && password.isEmpty() && askPassword;
     try {
         QString newPassword;
         result.form = DetectForm(buffer);
@@ -66,21 +81,16 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
         case StoredForm::Plain:
             break;
         case StoredForm::Protected: {
-            // Each try undoes the form in place: another one starts again from the file's bytes.
-            const bool again = askAgainWhenWrong && password.isEmpty() && askPassword;
-            const QByteArray original = again ? buffer : QByteArray();
-            for (;;) {
-                const UnprotectResult unprotected = UnprotectStream(buffer, location, password, askPassword);
-                if (unprotected.ok) {
-                    newPassword = unprotected.password;
-                    break;
-                }
-                if (!again || unprotected.message != kWrongPasswordMessage) {
-                    result.message = unprotected.message;
-                    return result;
-                }
-                buffer = original;
+            UnprotectResult unprotected;
+            repeatAfterWrongPassword(buffer, again, [&] {
+                unprotected = UnprotectStream(buffer, location, password, askPassword);
+                return !unprotected.ok && unprotected.message == kWrongPasswordMessage;
+            });
+            if (!unprotected.ok) {
+                result.message = unprotected.message;
+                return result;
             }
+            newPassword = unprotected.password;
             break;
         }
         case StoredForm::Strong: {
@@ -100,36 +110,35 @@ LoadResult LoadNotebookStream(NotebookDocument& doc, QByteArray& buffer, const Q
             case StrongFormat::HeaderStatus::TooCostly:
                 return fail(kTooCostlyMessage);
             }
-            const bool again = askAgainWhenWrong && password.isEmpty() && askPassword;
-            const QByteArray original = again ? buffer : QByteArray();
-            bool opened = false;
-            while (!opened) {
+            bool given = true;
+            StrongFormat::OpenStatus status = StrongFormat::OpenStatus::Opened;
+            repeatAfterWrongPassword(buffer, again, [&] {
                 newPassword = password;
                 if (newPassword.isEmpty() && askPassword) {
                     newPassword = askPassword(location).password;
                 }
-                if (newPassword.isEmpty()) {
-                    return result; // no password given: nothing to say
+                given = !newPassword.isEmpty();
+                if (!given) {
+                    return false;
                 }
-                const StrongFormat::OpenStatus status = StrongFormat::OpenWithStatus(buffer, newPassword);
-                if (status == StrongFormat::OpenStatus::WrongPasswordOrDamaged && again) {
-                    buffer = original;
-                    continue;
-                }
-                opened = true;
-                switch (status) {
-                case StrongFormat::OpenStatus::Opened:
-                    break;
-                case StrongFormat::OpenStatus::NoMemory:
-                    return fail(kNoMemoryForKeyMessage);
-                case StrongFormat::OpenStatus::TooCostly:
-                    return fail(kTooCostlyMessage);
-                case StrongFormat::OpenStatus::DamagedHeader:
-                    return fail(kDamagedHeaderMessage);
-                case StrongFormat::OpenStatus::WrongPasswordOrDamaged:
-                    result.message = kWrongPasswordMessage;
-                    return result;
-                }
+                status = StrongFormat::OpenWithStatus(buffer, newPassword);
+                return status == StrongFormat::OpenStatus::WrongPasswordOrDamaged;
+            });
+            if (!given) {
+                return result; // no password given: nothing to say
+            }
+            switch (status) {
+            case StrongFormat::OpenStatus::Opened:
+                break;
+            case StrongFormat::OpenStatus::NoMemory:
+                return fail(kNoMemoryForKeyMessage);
+            case StrongFormat::OpenStatus::TooCostly:
+                return fail(kTooCostlyMessage);
+            case StrongFormat::OpenStatus::DamagedHeader:
+                return fail(kDamagedHeaderMessage);
+            case StrongFormat::OpenStatus::WrongPasswordOrDamaged:
+                result.message = kWrongPasswordMessage;
+                return result;
             }
             break;
         }

@@ -1,5 +1,7 @@
 #include "core/format/PlainFormWriting.h"
 
+#include <QCryptographicHash>
+
 #include "core/files/WholeFile.h"
 #include "core/notebook/NotebookDocument.h"
 #include "core/xml/XmlEncoding.h"
@@ -208,12 +210,18 @@ bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error
     return true;
 }
 
-bool WritePlainFile(const NotebookDocument& doc, const QString& fileName, QString* error,
-                    bool ownerOnlyIfNew) {
+bool WritePlainFile(const NotebookDocument& doc, const QString& fileName, QString* error, bool ownerOnlyIfNew,
+                    QByteArray* sha256) {
     const auto buffered = [&] {
         QByteArray bytes;
-        return SavePlainBytes(doc, bytes, error) &&
-               WholeFile::WriteAtomically(fileName, bytes, error, ownerOnlyIfNew);
+        if (!SavePlainBytes(doc, bytes, error) ||
+            !WholeFile::WriteAtomically(fileName, bytes, error, ownerOnlyIfNew)) {
+            return false;
+        }
+        if (sha256) {
+            *sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        }
+        return true;
     };
     const XmlEncoding::Family family = XmlEncoding::FamilyOf(declaredEncoding(doc.Doc()));
     unsigned flags = pugi::format_raw;
@@ -235,9 +243,16 @@ bool WritePlainFile(const NotebookDocument& doc, const QString& fileName, QStrin
     }
     bool suspect = false;
     QString reason;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     const bool written = WholeFile::WriteAtomically(
         fileName,
-        [&](const WholeFile::PieceWriter& write) {
+        [&](const WholeFile::PieceWriter& writePiece) {
+            const WholeFile::PieceWriter write = [&](const char* data, qint64 size) {
+                if (sha256) {
+                    hash.addData(QByteArrayView(data, size));
+                }
+                return writePiece(data, size);
+            };
             StreamingWriter writer(write, family);
             doc.Doc().save(writer, "", flags, target);
             const bool ok = writer.finish();
@@ -252,6 +267,9 @@ bool WritePlainFile(const NotebookDocument& doc, const QString& fileName, QStrin
     }
     if (!written && error) {
         *error = reason;
+    }
+    if (written && sha256) {
+        *sha256 = hash.result();
     }
     return written;
 }

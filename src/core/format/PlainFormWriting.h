@@ -21,7 +21,8 @@ bool SavePlainBytes(const NotebookDocument& doc, QByteArray& out, QString* error
 // Writes the bytes SavePlainBytes makes as the whole new content of `fileName` with the verified atomic
 // write (WholeFile::WriteAtomically), serialising piece by piece so the file is never held whole in
 // memory. Fails, leaving the file as it was, for the same reasons as SavePlainBytes and for the system's.
+// With `sha256`, the SHA-256 of the bytes written is left there, so the file need not be read back.
 bool WritePlainFile(const NotebookDocument& doc, const QString& fileName, QString* error,
-                    bool ownerOnlyIfNew = false);
+                    bool ownerOnlyIfNew = false, QByteArray* sha256 = nullptr);
 
 } // namespace NotebookFormat

@@ -29,6 +29,16 @@ bool isRemote(Locations::Kind kind) {
     return Locations::IsRemote(kind);
 }
 
+// A dialog's answer in the form the file format asks for it: no password unless it was confirmed.
+NotebookFormat::PasswordAnswer answerOf(bool ok, QString& typed) {
+    NotebookFormat::PasswordAnswer answer;
+    answer.ok = ok;
+    if (ok) {
+        answer.password = std::move(typed);
+    }
+    return answer;
+}
+
 } // namespace
 
 const QString NotebookFiles::kSavePlainQuestion =
@@ -77,25 +87,19 @@ NotebookFormat::AskPasswordFn NotebookFiles::PasswordAsker() {
     // Asked again after a wrong password, the dialog says so.
     auto asked = std::make_shared<int>(0);
     return [this, asked](const QString& location) {
-        NotebookFormat::PasswordAnswer answer;
-        answer.ok = (*asked)++ == 0 ? m_prompts.askPassword(location, answer.password)
-                                    : m_prompts.askPasswordAgain(location, answer.password,
-                                                                 NotebookFormat::kWrongPasswordMessage);
-        if (!answer.ok) {
-            answer.password.clear();
-        }
-        return answer;
+        QString typed;
+        const bool ok = (*asked)++ == 0 ? m_prompts.askPassword(location, typed)
+                                        : m_prompts.askPasswordAgain(location, typed,
+                                                                     NotebookFormat::kWrongPasswordMessage);
+        return answerOf(ok, typed);
     };
 }
 
 NotebookFormat::AskPasswordFn NotebookFiles::NewPasswordAsker() {
     return [this](const QString& location) {
-        NotebookFormat::PasswordAnswer answer;
-        answer.ok = m_prompts.askNewPassword(location, answer.password);
-        if (!answer.ok) {
-            answer.password.clear();
-        }
-        return answer;
+        QString typed;
+        const bool ok = m_prompts.askNewPassword(location, typed);
+        return answerOf(ok, typed);
     };
 }
 
