@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -505,6 +506,91 @@ private slots:
         QVERIFY(window.close());
     }
 
+    // Once the new file replaces the old one it is too late: "Anuluj" greys, and pressing it then neither
+    // stops the save nor loses it.
+    void cancelGreysWhenTheFileIsReplaced_data() {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("protected") << kPassword;
+    }
+    void cancelGreysWhenTheFileIsReplaced() {
+        QFETCH(QString, password);
+        const QString source = path(QStringLiteral("zrodlo-podmiana.vlm"));
+        QVERIFY(writeFile(source, bigNotebook()));
+        const QString target = path(QStringLiteral("podmieniany.vlm"));
+        QVERIFY(writeFile(target, QByteArrayLiteral("the old content of the target")));
+
+        ScriptedPrompts prompts;
+        MainWindow window(prompts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.State().Options.strongEncryption = false;
+        window.State().Options.offerEncryption = false;
+        window.Files().OpenLocation(source, QString());
+        window.Session().SetModified(true);
+        QByteArray expected = plainBytes(window.document());
+        if (!password.isEmpty()) {
+            ProtectStream(expected, target, password, true, {});
+        }
+
+        // Held while writing until the dialog is up with "Anuluj" enabled, then again while replacing.
+        std::atomic<bool> shownWhileWriting{false};
+        std::atomic<bool> replacing{false};
+        std::atomic<bool> released{false};
+        const auto waitFor = [](const std::atomic<bool>& flag) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!flag && clock.elapsed() < 60000) {
+                QThread::msleep(2);
+            }
+        };
+        NotebookFileWorker::PhaseHook() = [&](Phase reached) {
+            if (reached == Phase::Writing) {
+                waitFor(shownWhileWriting);
+            } else if (reached == Phase::Replacing) {
+                replacing = true;
+                waitFor(released);
+            }
+        };
+        const auto noHook = qScopeGuard([&] {
+            shownWhileWriting = true;
+            released = true;
+            NotebookFileWorker::PhaseHook() = nullptr;
+        });
+        bool greyed = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("FileProgress"));
+            auto* button = dialog ? dialog->findChild<QPushButton*>() : nullptr;
+            if (!button || !dialog->isVisible()) {
+                return;
+            }
+            if (!shownWhileWriting) {
+                QVERIFY(button->isEnabled());
+                shownWhileWriting = true;
+                return;
+            }
+            if (!replacing || button->isEnabled()) {
+                return; // the news that the file is being replaced is still on its way
+            }
+            greyed = true;
+            QTest::mouseClick(button, Qt::LeftButton);
+            poll.stop();
+            released = true;
+        });
+        poll.start();
+        QVERIFY(window.Files().SaveToLocation(target, password));
+        released = true;
+
+        QVERIFY(replacing);
+        QVERIFY(greyed);
+        QCOMPARE(readFile(target), expected);
+        QCOMPARE(prompts.notices, QStringList());
+        QVERIFY(!window.Session().Modified());
+        QVERIFY(window.close());
+    }
+
     // Saving held while the file is written: the window lives, nothing else starts, closing waits; the
     // bytes on disk are the ones the synchronous functions make.
     void saveKeepsWindowAlive_data() {
@@ -589,8 +675,8 @@ private slots:
         const qint64 took = clock.elapsed();
         QCOMPARE(cursors, (QList<int>{int(Qt::WaitCursor), int(Qt::WaitCursor)}));
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(phases.phases(),
-                 (QList<Phase>{Phase::Reading, Phase::Loading, Phase::Serialising, Phase::Writing}));
+        QCOMPARE(phases.phases(), (QList<Phase>{Phase::Reading, Phase::Loading, Phase::Serialising,
+                                                Phase::Writing, Phase::Replacing}));
         QCOMPARE(readFile(path(QStringLiteral("small-copy.vlm"))), plainBytes(window.document()));
         // Only when the machine was not so loaded that the two took half a second after all.
         if (took < NotebookFileWorker::kSlowAfterMs) {

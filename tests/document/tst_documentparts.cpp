@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(saved.protection.password, u"tajne hasło"_s);
         QVERIFY(!worker.Busy());
         QCOMPARE(log.seen, QStringList({u"started"_s, u"Serialising"_s, u"paused"_s, u"resumed"_s,
-                                        u"Writing"_s, u"finished"_s}));
+                                        u"Writing"_s, u"Replacing"_s, u"finished"_s}));
         QCOMPARE(NotebookFormat::DetectForm(readFile(path)), NotebookFormat::StoredForm::Protected);
         QCOMPARE(asked, QStringList{path});
 

@@ -238,6 +238,7 @@ void NotebookFileWorker::Save(const NotebookDocument& doc, const SaveRequest& re
                 return false;
             }
             QMetaObject::invokeMethod(this, &NotebookFileWorker::committing, Qt::QueuedConnection);
+            enterPhase(Phase::Replacing);
             return true;
         });
         const auto noGate = qScopeGuard([] { WholeFile::SetCommitGate({}); });

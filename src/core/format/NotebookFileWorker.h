@@ -38,7 +38,8 @@ class NotebookFileWorker : public QObject {
 
 public:
     static constexpr int kSlowAfterMs = 500;
-    enum class Phase { Reading, Loading, Serialising, Writing };
+    // Replacing: a save's new file is complete and replaces the old one; too late to call it off.
+    enum class Phase { Reading, Loading, Serialising, Writing, Replacing };
     Q_ENUM(Phase)
 
     explicit NotebookFileWorker(QObject* parent = nullptr);

@@ -49,6 +49,7 @@ QString FileProgress::PhaseText(NotebookFileWorker::Phase phase) {
     case NotebookFileWorker::Phase::Serialising:
         return QStringLiteral("Przygotowanie notatnika do zapisu…");
     case NotebookFileWorker::Phase::Writing:
+    case NotebookFileWorker::Phase::Replacing:
         return QStringLiteral("Zapis pliku…");
     }
     return {};
