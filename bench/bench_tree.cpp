@@ -5,6 +5,8 @@
 // the medians against a frame (16.7 ms at 60 Hz) mean anything.
 //
 //   bench_tree [--records N]               full run (default 100 000 records)
+//   bench_tree --long-operations           "*" on 100 000 folders; expanding and deleting a folder of
+//                                          100 000 records (each once)
 //   bench_tree --peak raw|ours FILE        (internal) one open in a fresh process, prints its memory
 #include "BenchPrompts.h"
 #include "MainWindowParts.h"
@@ -21,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStackedWidget>
@@ -329,6 +332,115 @@ void printBigFolders(const BigFolderFigures& big) {
         static_cast<long long>(big.rowChanges), static_cast<long long>(big.inPlace));
 }
 
+// ---- long operations on a huge notebook, each measured once ---------------------------------------
+
+struct LongFigures {
+    Figure expandEverything; // "*" on the root of 100 000 folders: every folder expanded, painted
+    Figure expandHugeFolder; // first expansion of one folder of 100 000 records, painted
+    Figure removeHugeFolder; // that folder deleted, painted
+    bool ok = true;
+};
+
+bool openGenerated(MainWindow& form, const QString& path, const NotebookGeneratorOptions& options) {
+    {
+        QFile file(path);
+        const QByteArray bytes = GenerateNotebookBytes(options);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            return false;
+        }
+    }
+    action(form, "newAction")->trigger();
+    form.Files().OpenLocation(path, QString());
+    return treeShown(form);
+}
+
+LongFigures longOperations(MainWindow& form, const QString& folderPath) {
+    LongFigures f;
+    QTreeView* view = notebookTree(form);
+    NotebookTreeModel* model = form.Tree().Model();
+    const auto paint = [&] { view->viewport()->repaint(); };
+
+    NotebookGeneratorOptions folders;
+    folders.topFolders = 1000;
+    folders.subFolders = 99;
+    folders.records = 0;
+    f.ok = openGenerated(form, folderPath + QStringLiteral("/many-folders.vlm"), folders);
+    if (!f.ok) {
+        return f;
+    }
+    const QModelIndex root = model->RootIndex();
+    form.Tree().SelectItem(root);
+    view->setFocus();
+    QCoreApplication::processEvents();
+    {
+        Timings once;
+        const Span span;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
+        QApplication::sendEvent(view, &press);
+        paint();
+        span.stopInto(once);
+        f.expandEverything = medians(once);
+        const QModelIndex lastTop = model->index(model->rowCount(root) - 1, 0, root);
+        f.ok = f.ok && view->isExpanded(lastTop);
+    }
+
+    NotebookGeneratorOptions records;
+    records.topFolders = 1;
+    records.subFolders = 0;
+    records.records = 2 * 100000; // half in the folder, half in the root
+    f.ok = f.ok && openGenerated(form, folderPath + QStringLiteral("/huge-folder.vlm"), records);
+    if (!f.ok) {
+        return f;
+    }
+    const QModelIndex newRoot = model->RootIndex();
+    QPersistentModelIndex folder;
+    for (int row = 0; row < model->rowCount(newRoot) && !folder.isValid(); ++row) {
+        const QModelIndex index = model->index(row, 0, newRoot);
+        if (model->Kind(index) == 1) {
+            folder = index;
+        }
+    }
+    f.ok = folder.isValid();
+    if (!f.ok) {
+        return f;
+    }
+    form.Tree().SelectItem(newRoot);
+    QCoreApplication::processEvents();
+    {
+        Timings once;
+        const Span span;
+        view->expand(folder);
+        paint();
+        span.stopInto(once);
+        f.expandHugeFolder = medians(once);
+        f.ok = model->rowCount(folder) == 100000;
+    }
+    {
+        const int rootRows = model->rowCount(newRoot);
+        QCoreApplication::processEvents();
+        Timings once;
+        const Span span;
+        model->RemoveItem(folder);
+        paint();
+        span.stopInto(once);
+        f.removeHugeFolder = medians(once);
+        f.ok = f.ok && model->rowCount(newRoot) == rootRows - 1;
+    }
+    return f;
+}
+
+void printLongOperations(const LongFigures& f) {
+    const auto row = [](const char* what, const Figure& figure) {
+        std::printf("%-60s %9.1f %9.1f %7.1f\n", what, figure.wall * 1e3, figure.cpu * 1e3,
+                    figure.cpu * 1e3 / kFrameMs);
+    };
+    std::printf("\n%-60s %9s %9s %7s\n", "long operations (one run each)", "wall ms", "cpu ms", "frames");
+    row("\"*\" on the root of 100 000 folders: all expanded, painted", f.expandEverything);
+    row("first expansion of a folder of 100 000 records, painted", f.expandHugeFolder);
+    row("delete a folder of 100 000 records, painted", f.removeHugeFolder);
+    std::printf("  (frames: processor time against one frame of %.1f ms)\n", kFrameMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -342,6 +454,17 @@ int main(int argc, char** argv) {
     int records = 100000;
     if (args.size() == 3 && args[1] == QStringLiteral("--records")) {
         records = args[2].toInt();
+    }
+    if (args.size() == 2 && args[1] == QStringLiteral("--long-operations")) {
+        BenchPrompts prompts;
+        MainWindow form(prompts);
+        form.show();
+        QCoreApplication::processEvents();
+        const LongFigures figures = longOperations(form, isolation.path());
+        printLongOperations(figures);
+        std::printf("\nresults checked: %s\n",
+                    figures.ok ? "yes" : "NO - a step did not show what it should");
+        return figures.ok ? 0 : 1;
     }
     if (args.size() == 2 && args[1] == QStringLiteral("--big-folders")) {
         BenchPrompts prompts;
