@@ -37,6 +37,7 @@
 #include "app/TrayIcon.h"
 #include "app/WindowLock.h"
 #include "core/notebook/NotebookSession.h"
+#include "core/notebook/NotebookTreeModel.h"
 #include "core/notebook/RecordContent.h"
 #include "core/remote/Locations.h"
 #include "core/templates/TemplateStore.h"
@@ -48,6 +49,7 @@
 #include "gui/editor/NotesEditor.h"
 #include "gui/editor/RecordEditor.h"
 #include "gui/editor/RecordGrid.h"
+#include "gui/files/InterchangeCommands.h"
 #include "gui/files/NotebookFiles.h"
 #include "gui/minibox/MiniboxWindow.h"
 #include "gui/print/NotebookPrinting.h"
@@ -103,6 +105,7 @@ MainWindow::MainWindow(Prompts& prompts, QStringList commandLine, QWidget* paren
     m_search = std::make_unique<SearchBox>(searchBox, findNextAction, findPreviousAction, notesEditor,
                                            m_tree->Model(), notebookTree->selectionModel(), m_prompts);
     m_printing = std::make_unique<NotebookPrinting>(m_doc, *m_session, m_prompts, m_state.Options, this);
+    m_interchange = std::make_unique<InterchangeCommands>(m_doc, *m_session, m_prompts);
     m_guard = new SingleCopyGuard(m_prompts, SingleCopyGuard::DefaultFolder(), this);
     m_clipboard = new SecretClipboard(QApplication::clipboard(), this);
     m_lock = new WindowLock(this, *m_session, m_prompts, this);
@@ -130,6 +133,7 @@ MainWindow::~MainWindow() {
     SecretClipboard::SetSecret(false);
     // The parts hold references to widgets owned by this window: release them first.
     delete m_minibox.Existing(); // a window of its own, without a parent
+    m_interchange.reset();
     m_printing.reset();
     m_search.reset();
     m_tree.reset();
@@ -175,6 +179,21 @@ void MainWindow::ConnectParts() {
     connect(m_printing.get(), &NotebookPrinting::aboutToPrint, this, [this] {
         m_editor->CommitRecordEditor();
         m_tree->FinishTreeEdit();
+    });
+    connect(m_interchange.get(), &InterchangeCommands::aboutToUse, this, [this] {
+        m_editor->CommitRecordEditor();
+        m_tree->FinishTreeEdit();
+    });
+    // The imported folder is shown at once, selected.
+    connect(m_interchange.get(), &InterchangeCommands::imported, this, [this](pugi::xml_node folder) {
+        m_tree->RebuildTree();
+        const QModelIndex item = m_tree->Model()->IndexOfElement(folder);
+        if (item.isValid()) {
+            m_tree->SelectItem(item);
+        }
+        UpdateCaption();
+        UpdateStatusBar();
+        UpdateCommandState();
     });
     connect(trayIcon, &TrayIcon::restoreRequested, this, &MainWindow::RestoreFromTray);
     connect(m_guard, &SingleCopyGuard::restoreRequested, this, &MainWindow::RestoreFromTray);

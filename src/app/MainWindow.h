@@ -37,6 +37,7 @@ class RecordEditor;
 class RecordGrid;
 class SearchBox;
 class NotebookPrinting;
+class InterchangeCommands;
 class SettingsStore;
 class SingleCopyGuard;
 class MiniboxWindow;
@@ -168,6 +169,8 @@ private:
     QAction* printAction = nullptr;
     QAction* printAllAction = nullptr;
     QAction* exportAllAction = nullptr;
+    QAction* importAction = nullptr;
+    QAction* exportToAction = nullptr;
     QAction* quitAction = nullptr;
     QAction* newFolderAction = nullptr;
     QAction* newRecordAction = nullptr;
@@ -233,6 +236,7 @@ private:
     std::unique_ptr<NotebookTree> m_tree;
     std::unique_ptr<SearchBox> m_search;
     std::unique_ptr<NotebookPrinting> m_printing;
+    std::unique_ptr<InterchangeCommands> m_interchange;
     // The windows made on first use (see the getters above and transferDialog()).
     FirstUse<MiniboxWindow> m_minibox;
     FirstUse<OptionsDialog> m_optionsDialog;

@@ -25,6 +25,7 @@
 #include "gui/editor/NotesEditor.h"
 #include "gui/editor/RecordEditor.h"
 #include "gui/editor/RecordGrid.h"
+#include "gui/files/InterchangeCommands.h"
 #include "gui/files/NotebookFiles.h"
 #include "gui/print/NotebookPrinting.h"
 #include "gui/remote/TransferDialog.h"
@@ -72,6 +73,10 @@ void MainWindow::CreateActions() {
          s(u"Drukuj wszystko..."), [this] { m_printing->onPrintAllTriggered(); }},
         {&MainWindow::exportAllAction, "exportAllAction", s(u"Eksportuj wszystko..."), fileMenu, none,
          s(u"Eksportuj wszystko..."), [this] { m_printing->onExportAllTriggered(); }},
+        {&MainWindow::importAction, "importAction", s(u"Importuj..."), fileMenu, none, s(u"Importuj..."),
+         [this] { m_interchange->onImportTriggered(); }},
+        {&MainWindow::exportToAction, "exportToAction", s(u"Eksportuj do..."), fileMenu, none,
+         s(u"Eksportuj do..."), [this] { m_interchange->onExportTriggered(); }},
         {&MainWindow::quitAction, "quitAction", s(u"Zakończ"), fileMenu, none, s(u"Zakończ"),
          [this] { onQuitTriggered(); }},
 
@@ -227,7 +232,7 @@ void MainWindow::CreateMenusAndBars() {
     fileMenu->addSeparator();
     fileMenu->addActions({downloadHttpAction, downloadFtpAction, uploadFtpAction});
     fileMenu->addSeparator();
-    fileMenu->addActions({printAction, printAllAction, exportAllAction});
+    fileMenu->addActions({printAction, printAllAction, exportAllAction, importAction, exportToAction});
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
 

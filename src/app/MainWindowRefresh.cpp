@@ -82,6 +82,8 @@ void MainWindow::UpdateCommandState() {
     // A generated password goes into a value of the record shown.
     generatePasswordAction->setEnabled(editorArea->currentWidget() == recordGrid &&
                                        recordGrid->isVisibleTo(this) && recordGrid->currentRow() >= 0);
+    // An import changes the notebook, which the read-only switch forbids.
+    importAction->setEnabled(!readOnlyAction->isChecked());
     // Locked, nothing reaches the notebook: every command is off but quitting.
     if (m_lock && m_lock->IsLocked()) {
         for (QAction* command : std::as_const(actionList)) {

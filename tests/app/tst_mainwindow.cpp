@@ -137,7 +137,8 @@ private slots:
         QCOMPARE(menuEntries(bar->actions().at(0)->menu()),
                  QStringList({"newAction", "openAction", "saveAction", "saveAsAction", "readOnlyAction", "-",
                               "downloadHttpAction", "downloadFtpAction", "uploadFtpAction", "-",
-                              "printAction", "printAllAction", "exportAllAction", "-", "quitAction"}));
+                              "printAction", "printAllAction", "exportAllAction", "importAction",
+                              "exportToAction", "-", "quitAction"}));
         QCOMPARE(menuEntries(bar->actions().at(1)->menu()),
                  QStringList({"newFolderAction", "newRecordAction", "deleteAction", "renameAction", "-",
                               "undoAction", "cutAction", "copyAction", "pasteAction", "selectAllAction", "-",
@@ -179,6 +180,9 @@ private slots:
             {action(form, "searchAction"), "aSzukaj", "", "Ctrl+F", QString()},
             {action(form, "findPreviousAction"), "Szukaj w górę", "", "Shift+F3",
              QStringLiteral("Szukaj w górę")},
+            {action(form, "importAction"), "Importuj...", "Plik", "", QStringLiteral("Importuj...")},
+            {action(form, "exportToAction"), "Eksportuj do...", "Plik", "",
+             QStringLiteral("Eksportuj do...")},
         };
         for (const Row& row : rows) {
             QCOMPARE(row.action->text(), QString::fromUtf8(row.caption));
@@ -187,7 +191,7 @@ private slots:
                      QString::fromUtf8(row.shortcut));
             QCOMPARE(row.action->statusTip(), row.hint);
         }
-        QCOMPARE(form.actions().size(), 34);
+        QCOMPARE(form.actions().size(), 36);
         QVERIFY(action(form, "readOnlyAction")->isCheckable());
 
         QStringList toolBar;

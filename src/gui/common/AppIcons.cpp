@@ -220,6 +220,8 @@ const QList<CommandPicture>& CommandPictures() {
         {"printAction", "document-print", "print"},
         {"printAllAction", "", "print-all"},
         {"exportAllAction", "", "export-all"},
+        {"importAction", "", "import"},
+        {"exportToAction", "", "export-to"},
         {"quitAction", "application-exit", "quit"},
         {"newFolderAction", "folder-new", "new-folder"},
         {"newRecordAction", "list-add", "new-record"},
