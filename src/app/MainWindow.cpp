@@ -61,8 +61,8 @@
 #include "gui/tree/NotebookTree.h"
 #include "gui/tree/NotebookTreeView.h"
 
-std::function<void(MainWindow&, int)>& MainWindow::CreationStepHook() {
-    static std::function<void(MainWindow&, int)> hook;
+std::function<void(MainWindow&, MainWindow::CreationStep)>& MainWindow::CreationStepHook() {
+    static std::function<void(MainWindow&, CreationStep)> hook;
     return hook;
 }
 
@@ -295,42 +295,40 @@ void MainWindow::onKeyTemplatesTriggered() {
 }
 
 void MainWindow::createWindow() {
-    const auto step = [this](int n) {
+    const auto step = [this](CreationStep next) {
         if (auto& hook = CreationStepHook()) {
-            hook(*this, n);
+            hook(*this, next);
         }
     };
     try {
-        step(1);
+        step(CreationStep::ReplaceAll);
         m_state.ReplaceAll = true;
-        step(2);
+        step(CreationStep::AcceptDrops);
         // The window takes files dropped on it; the filter claims them over its widgets too, so a text
         // field under the mouse cannot take a file's address as text.
         setAcceptDrops(true);
         qApp->installEventFilter(this);
-        step(3); // every event already passes through this window's event handlers
-        step(4);
+        step(CreationStep::ClearRemoteLists);
         m_files->RecentHttpFiles().clear();
         m_files->RecentFtpFiles().clear();
-        step(5);
+        step(CreationStep::ShowRecordGrid);
         editorArea->setCurrentWidget(recordGrid);
-        step(6); // restoring from the minimised state is seen in changeEvent (OnRestore)
-        step(7);
+        step(CreationStep::ClearKindNames);
         m_state.KindNames.clear();
-        step(8);
+        step(CreationStep::SettingsFolder);
         m_settings->InitSettingsFolder();
-        step(9);
+        step(CreationStep::LoadSettings);
         m_settings->LoadSettings();
         ApplyProtectionOptions();
-        step(10);
+        step(CreationStep::CheckSingleCopy);
         CheckSingleCopy();
-        step(11);
+        step(CreationStep::KindNames);
         m_state.KindNames = NotebookDocument::StandardKindNames();
-        step(12);
+        step(CreationStep::ReadOnly);
         onReadOnlyTriggered();
-        step(13);
+        step(CreationStep::Search);
         m_search->onSearchTextChanged();
-        step(14);
+        step(CreationStep::GridFocus);
         m_editor->onGridFocusOut();
     } catch (const std::exception& e) {
         m_prompts.notice(QStringLiteral("Błąd FC:\n") + QString::fromUtf8(e.what()));

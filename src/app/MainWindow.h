@@ -63,9 +63,24 @@ public:
     explicit MainWindow(Prompts& prompts, QStringList commandLine = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Test seam: called with the number of each creation step before it runs; throwing from it makes
-    // that step fail the way a real fault would.
-    static std::function<void(MainWindow&, int)>& CreationStepHook();
+    // The steps of building the window, in the order they run.
+    enum class CreationStep {
+        ReplaceAll,       // the tree's paste replaces an item of the same name without asking
+        AcceptDrops,      // files dropped on the window, over its widgets too
+        ClearRemoteLists, // the HTTP and FTP recent lists start empty
+        ShowRecordGrid,   // the editor area shows the record grid
+        ClearKindNames,
+        SettingsFolder, // the settings folder made when missing
+        LoadSettings,   // the settings read and the protection options applied
+        CheckSingleCopy,
+        KindNames, // the standard names of item kinds
+        ReadOnly,  // the read-only switch applied
+        Search,    // the search commands follow the empty search box
+        GridFocus, // the grid's look without the focus
+    };
+    // Test seam: called with each creation step before it runs; throwing from it makes that step fail
+    // the way a real fault would.
+    static std::function<void(MainWindow&, CreationStep)>& CreationStepHook();
     // Whether a notification area exists; replaceable so both cases can be exercised anywhere.
     static std::function<bool()>& TrayAvailableCheck();
 

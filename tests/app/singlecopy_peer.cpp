@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     prompts.answers.enqueue(args.value(1) == QLatin1StringView("yes") ? Prompts::Answer::Yes
                                                                       : Prompts::Answer::No);
     if (args.contains(QStringLiteral("guard-off"))) {
-        MainWindow::CreationStepHook() = [](MainWindow& form, int step) {
-            if (step == 10) {
+        MainWindow::CreationStepHook() = [](MainWindow& form, MainWindow::CreationStep step) {
+            if (step == MainWindow::CreationStep::CheckSingleCopy) {
                 form.State().Options.blockSecondCopy = false;
             }
         };

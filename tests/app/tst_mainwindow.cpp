@@ -83,11 +83,15 @@ private slots:
     }
 
     void startsWithNewNotebookAndRunsCreationStepsInOrder() {
-        QList<int> steps;
-        MainWindow::CreationStepHook() = [&steps](MainWindow&, int step) { steps << step; };
+        using Step = MainWindow::CreationStep;
+        QList<Step> steps;
+        MainWindow::CreationStepHook() = [&steps](MainWindow&, Step step) { steps << step; };
         ScriptedPrompts prompts;
         MainWindow form(prompts);
-        QCOMPARE(steps, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+        QCOMPARE(steps, QList<Step>({Step::ReplaceAll, Step::AcceptDrops, Step::ClearRemoteLists,
+                                     Step::ShowRecordGrid, Step::ClearKindNames, Step::SettingsFolder,
+                                     Step::LoadSettings, Step::CheckSingleCopy, Step::KindNames,
+                                     Step::ReadOnly, Step::Search, Step::GridFocus}));
         QVERIFY(prompts.notices.isEmpty());
         QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
         QCOMPARE(NotebookDocument::AttributeText(form.Session().RootNode, "Name"),
@@ -110,15 +114,15 @@ private slots:
     }
 
     void faultDuringCreationIsReportedAndWindowStillStarts() {
-        MainWindow::CreationStepHook() = [](MainWindow&, int step) {
-            if (step == 9) {
+        MainWindow::CreationStepHook() = [](MainWindow&, MainWindow::CreationStep step) {
+            if (step == MainWindow::CreationStep::LoadSettings) {
                 throw std::runtime_error("zły plik ustawień");
             }
         };
         ScriptedPrompts prompts;
         MainWindow form(prompts);
         QCOMPARE(prompts.notices, QStringList({QStringLiteral("Błąd FC:\nzły plik ustawień")}));
-        // Steps after the fault were skipped, the closing steps 15 and 16 still ran.
+        // Steps after the fault were skipped; what follows them (unmodified, a new notebook) still ran.
         QVERIFY(form.State().KindNames.isEmpty());
         QVERIFY(!form.Session().Modified());
         QCOMPARE(form.windowTitle(), QStringLiteral("Nowy - Vellumar"));
@@ -278,8 +282,8 @@ private slots:
                            : m_files.path() + QStringLiteral("/nie-ma.vlm");
         const QString recent =
             writeNotebook(m_files.path(), QStringLiteral("recent.vlm"), QStringLiteral("R"));
-        MainWindow::CreationStepHook() = [loadLast](MainWindow& form, int step) {
-            if (step == 10) {
+        MainWindow::CreationStepHook() = [loadLast](MainWindow& form, MainWindow::CreationStep step) {
+            if (step == MainWindow::CreationStep::CheckSingleCopy) {
                 form.State().Options.loadLastFileOnStart = loadLast;
             }
         };
