@@ -54,7 +54,7 @@
 #include "gui/minibox/MiniboxWindow.h"
 #include "gui/print/NotebookPrinting.h"
 #include "gui/remote/FtpBar.h"
-#include "gui/remote/TransferDialog.h"
+#include "gui/remote/RemoteTransport.h"
 #include "gui/search/SearchBox.h"
 #include "gui/templates/KeyTemplates.h"
 #include "gui/templates/KeyTemplatesDialog.h"
@@ -95,8 +95,9 @@ MainWindow::MainWindow(Prompts& prompts, QStringList commandLine, QWidget* paren
     m_templateStore = std::make_unique<TemplateStore>(
         TemplateStore::FileNameIn(SettingsStore::DefaultSettingsFolder()), RecordContent::DefaultRowHeight);
     m_templates = std::make_unique<KeyTemplates>(*m_templateStore, m_prompts);
+    m_remote = std::make_unique<RemoteTransport>(m_prompts, this);
     m_files = std::make_unique<NotebookFiles>(m_doc, *m_session, m_prompts, m_state.Options, recentFilesMenu,
-                                              ftpBar, this);
+                                              m_remote.get(), this);
     m_settings = std::make_unique<SettingsStore>(*this, treeSplitter, recordGrid, readOnlyAction, m_state,
                                                  *m_files, m_prompts);
     m_editor = std::make_unique<RecordEditor>(*m_session, m_prompts, editorArea, recordGrid, notesEditor);
@@ -162,7 +163,9 @@ void MainWindow::ConnectParts() {
         m_tree->FinishTreeEdit();
     });
     connect(m_files.get(), &NotebookFiles::notebookReplaced, m_tree.get(), &NotebookTree::RebuildTree);
-    connect(m_files.get(), &NotebookFiles::locationUsed, ftpBar, &FtpBar::ShowFtpBar);
+    connect(m_files.get(), &NotebookFiles::locationUsed, m_remote.get(), &RemoteTransport::LocationUsed);
+    connect(m_remote.get(), &RemoteTransport::loginInUse, ftpBar, &FtpBar::ShowLogin);
+    connect(m_remote.get(), &RemoteTransport::loginDiscarded, ftpBar, &FtpBar::HideLogin);
     connect(m_tree.get(), &NotebookTree::commandStateChanged, this, &MainWindow::UpdateCommandState);
     connect(m_editor.get(), &RecordEditor::commandStateChanged, this, &MainWindow::UpdateCommandState);
     connect(m_editor.get(), &RecordEditor::cellEditorMenuRequested, this,
@@ -244,10 +247,6 @@ void MainWindow::onReadOnlyTriggered() {
 
 MiniboxWindow* MainWindow::miniboxWindow() {
     return m_minibox.Get([] { return new MiniboxWindow(); });
-}
-
-TransferDialog& MainWindow::transferDialog() {
-    return *m_transferDialog.Get([this] { return new TransferDialog(m_prompts, this); });
 }
 
 PasswordGeneratorDialog* MainWindow::passwordGeneratorDialog() {

@@ -46,7 +46,7 @@ class PasswordGeneratorDialog;
 class SecretClipboard;
 class WindowLock;
 class KeyTemplatesDialog;
-class TransferDialog;
+class RemoteTransport;
 class TemplateStore;
 class TrayIcon;
 
@@ -219,7 +219,6 @@ private:
     void CreateMenusAndBars();
     void CreateWidgets();
     void CreateTray();
-    TransferDialog& transferDialog();
     void CheckSingleCopy();
     void openHandedFilesWhenFree();
     // A minimise that a modal dialog keeps out of the notification area: the window comes back and its
@@ -245,6 +244,8 @@ private:
     std::unique_ptr<NotebookSession> m_session;
     std::unique_ptr<TemplateStore> m_templateStore;
     std::unique_ptr<KeyTemplates> m_templates;
+    // HTTP and FTP transfers, with the transfer dialog and the FTP login in use.
+    std::unique_ptr<RemoteTransport> m_remote;
     std::unique_ptr<NotebookFiles> m_files;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<RecordEditor> m_editor;
@@ -252,11 +253,10 @@ private:
     std::unique_ptr<SearchBox> m_search;
     std::unique_ptr<NotebookPrinting> m_printing;
     std::unique_ptr<InterchangeCommands> m_interchange;
-    // The windows made on first use (see the getters above and transferDialog()).
+    // The windows made on first use (see the getters above).
     FirstUse<MiniboxWindow> m_minibox;
     FirstUse<OptionsDialog> m_optionsDialog;
     FirstUse<KeyTemplatesDialog> m_templatesDialog;
-    FirstUse<TransferDialog> m_transferDialog;
     SingleCopyGuard* m_guard = nullptr;
     SecretClipboard* m_clipboard = nullptr;
     WindowLock* m_lock = nullptr;

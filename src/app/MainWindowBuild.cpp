@@ -28,7 +28,7 @@
 #include "gui/files/InterchangeCommands.h"
 #include "gui/files/NotebookFiles.h"
 #include "gui/print/NotebookPrinting.h"
-#include "gui/remote/TransferDialog.h"
+#include "gui/remote/RemoteTransport.h"
 #include "gui/search/SearchBox.h"
 #include "gui/tree/NotebookTree.h"
 #include "gui/tree/NotebookTreeView.h"
@@ -125,7 +125,7 @@ void MainWindow::CreateActions() {
         {&MainWindow::findPreviousAction, "findPreviousAction", s(u"Szukaj w górę"), none, s(u"Shift+F3"),
          s(u"Szukaj w górę"), [this] { m_search->onFindPreviousTriggered(); }},
         {&MainWindow::ftpDiscardAction, "ftpDiscardAction", s(u"Odrzuć"), none, none, none,
-         [this] { ftpBar->onFtpDiscardTriggered(); }},
+         [this] { m_remote->DiscardLogin(); }},
     };
     for (const ActionRow& row : rows) {
         auto* action = new QAction(row.caption, this);
@@ -299,9 +299,8 @@ void MainWindow::CreateMenusAndBars() {
     quorim->setToolButtonStyle(Qt::ToolButtonTextOnly);
     commandBar->addWidget(quorim);
 
-    // The transfer dialog holds the FTP login the bar shows; it is made for the first transfer and then
-    // lives as long as the window.
-    ftpBar = new FtpBar([this]() -> TransferDialog& { return transferDialog(); }, ftpDiscardAction, this);
+    // It shows the FTP login RemoteTransport keeps in use.
+    ftpBar = new FtpBar(ftpDiscardAction, this);
     addToolBar(Qt::BottomToolBarArea, ftpBar);
 
     treeMenu = new QMenu(this);

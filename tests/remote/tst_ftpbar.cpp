@@ -11,6 +11,7 @@
 #include "TestEnvironment.h"
 #include "WhenShown.h"
 #include "gui/remote/FtpBar.h"
+#include "gui/remote/RemoteTransport.h"
 #include "gui/remote/TransferDialog.h"
 
 namespace {
@@ -34,17 +35,22 @@ private slots:
         m_ftp.PutFile(QStringLiteral("n.vlm"), "notebook");
     }
 
-    // The whole life of the bar: hidden at start, shown with host and user after an FTP transfer, kept by
-    // other kinds, and "Odrzuć" hides it and forgets the login the next dialog would offer.
+    // The whole life of the login in use and the bar that shows it: hidden at start, shown with host and
+    // user after an FTP transfer, kept by other kinds, and "Odrzuć" hides it and forgets the login the
+    // next dialog would offer.
     void showAndDiscard() {
         QMainWindow window;
-        TransferDialog dialog(m_prompts, &window);
+        RemoteTransport transport(m_prompts, &window);
         QAction ftpDiscardAction(QStringLiteral("Odrzuć"));
         ftpDiscardAction.setObjectName(QStringLiteral("ftpDiscardAction"));
-        auto* bar = new FtpBar(dialog, &ftpDiscardAction, &window);
+        auto* bar = new FtpBar(&ftpDiscardAction, &window);
         window.addToolBar(Qt::BottomToolBarArea, bar);
-        connect(&ftpDiscardAction, &QAction::triggered, bar, &FtpBar::onFtpDiscardTriggered);
+        connect(&ftpDiscardAction, &QAction::triggered, &transport, &RemoteTransport::DiscardLogin);
+        connect(&transport, &RemoteTransport::loginInUse, bar, &FtpBar::ShowLogin);
+        connect(&transport, &RemoteTransport::loginDiscarded, bar, &FtpBar::HideLogin);
         window.show();
+        TransferDialog& dialog = transport.Dialog();
+        QCOMPARE(dialog.parentWidget(), &window);
 
         QCOMPARE(bar->objectName(), QStringLiteral("ftpBar"));
         QCOMPARE(bar->ftpCaption->text(), QStringLiteral(" FTP: "));
@@ -56,8 +62,9 @@ private slots:
         QVERIFY(!bar->isVisible());
         QCOMPARE(window.toolBarArea(bar), Qt::BottomToolBarArea);
 
-        bar->ShowFtpBar(Locations::Kind::Local);
+        transport.LocationUsed(Locations::Kind::Local);
         QVERIFY(!bar->isVisible());
+        QVERIFY(!transport.LoginInUse());
 
         // Hidden bar: the dialog starts with empty login fields.
         QString seenUser = QStringLiteral("?");
@@ -70,18 +77,19 @@ private slots:
                 dialog.passwordEdit->setText(kPassword);
                 QTest::mouseClick(dialog.startButton, Qt::LeftButton);
             });
-            QVERIFY(bar->Download(location, buffer, {}));
+            QVERIFY(transport.Download(location, buffer, {}));
         }
         QCOMPARE(buffer, QByteArray("notebook"));
         QVERIFY(seenUser.isEmpty());
-        bar->ShowFtpBar(Locations::Kind::Ftp);
+        transport.LocationUsed(Locations::Kind::Ftp);
         QVERIFY(bar->isVisible());
+        QVERIFY(transport.LoginInUse());
         QCOMPARE(bar->hostLabel->text(), m_ftp.HostPort());
         QCOMPARE(bar->userLabel->text(), kUser);
 
         // Opening a local or HTTP notebook afterwards leaves the bar as it was.
-        bar->ShowFtpBar(Locations::Kind::Local);
-        bar->ShowFtpBar(Locations::Kind::Http);
+        transport.LocationUsed(Locations::Kind::Local);
+        transport.LocationUsed(Locations::Kind::Http);
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->userLabel->text(), kUser);
 
@@ -95,17 +103,18 @@ private slots:
         QString again = location;
         {
             WhenShown filledIn(dialog, readLogin);
-            QVERIFY(!bar->Upload(again, buffer, {}));
+            QVERIFY(!transport.Upload(again, buffer, {}));
         }
         QCOMPARE(user, kUser);
         QCOMPARE(password, kPassword);
 
         QTest::mouseClick(bar->discardButton, Qt::LeftButton);
         QVERIFY(!bar->isVisible());
+        QVERIFY(!transport.LoginInUse());
         QVERIFY(dialog.FtpHost().isEmpty() && dialog.FtpUser().isEmpty());
         {
             WhenShown forgotten(dialog, readLogin);
-            QVERIFY(!bar->Download(again, buffer, {}));
+            QVERIFY(!transport.Download(again, buffer, {}));
         }
         QVERIFY(user.isEmpty() && password.isEmpty());
     }

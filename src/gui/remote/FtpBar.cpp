@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include "gui/remote/TransferDialog.h"
-
 namespace {
 
 QLabel* MakeLabel(QToolBar* bar, const char* name, const QString& text, bool bold) {
@@ -23,11 +21,7 @@ QLabel* MakeLabel(QToolBar* bar, const char* name, const QString& text, bool bol
 
 } // namespace
 
-FtpBar::FtpBar(TransferDialog& dialog, QAction* ftpDiscardAction, QWidget* parent)
-    : FtpBar([&dialog]() -> TransferDialog& { return dialog; }, ftpDiscardAction, parent) {}
-
-FtpBar::FtpBar(std::function<TransferDialog&()> dialog, QAction* ftpDiscardAction, QWidget* parent)
-    : QToolBar(parent), m_dialog(std::move(dialog)) {
+FtpBar::FtpBar(QAction* ftpDiscardAction, QWidget* parent) : QToolBar(parent) {
     setObjectName(QStringLiteral("ftpBar"));
     setWindowTitle(QStringLiteral("FTP"));
     setMovable(false);
@@ -50,24 +44,12 @@ FtpBar::FtpBar(std::function<TransferDialog&()> dialog, QAction* ftpDiscardActio
     hide();
 }
 
-bool FtpBar::Download(QString& location, QByteArray& buffer, const QStringList& recentAddresses) {
-    return m_dialog().DownloadToStream(location, buffer, Shown(), recentAddresses);
-}
-
-bool FtpBar::Upload(QString& location, const QByteArray& buffer, const QStringList& recentAddresses) {
-    return m_dialog().UploadFromStream(location, buffer, Shown(), recentAddresses);
-}
-
-void FtpBar::ShowFtpBar(Locations::Kind sourceKind) {
-    if (sourceKind != Locations::Kind::Ftp) {
-        return;
-    }
-    hostLabel->setText(m_dialog().FtpHost());
-    userLabel->setText(m_dialog().FtpUser());
+void FtpBar::ShowLogin(const QString& host, const QString& user) {
+    hostLabel->setText(host);
+    userLabel->setText(user);
     show();
 }
 
-void FtpBar::onFtpDiscardTriggered() {
-    m_dialog().ForgetFtpLogin();
+void FtpBar::HideLogin() {
     hide();
 }

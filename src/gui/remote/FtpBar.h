@@ -3,32 +3,22 @@
 #include <QString>
 #include <QToolBar>
 
-#include <functional>
-
-#include "core/remote/Locations.h"
-#include "core/remote/RemoteFiles.h"
-
 class QAction;
 class QLabel;
 class QToolButton;
-class TransferDialog;
 
-// The FTP connection bar along the bottom of the main window: it shows the FTP host and user the
-// transfer dialog remembers, and "Odrzuć" forgets them. Transfers go through it because whether it is
-// shown decides whether the dialog starts with the remembered login filled in.
+// The FTP connection bar along the bottom of the main window: it shows the host and user of the FTP
+// login in use (RemoteTransport keeps it), and its button is "Odrzuć" (`ftpDiscardAction`), which
+// discards that login. It only shows: transfers do not go through it.
 //
-// Needs: the transfer dialog (which holds the login), or what makes it when it is first needed, and the
-// action `ftpDiscardAction` (its button).
+// Needs: the action `ftpDiscardAction` (its button).
 // Announces: `visibilityChanged` of QToolBar.
-class FtpBar : public QToolBar, public RemoteFiles {
+class FtpBar : public QToolBar {
     Q_OBJECT
 
 public:
-    FtpBar(TransferDialog& dialog, QAction* ftpDiscardAction, QWidget* parent = nullptr);
-    FtpBar(std::function<TransferDialog&()> dialog, QAction* ftpDiscardAction, QWidget* parent = nullptr);
+    explicit FtpBar(QAction* ftpDiscardAction, QWidget* parent = nullptr);
 
-    bool Download(QString& location, QByteArray& buffer, const QStringList& recentAddresses) override;
-    bool Upload(QString& location, const QByteArray& buffer, const QStringList& recentAddresses) override;
     // Whether the bar is meant to be on screen (also while its window is hidden).
     bool Shown() const { return !isHidden(); }
 
@@ -40,10 +30,8 @@ public:
     QLabel* userLabel = nullptr;
 
 public slots:
-    // After a successful open or save: an FTP one shows the bar with the login used; others change nothing.
-    void ShowFtpBar(Locations::Kind sourceKind);
-    void onFtpDiscardTriggered();
-
-private:
-    std::function<TransferDialog&()> m_dialog;
+    // The login in use: the bar shows it.
+    void ShowLogin(const QString& host, const QString& user);
+    // No login in use: the bar goes.
+    void HideLogin();
 };
