@@ -15,7 +15,8 @@ QString name(pugi::xml_node element) {
     return EntryMapping::LineBreaksAsLf(NotebookDocument::AttributeText(element, "Name"));
 }
 
-// Every folder and record below `folder` with its rows, line breaks as LF (an XML reader's form).
+// Every folder and record below `folder` with its rows, line breaks as LF (an XML reader's form: a CR
+// written into KeePass XML comes back as LF, in a folder's name as anywhere else).
 QString describe(pugi::xml_node folder) {
     QString out = text(folder) + u'\x1f';
     for (pugi::xml_node child : folder.children()) {
@@ -26,8 +27,7 @@ QString describe(pugi::xml_node folder) {
                 out += name(row) + u'=' + text(row) + u'\x1f';
             }
         } else if (kind == 1) {
-            out += QStringLiteral("D:") + NotebookDocument::AttributeText(child, "Name") + u'\x1f' +
-                   describe(child);
+            out += QStringLiteral("D:") + name(child) + u'\x1f' + describe(child);
         }
     }
     return out + u'\x1e';
