@@ -8,11 +8,20 @@
 
 namespace {
 
+// A text as the readers give it back: line breaks as LF, and without the U+FEFF it may begin with, which
+// every read of UTF-8 through QString::fromUtf8 drops (one per read, so texts that begin with several
+// lose one more at each round trip).
+QString asRead(QString text) {
+    while (text.startsWith(QChar(0xFEFF))) {
+        text.remove(0, 1);
+    }
+    return EntryMapping::LineBreaksAsLf(text);
+}
 QString text(pugi::xml_node element) {
-    return EntryMapping::LineBreaksAsLf(NotebookDocument::ElementText(element));
+    return asRead(NotebookDocument::ElementText(element));
 }
 QString name(pugi::xml_node element) {
-    return EntryMapping::LineBreaksAsLf(NotebookDocument::AttributeText(element, "Name"));
+    return asRead(NotebookDocument::AttributeText(element, "Name"));
 }
 
 // Every folder and record below `folder` with its rows, line breaks as LF (an XML reader's form: a CR
