@@ -25,21 +25,24 @@ QString name(pugi::xml_node element) {
 }
 
 // Every folder and record below `folder` with its rows, line breaks as LF (an XML reader's form: a CR
-// written into KeePass XML comes back as LF, in a folder's name as anywhere else).
+// written into KeePass XML comes back as LF, in a folder's name as anywhere else). A folder's records
+// come first, then its folders, each in their order: KeePass keeps a group's entries and its groups
+// apart, so how the two were mixed does not survive its XML.
 QString describe(pugi::xml_node folder) {
-    QString out = text(folder) + u'\x1f';
+    QString records;
+    QString folders;
     for (pugi::xml_node child : folder.children()) {
         const int kind = NotebookDocument::KindIndex(child);
         if (kind == 2) {
-            out += QStringLiteral("K:") + name(child) + u'\x1f';
+            records += QStringLiteral("K:") + name(child) + u'\x1f';
             for (pugi::xml_node row : child.children("Row")) {
-                out += name(row) + u'=' + text(row) + u'\x1f';
+                records += name(row) + u'=' + text(row) + u'\x1f';
             }
         } else if (kind == 1) {
-            out += QStringLiteral("D:") + name(child) + u'\x1f' + describe(child);
+            folders += QStringLiteral("D:") + name(child) + u'\x1f' + describe(child);
         }
     }
-    return out + u'\x1e';
+    return text(folder) + u'\x1f' + records + folders + u'\x1e';
 }
 
 } // namespace
