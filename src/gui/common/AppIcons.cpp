@@ -205,7 +205,7 @@ QIcon Deferred(std::function<QIcon()> make) {
 }
 
 const QList<CommandPicture>& CommandPictures() {
-    // Theme names only where the freedesktop icon naming specification has the command's own meaning;
+    // Theme names only where the freedesktop icon naming list has the command's own meaning;
     // commands that share a verb on two lists (the templates dialog's) have pictures of their own, so no
     // two commands look alike.
     static const QList<CommandPicture> table{

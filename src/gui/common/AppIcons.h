@@ -10,7 +10,7 @@
 namespace AppIcons {
 
 // The picture of every command, in one table: the name of the desktop icon theme's picture where the
-// freedesktop icon naming specification has one for the command's meaning (empty where it has none), and
+// freedesktop icon naming list has one for the command's meaning (empty where it has none), and
 // the program's own picture, drawn for it (src/gui/pictures/NAME.svg). The theme's picture is taken when
 // the desktop's theme has it, else the program's own; never a picture meant for something else.
 struct CommandPicture {
