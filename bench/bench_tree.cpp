@@ -372,14 +372,20 @@ LongFigures longOperations(MainWindow& form, const QString& folderPath) {
     form.Tree().SelectItem(root);
     view->setFocus();
     QCoreApplication::processEvents();
-    {
+    // One step, painted, timed once.
+    const auto timed = [&](const auto& step) {
         Timings once;
         const Span span;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
-        QApplication::sendEvent(view, &press);
+        step();
         paint();
         span.stopInto(once);
-        f.expandEverything = medians(once);
+        return medians(once);
+    };
+    {
+        f.expandEverything = timed([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
+            QApplication::sendEvent(view, &press);
+        });
         const QModelIndex lastTop = model->index(model->rowCount(root) - 1, 0, root);
         f.ok = f.ok && view->isExpanded(lastTop);
     }
@@ -406,26 +412,12 @@ LongFigures longOperations(MainWindow& form, const QString& folderPath) {
     }
     form.Tree().SelectItem(newRoot);
     QCoreApplication::processEvents();
-    {
-        Timings once;
-        const Span span;
-        view->expand(folder);
-        paint();
-        span.stopInto(once);
-        f.expandHugeFolder = medians(once);
-        f.ok = model->rowCount(folder) == 100000;
-    }
-    {
-        const int rootRows = model->rowCount(newRoot);
-        QCoreApplication::processEvents();
-        Timings once;
-        const Span span;
-        model->RemoveItem(folder);
-        paint();
-        span.stopInto(once);
-        f.removeHugeFolder = medians(once);
-        f.ok = f.ok && model->rowCount(newRoot) == rootRows - 1;
-    }
+    f.expandHugeFolder = timed([&] { view->expand(folder); });
+    f.ok = model->rowCount(folder) == 100000;
+    const int rootRows = model->rowCount(newRoot);
+    QCoreApplication::processEvents();
+    f.removeHugeFolder = timed([&] { model->RemoveItem(folder); });
+    f.ok = f.ok && model->rowCount(newRoot) == rootRows - 1;
     return f;
 }
 

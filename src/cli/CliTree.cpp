@@ -1,5 +1,6 @@
 #include "cli/CliTree.h"
 
+#include "core/notebook/ItemPath.h"
 #include "core/notebook/NotebookDocument.h"
 #include "core/notebook/NotebookTreeModel.h"
 
@@ -33,36 +34,12 @@ std::vector<Item> SortedChildren(pugi::xml_node element) {
 }
 
 QString EscapeSegment(const QString& caption) {
-    QString out;
-    out.reserve(caption.size());
-    for (QChar c : caption) {
-        if (c == u'\\' || c == u'/') {
-            out += u'\\';
-        }
-        out += c;
-    }
-    return out;
+    return ItemPath::EscapeSegment(caption);
 }
 
 QStringList SplitPath(const QString& path) {
-    QStringList segments;
-    QString current;
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const QChar c = path.at(i);
-        if (c == u'\\' && i + 1 < path.size() && (path.at(i + 1) == u'/' || path.at(i + 1) == u'\\')) {
-            current += path.at(++i);
-        } else if (c == u'/') {
-            if (!current.isEmpty()) {
-                segments << current;
-            }
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.isEmpty()) {
-        segments << current;
-    }
+    QStringList segments = ItemPath::Split(path);
+    segments.removeAll(QString());
     return segments;
 }
 

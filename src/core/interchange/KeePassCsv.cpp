@@ -1,6 +1,7 @@
 #include "core/interchange/KeePassCsv.h"
 
 #include "core/interchange/EntryMapping.h"
+#include "core/notebook/ItemPath.h"
 #include "core/notebook/NotebookDocument.h"
 #include "core/notebook/RecordContent.h"
 
@@ -27,40 +28,11 @@ QString quoted(const QString& value) {
     return u'"' + out + u'"';
 }
 
-QString escapeSegment(const QString& caption) {
-    QString out;
-    for (QChar c : caption) {
-        if (c == u'\\' || c == u'/') {
-            out += u'\\';
-        }
-        out += c;
-    }
-    return out;
-}
-
-QStringList splitGroup(const QString& path) {
-    QStringList segments;
-    QString current;
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const QChar c = path.at(i);
-        if (c == u'\\' && i + 1 < path.size() && (path.at(i + 1) == u'/' || path.at(i + 1) == u'\\')) {
-            current += path.at(++i);
-        } else if (c == u'/') {
-            segments << current;
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    segments << current;
-    return segments;
-}
-
 // Visits every folder (the root first) with its group path, each folder before the ones below it.
 template <typename Visit> void forEachFolder(const NotebookDocument& doc, Visit visit) {
     const pugi::xml_node root = doc.RootElement();
     std::vector<std::pair<pugi::xml_node, QString>> pending{
-        {root, escapeSegment(NotebookDocument::AttributeText(root, "Name"))}};
+        {root, ItemPath::EscapeSegment(NotebookDocument::AttributeText(root, "Name"))}};
     while (!pending.empty()) {
         const auto [folder, path] = pending.back();
         pending.pop_back();
@@ -69,7 +41,8 @@ template <typename Visit> void forEachFolder(const NotebookDocument& doc, Visit 
         for (pugi::xml_node child = folder.first_child(); child; child = child.next_sibling()) {
             if (child.type() == pugi::node_element && NotebookDocument::KindIndex(child) == 1) {
                 subfolders.emplace_back(
-                    child, path + u'/' + escapeSegment(NotebookDocument::AttributeText(child, "Name")));
+                    child,
+                    path + u'/' + ItemPath::EscapeSegment(NotebookDocument::AttributeText(child, "Name")));
             }
         }
         pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
@@ -373,7 +346,7 @@ bool Read(const QByteArray& bytes, pugi::xml_node folder, ImportSummary& summary
     bool dropFirst = groupIndex < qsizetype(columns.size()) && lines.size() > 1;
     QString first;
     for (std::size_t k = 1; k < lines.size() && dropFirst; ++k) {
-        const QStringList segments = splitGroup(lines[k].fields.at(groupIndex));
+        const QStringList segments = ItemPath::Split(lines[k].fields.at(groupIndex));
         if (k == 1) {
             first = segments.front();
         }
@@ -384,13 +357,13 @@ bool Read(const QByteArray& bytes, pugi::xml_node folder, ImportSummary& summary
         const QStringList& fields = lines[k].fields;
         pugi::xml_node dir = folder;
         if (groupIndex < qsizetype(columns.size()) && !fields.at(groupIndex).isEmpty()) {
-            QStringList segments = splitGroup(fields.at(groupIndex));
+            QStringList segments = ItemPath::Split(fields.at(groupIndex));
             if (dropFirst) {
                 segments.removeFirst();
             }
             QString path;
             for (const QString& segment : segments) {
-                path += u'/' + escapeSegment(segment);
+                path += u'/' + ItemPath::EscapeSegment(segment);
                 pugi::xml_node& sub = folders[path];
                 if (!sub) {
                     sub = dir.append_child("Dir");

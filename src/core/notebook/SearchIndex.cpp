@@ -403,14 +403,22 @@ void SearchIndex::kill(pugi::xml_node_struct* element, bool eraseLocation) {
     }
 }
 
+bool SearchIndex::changedWhileBuilding() {
+    if (m_built) {
+        return false;
+    }
+    // A build under way started over; nothing built yet: nothing to change.
+    if (m_cursor || !m_blocks.empty()) {
+        restartBuild();
+    }
+    return true;
+}
+
 void SearchIndex::TextChanged(pugi::xml_node element) {
     if (!element || (element != m_root && !isTreeElement(element))) {
         return;
     }
-    if (!m_built) {
-        if (m_cursor || !m_blocks.empty()) {
-            restartBuild();
-        }
+    if (changedWhileBuilding()) {
         return;
     }
     kill(element.internal_object(), true);
@@ -422,10 +430,7 @@ void SearchIndex::ChildrenReplacing(pugi::xml_node element) {
     if (!element) {
         return;
     }
-    if (!m_built) {
-        if (m_cursor || !m_blocks.empty()) {
-            restartBuild();
-        }
+    if (changedWhileBuilding()) {
         return;
     }
     bool any = false;
@@ -443,10 +448,7 @@ void SearchIndex::SubtreeRemoving(pugi::xml_node element) {
     if (!element) {
         return;
     }
-    if (!m_built) {
-        if (m_cursor || !m_blocks.empty()) {
-            restartBuild();
-        }
+    if (changedWhileBuilding()) {
         return;
     }
     ChildrenReplacing(element);

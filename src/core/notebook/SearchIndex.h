@@ -111,6 +111,9 @@ private:
     void sortLocations();
     void compactIfWasteful();
     void restartBuild();
+    // Before the index is built a change only restarts a build under way: true then, and the change is
+    // left to the build.
+    bool changedWhileBuilding();
 
     std::vector<std::shared_ptr<Block>> m_blocks;
     std::vector<Location> m_locations; // by element, once sorted
