@@ -339,6 +339,45 @@ private slots:
         QCOMPARE(printed.split(u'\n'), expected.split(u'\n'));
     }
 
+    // Every word of the pages stands where the earlier code put it, to the millionth of a point: the
+    // fixture holds pdftotext's word boxes of a small notebook printed by the code before lines that come
+    // again were drawn from glyphs laid out once. The lines added after the notebook's text come three
+    // times each, with tabs, combining accents, other scripts, ligature pairs, characters no print font
+    // has and a word longer than a line.
+    void printedPlacesAsBefore() {
+        NotebookGeneratorOptions options;
+        options.records = 40;
+        options.topFolders = 2;
+        options.subFolders = 1;
+        NotebookDocument doc;
+        GenerateNotebook(doc, options);
+        QString text = NotebookExport::ExportText(doc);
+        const QStringList extra{
+            QStringLiteral("\tWcięcie tabulatorem\ti dalej"),
+            QStringLiteral("Cafe\u0301 i zaz\u0307o\u0301\u0142c\u0301 z akcentami osobno"),
+            QStringLiteral("Кириллица и ελληνικά obok siebie"),
+            QStringLiteral("office ffl fi fl waffle -> => != ---"),
+            QStringLiteral("Emotka \U0001F600 i 漢字 obok"),
+            QStringLiteral("ZAŻÓŁĆ GĘŚLĄ JAŹŃ zażółć gęślą jaźń"),
+            QString(150, u'x') + QStringLiteral(" koniec"),
+        };
+        for (int round = 0; round < 3; ++round) {
+            text += extra.join(u'\n') + u'\n';
+        }
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("notatnik.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPdf(printer, pdf, QPageSize(QPageSize::A4));
+        QVERIFY(PrintSupportModule::PrintLines(printer, text, QStringLiteral("Moje wpisy")));
+        const QStringList boxes = pdfWordBoxes(pdf);
+        QFile fixture(qEnvironmentVariable("VELLUMAR_TEST_SOURCE") +
+                      QStringLiteral("/document/samples/print-all-small-boxes.txt"));
+        QVERIFY2(fixture.open(QIODevice::ReadOnly), qPrintable(fixture.fileName()));
+        const QStringList expected = QString::fromUtf8(fixture.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(expected.count(QStringLiteral("page 3")) == 1);
+        QCOMPARE(boxes, expected);
+    }
+
     // A print stopped before any page, in the middle or before the last page leaves no PDF behind: none
     // where there was none, the old file byte for byte where there was one, and no temporary file.
     void stoppedPrintLeavesNoFile_data() {
