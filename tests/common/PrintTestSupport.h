@@ -4,8 +4,8 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "ModalDialogs.h"
@@ -44,8 +44,8 @@ inline QStringList pdfWordBoxes(const QString& pdf) {
         if (line.trimmed().startsWith(QStringLiteral("<page "))) {
             boxes << QStringLiteral("page %1").arg(++page);
         } else if (const QRegularExpressionMatch m = word.match(line); m.hasMatch()) {
-            boxes << QStringList{m.captured(1), m.captured(2), m.captured(3), m.captured(4), m.captured(5)}.join(
-                         u' ');
+            boxes << QStringList{m.captured(1), m.captured(2), m.captured(3), m.captured(4), m.captured(5)}
+                         .join(u' ');
         }
     }
     return boxes;

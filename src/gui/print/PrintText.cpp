@@ -27,9 +27,6 @@ template <typename Fn> void forEachLine(QStringView text, Fn line) {
 }
 
 QString expandTabs(QStringView line, int tabSize) {
-    if (!line.contains(u'\t')) {
-        return line.toString();
-    }
     QString out;
     out.reserve(line.size() + tabSize * 4);
     for (const QChar c : line) {
@@ -59,8 +56,13 @@ QStringList WrapLines(const QString& lines, int columns, int tabSize) {
     tabSize = std::max(1, tabSize);
     QStringList out;
     forEachLine(QStringView(lines), [&](QStringView raw) {
-        const QString expanded = expandTabs(raw, tabSize);
-        QStringView rest(expanded);
+        // Lines without tabs are cut straight from the text.
+        QString expanded;
+        QStringView rest = raw;
+        if (raw.contains(u'\t')) {
+            expanded = expandTabs(raw, tabSize);
+            rest = expanded;
+        }
         while (rest.size() > columns) {
             // The last space that leaves at most `columns` characters before it.
             qsizetype cut = columns;
