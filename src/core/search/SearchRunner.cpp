@@ -5,7 +5,11 @@
 
 #include <chrono>
 
-SearchRunner::SearchRunner(QObject* parent) : QObject(parent) {}
+SearchRunner::SearchRunner(QObject* parent) : QObject(parent) {
+    m_nextStep.setSingleShot(true);
+    m_nextStep.setInterval(0);
+    connect(&m_nextStep, &QTimer::timeout, this, &SearchRunner::step);
+}
 
 SearchRunner::~SearchRunner() {
     Cancel();
@@ -58,7 +62,7 @@ void SearchRunner::setBusy(bool busy) {
 }
 
 void SearchRunner::step() {
-    m_stepQueued = false;
+    m_nextStep.stop();
     if (!m_done) {
         return;
     }
@@ -70,10 +74,7 @@ void SearchRunner::step() {
     if (!index.BuildUntil(SearchIndex::Clock::now() + std::chrono::milliseconds(kSliceMs))) {
         // More to read: the rest after a round of events, so typing goes on meanwhile.
         setBusy(true);
-        if (!m_stepQueued) {
-            m_stepQueued = true;
-            QTimer::singleShot(0, this, &SearchRunner::step);
-        }
+        m_nextStep.start();
         return;
     }
     if (index.TextUnits() < m_backgroundFrom) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -62,7 +63,10 @@ private:
     QString m_needle; // folded
     Done m_done;
     std::uint64_t m_request = 0; // the search under way; answers for earlier ones are dropped
-    bool m_stepQueued = false;
+    // The next slice: a zero timer rather than a posted call, so that the slices of a long build take
+    // turns with the other timers and input instead of running back to back in one round of posted
+    // events.
+    QTimer m_nextStep;
     bool m_busy = false;
     qsizetype m_backgroundFrom = kBackgroundFromUnits;
     int m_backgroundScans = 0;
