@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <cstdio>
@@ -7,10 +8,19 @@
 
 #include "core/contracts/Prompts.h"
 
-// The benchmarks ask nothing of a user; any question means the run went wrong, and it stops there.
+// The benchmarks ask nothing of a user but the questions they answer beforehand in `answers` (by the
+// question's text); any other means the run went wrong, and it stops there.
 class BenchPrompts : public Prompts {
 public:
-    Answer question(const QString& text, bool, const QString&, Answer) override { fail(text); }
+    QHash<QString, Answer> answers;
+
+    Answer question(const QString& text, bool, const QString&, Answer) override {
+        const auto found = answers.constFind(text);
+        if (found == answers.constEnd()) {
+            fail(text);
+        }
+        return *found;
+    }
     void notice(const QString& text) override { fail(text); }
     bool askText(const QString&, const QString& prompt, QString&) override { fail(prompt); }
     bool askPassword(const QString& location, QString&) override { fail(location); }

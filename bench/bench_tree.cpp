@@ -14,6 +14,7 @@
 #include "ProcessStatus.h"
 #include "app/MainWindow.h"
 #include "core/contracts/Prompts.h"
+#include "core/export/NotebookExport.h"
 #include "core/notebook/NotebookDocument.h"
 #include "core/notebook/NotebookSession.h"
 #include "core/notebook/NotebookTreeModel.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -335,14 +337,26 @@ void printBigFolders(const BigFolderFigures& big) {
 // ---- long operations on a huge notebook, each measured once ---------------------------------------
 
 struct LongFigures {
-    Figure expandEverything; // "*" on the root of 100 000 folders: every folder expanded, painted
-    Figure expandHugeFolder; // first expansion of one folder of 100 000 records, painted
-    Figure removeHugeFolder; // that folder deleted, painted
+    Figure expandEverything;      // "*" on the root of 100 000 folders: every folder expanded, painted
+    Figure expandEverythingAgain; // the same on the notebook opened again
+    Figure fillEverything;        // the model alone: the items of every one of those folders made and sorted
+    Figure expandEverythingMade;  // "*" again on a fresh open whose items were made beforehand
+    Figure expandRecursively;     // QTreeView::expandRecursively(root) alone, items made, painted
+    Figure countEverything;       // counting the items below the root from the document (the busy check)
+    Figure expandHugeFolder;      // first expansion of one folder of 100 000 records, painted
+    Figure fillHugeFolder;        // the model alone: its 100 000 items made and sorted
+    Figure layoutHugeFolder;      // expanding it with its items made: QTreeView's layout, painted
+    Figure expandAgain;           // collapsed and expanded again, painted
+    Figure removeHugeFolder;      // that folder deleted, painted
+    Figure exportHuge;            // the export file of the 200 000-record notebook written
+    Figure expandAtThreshold;     // first expansion of a folder of NotebookTree::kBigExpansion records
+    Figure removeAtThreshold;     // deleting a folder of NotebookTree::kBigRemoval records, items made
+    bool busyShown = true;        // the busy message was in the status bar during each big step
     bool ok = true;
 };
 
 bool openGenerated(MainWindow& form, const QString& path, const NotebookGeneratorOptions& options) {
-    {
+    if (!QFile::exists(path)) {
         QFile file(path);
         const QByteArray bytes = GenerateNotebookBytes(options);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
@@ -354,24 +368,32 @@ bool openGenerated(MainWindow& form, const QString& path, const NotebookGenerato
     return treeShown(form);
 }
 
+// The first folder below the root.
+QPersistentModelIndex firstFolder(NotebookTreeModel* model) {
+    const QModelIndex root = model->RootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        const QModelIndex index = model->index(row, 0, root);
+        if (model->Kind(index) == 1) {
+            return index;
+        }
+    }
+    return {};
+}
+
+// Every item below `index` made, as a view expanding all of it asks for them.
+void makeAll(NotebookTreeModel* model, const QModelIndex& index) {
+    const int rows = model->rowCount(index);
+    for (int row = 0; row < rows; ++row) {
+        makeAll(model, model->index(row, 0, index));
+    }
+}
+
 LongFigures longOperations(MainWindow& form, const QString& folderPath) {
     LongFigures f;
     QTreeView* view = notebookTree(form);
     NotebookTreeModel* model = form.Tree().Model();
+    QStatusBar* bar = form.statusBar();
     const auto paint = [&] { view->viewport()->repaint(); };
-
-    NotebookGeneratorOptions folders;
-    folders.topFolders = 1000;
-    folders.subFolders = 99;
-    folders.records = 0;
-    f.ok = openGenerated(form, folderPath + QStringLiteral("/many-folders.vlm"), folders);
-    if (!f.ok) {
-        return f;
-    }
-    const QModelIndex root = model->RootIndex();
-    form.Tree().SelectItem(root);
-    view->setFocus();
-    QCoreApplication::processEvents();
     // One step, painted, timed once.
     const auto timed = [&](const auto& step) {
         Timings once;
@@ -381,56 +403,173 @@ LongFigures longOperations(MainWindow& form, const QString& folderPath) {
         span.stopInto(once);
         return medians(once);
     };
-    {
-        f.expandEverything = timed([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
-            QApplication::sendEvent(view, &press);
-        });
-        const QModelIndex lastTop = model->index(model->rowCount(root) - 1, 0, root);
-        f.ok = f.ok && view->isExpanded(lastTop);
-    }
+    // Whether the status bar said `text` while the step ran (seen from a signal sent during it).
+    bool sawBusy = false;
+    QString busyText;
+    const auto watchBusy = [&] { sawBusy = sawBusy || bar->currentMessage() == busyText; };
+    QObject::connect(view, &QTreeView::expanded, bar, watchBusy);
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, bar, watchBusy);
+    const auto expectBusy = [&](const QString& text) {
+        busyText = text;
+        sawBusy = false;
+    };
+    const auto sendKey = [&](Qt::Key key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(view, &press);
+    };
 
+    // ---- "*" on 100 000 folders ----
+    NotebookGeneratorOptions folders;
+    folders.topFolders = 1000;
+    folders.subFolders = 99;
+    folders.records = 0;
+    const QString manyFolders = folderPath + QStringLiteral("/many-folders.vlm");
+    const auto openFolders = [&] {
+        f.ok = f.ok && openGenerated(form, manyFolders, folders);
+        form.Tree().SelectItem(model->RootIndex());
+        view->setFocus();
+        QCoreApplication::processEvents();
+        return f.ok;
+    };
+    if (!openFolders()) {
+        return f;
+    }
+    expectBusy(QStringLiteral("Rozwijanie…"));
+    f.expandEverything = timed([&] { sendKey(Qt::Key_Asterisk, QStringLiteral("*")); });
+    f.busyShown = f.busyShown && sawBusy && bar->currentMessage().isEmpty();
+    const auto allOpen = [&] {
+        const QModelIndex root = model->RootIndex();
+        return view->isExpanded(model->index(model->rowCount(root) - 1, 0, root));
+    };
+    f.ok = f.ok && allOpen();
+
+    if (!openFolders()) {
+        return f;
+    }
+    f.expandEverythingAgain = timed([&] { sendKey(Qt::Key_Asterisk, QStringLiteral("*")); });
+    f.ok = f.ok && allOpen();
+
+    if (!openFolders()) {
+        return f;
+    }
+    f.countEverything = timed([&] {
+        f.ok = f.ok && model->CountBelow(model->RootIndex(), true, NotebookTree::kBigExpansion) ==
+                           NotebookTree::kBigExpansion;
+    });
+    f.fillEverything = timed([&] { makeAll(model, model->RootIndex()); });
+    f.expandEverythingMade = timed([&] { sendKey(Qt::Key_Asterisk, QStringLiteral("*")); });
+    f.ok = f.ok && allOpen();
+
+    if (!openFolders()) {
+        return f;
+    }
+    makeAll(model, model->RootIndex());
+    f.expandRecursively = timed([&] { view->expandRecursively(model->RootIndex()); });
+    f.ok = f.ok && allOpen();
+
+    // ---- a folder of 100 000 records (and as many in the root) ----
     NotebookGeneratorOptions records;
     records.topFolders = 1;
     records.subFolders = 0;
     records.records = 2 * 100000; // half in the folder, half in the root
-    f.ok = f.ok && openGenerated(form, folderPath + QStringLiteral("/huge-folder.vlm"), records);
+    const QString hugeFolder = folderPath + QStringLiteral("/huge-folder.vlm");
+    f.ok = f.ok && openGenerated(form, hugeFolder, records);
+    QPersistentModelIndex folder = firstFolder(model);
+    f.ok = f.ok && folder.isValid();
     if (!f.ok) {
         return f;
     }
-    const QModelIndex newRoot = model->RootIndex();
-    QPersistentModelIndex folder;
-    for (int row = 0; row < model->rowCount(newRoot) && !folder.isValid(); ++row) {
-        const QModelIndex index = model->index(row, 0, newRoot);
-        if (model->Kind(index) == 1) {
-            folder = index;
-        }
-    }
-    f.ok = folder.isValid();
+    form.Tree().SelectItem(folder);
+    view->setFocus();
+    QCoreApplication::processEvents();
+    expectBusy(QStringLiteral("Rozwijanie…"));
+    f.expandHugeFolder = timed([&] { sendKey(Qt::Key_Plus, QStringLiteral("+")); });
+    f.busyShown = f.busyShown && sawBusy && bar->currentMessage().isEmpty();
+    f.ok = f.ok && view->isExpanded(folder) && model->rowCount(folder) == 100000;
+    view->collapse(folder);
+    QCoreApplication::processEvents();
+    f.expandAgain = timed([&] { view->expand(folder); });
+
+    const int rootRows = model->rowCount(model->RootIndex());
+    QCoreApplication::processEvents();
+    expectBusy(QStringLiteral("Usuwanie…"));
+    f.removeHugeFolder = timed([&] { action(form, "deleteAction")->trigger(); });
+    f.busyShown = f.busyShown && sawBusy && bar->currentMessage().isEmpty();
+    f.ok = f.ok && model->rowCount(model->RootIndex()) == rootRows - 1;
+    form.Session().SetModified(false); // the next open asks nothing
+
+    const QString exportFile = folderPath + QStringLiteral("/export.txt");
+    f.exportHuge = timed([&] {
+        QString reason;
+        f.ok = f.ok && NotebookExport::WriteExportFile(exportFile, form.document(), &reason);
+    });
+
+    // The split: the model's making and sorting, then QTreeView's layout with the items made.
+    f.ok = f.ok && openGenerated(form, hugeFolder, records);
+    folder = firstFolder(model);
+    f.ok = f.ok && folder.isValid();
     if (!f.ok) {
         return f;
     }
-    form.Tree().SelectItem(newRoot);
+    f.fillHugeFolder = timed([&] { f.ok = f.ok && model->rowCount(folder) == 100000; });
+    f.layoutHugeFolder = timed([&] { view->expand(folder); });
+
+    // ---- at the thresholds ----
+    NotebookGeneratorOptions atExpansion;
+    atExpansion.topFolders = 1;
+    atExpansion.subFolders = 0;
+    atExpansion.records = 2 * int(NotebookTree::kBigExpansion);
+    f.ok = f.ok && openGenerated(form, folderPath + QStringLiteral("/at-expansion.vlm"), atExpansion);
+    folder = firstFolder(model);
+    f.ok = f.ok && folder.isValid();
+    if (!f.ok) {
+        return f;
+    }
+    f.expandAtThreshold = timed([&] { view->expand(folder); });
+    NotebookGeneratorOptions atRemoval = atExpansion;
+    atRemoval.records = 2 * int(NotebookTree::kBigRemoval);
+    f.ok = f.ok && openGenerated(form, folderPath + QStringLiteral("/at-removal.vlm"), atRemoval);
+    folder = firstFolder(model);
+    f.ok = f.ok && folder.isValid();
+    if (!f.ok) {
+        return f;
+    }
+    view->expand(folder);
+    form.Tree().SelectItem(folder);
     QCoreApplication::processEvents();
-    f.expandHugeFolder = timed([&] { view->expand(folder); });
-    f.ok = model->rowCount(folder) == 100000;
-    const int rootRows = model->rowCount(newRoot);
-    QCoreApplication::processEvents();
-    f.removeHugeFolder = timed([&] { model->RemoveItem(folder); });
-    f.ok = f.ok && model->rowCount(newRoot) == rootRows - 1;
+    f.removeAtThreshold = timed([&] { action(form, "deleteAction")->trigger(); });
     return f;
 }
 
 void printLongOperations(const LongFigures& f) {
     const auto row = [](const char* what, const Figure& figure) {
-        std::printf("%-60s %9.1f %9.1f %7.1f\n", what, figure.wall * 1e3, figure.cpu * 1e3,
+        std::printf("%-66s %9.1f %9.1f %7.1f\n", what, figure.wall * 1e3, figure.cpu * 1e3,
                     figure.cpu * 1e3 / kFrameMs);
     };
-    std::printf("\n%-60s %9s %9s %7s\n", "long operations (one run each)", "wall ms", "cpu ms", "frames");
+    std::printf("\n%-66s %9s %9s %7s\n", "long operations (one run each)", "wall ms", "cpu ms", "frames");
     row("\"*\" on the root of 100 000 folders: all expanded, painted", f.expandEverything);
-    row("first expansion of a folder of 100 000 records, painted", f.expandHugeFolder);
-    row("delete a folder of 100 000 records, painted", f.removeHugeFolder);
+    row("  the same on the notebook opened again", f.expandEverythingAgain);
+    row("  the model alone: items of every folder made and sorted", f.fillEverything);
+    row("  \"*\" with the items made: QTreeView marks, lays out, paints", f.expandEverythingMade);
+    row("  QTreeView::expandRecursively(root) alone, items made, painted", f.expandRecursively);
+    row("  counting the items below the root (bounded: the busy check)", f.countEverything);
+    row("first expansion (\"+\") of a folder of 100 000 records, painted", f.expandHugeFolder);
+    row("  the model alone: its 100 000 items made and sorted", f.fillHugeFolder);
+    row("  expanding it with the items made: QTreeView's layout, painted", f.layoutHugeFolder);
+    row("  collapsed and expanded again, painted", f.expandAgain);
+    row("delete a folder of 100 000 records (items made), painted", f.removeHugeFolder);
+    row("export file of the 100 000 records left (\"Eksportuj wszystko\")", f.exportHuge);
+    std::printf("at the thresholds of the busy notice (cursor and status message):\n");
+    const QByteArray expansion = QStringLiteral("  first expansion of a folder of %1 records")
+                                     .arg(NotebookTree::kBigExpansion)
+                                     .toUtf8();
+    row(expansion.constData(), f.expandAtThreshold);
+    const QByteArray removal = QStringLiteral("  delete a folder of %1 records (items made)")
+                                   .arg(NotebookTree::kBigRemoval)
+                                   .toUtf8();
+    row(removal.constData(), f.removeAtThreshold);
     std::printf("  (frames: processor time against one frame of %.1f ms)\n", kFrameMs);
+    std::printf("busy message shown during each big step and gone after: %s\n", f.busyShown ? "yes" : "NO");
 }
 
 } // namespace
@@ -449,6 +588,7 @@ int main(int argc, char** argv) {
     }
     if (args.size() == 2 && args[1] == QStringLiteral("--long-operations")) {
         BenchPrompts prompts;
+        prompts.answers.insert(QStringLiteral("Na pewno usunąć wybrany wpis"), Prompts::Answer::Yes);
         MainWindow form(prompts);
         form.show();
         QCoreApplication::processEvents();
@@ -456,7 +596,7 @@ int main(int argc, char** argv) {
         printLongOperations(figures);
         std::printf("\nresults checked: %s\n",
                     figures.ok ? "yes" : "NO - a step did not show what it should");
-        return figures.ok ? 0 : 1;
+        return figures.ok && figures.busyShown ? 0 : 1;
     }
     if (args.size() == 2 && args[1] == QStringLiteral("--big-folders")) {
         BenchPrompts prompts;

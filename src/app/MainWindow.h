@@ -39,6 +39,7 @@ class SearchBox;
 class NotebookPrinting;
 class InterchangeCommands;
 class SettingsStore;
+class BusyNotice;
 class SingleCopyGuard;
 class MiniboxWindow;
 class OptionsDialog;
@@ -231,6 +232,9 @@ private:
     void onAboutTriggered();
     void onOptionsTriggered();
     void onKeyTemplatesTriggered();
+    // "Eksportuj wszystko...": the busy notice over the writing of a big notebook's export.
+    void onExportAllTriggered();
+    void endExportBusy();
     // The options' times into the clipboard guard and the lock.
     void ApplyProtectionOptions();
     void onProtectionChanged();
@@ -253,6 +257,10 @@ private:
     std::unique_ptr<SearchBox> m_search;
     std::unique_ptr<NotebookPrinting> m_printing;
     std::unique_ptr<InterchangeCommands> m_interchange;
+    // The busy cursor and status message over steps that hold the window (see BusyNotice).
+    std::unique_ptr<BusyNotice> m_busy;
+    bool m_exporting = false;
+    bool m_exportBusy = false;
     // The windows made on first use (see the getters above).
     FirstUse<MiniboxWindow> m_minibox;
     FirstUse<OptionsDialog> m_optionsDialog;

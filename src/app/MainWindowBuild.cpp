@@ -72,7 +72,7 @@ void MainWindow::CreateActions() {
         {&MainWindow::printAllAction, "printAllAction", s(u"Drukuj wszystko..."), fileMenu, none,
          s(u"Drukuj wszystko..."), [this] { m_printing->onPrintAllTriggered(); }},
         {&MainWindow::exportAllAction, "exportAllAction", s(u"Eksportuj wszystko..."), fileMenu, none,
-         s(u"Eksportuj wszystko..."), [this] { m_printing->onExportAllTriggered(); }},
+         s(u"Eksportuj wszystko..."), [this] { onExportAllTriggered(); }},
         {&MainWindow::importAction, "importAction", s(u"Importuj..."), fileMenu, none, s(u"Importuj..."),
          [this] { m_interchange->onImportTriggered(); }},
         {&MainWindow::exportToAction, "exportToAction", s(u"Eksportuj do..."), fileMenu, none,

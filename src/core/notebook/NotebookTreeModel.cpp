@@ -179,6 +179,38 @@ QModelIndex NotebookTreeModel::IndexOfElement(pugi::xml_node element) {
     return indexOf(item);
 }
 
+qsizetype NotebookTreeModel::CountBelow(const QModelIndex& index, bool allLevels, qsizetype limit) const {
+    const Item* item = itemOf(index);
+    if (!item) {
+        return 0;
+    }
+    qsizetype count = 0;
+    if (!allLevels) {
+        for (pugi::xml_node child = item->element.first_child(); child && count < limit;
+             child = child.next_sibling()) {
+            count += isTreeElement(child) ? 1 : 0;
+        }
+        return count;
+    }
+    // Depth first without recursion: a notebook may nest deeper than the stack allows.
+    const pugi::xml_node top = item->element;
+    pugi::xml_node node = top.first_child();
+    while (node && count < limit) {
+        if (isTreeElement(node)) {
+            ++count;
+            if (pugi::xml_node child = node.first_child()) {
+                node = child;
+                continue;
+            }
+        }
+        while (node && !node.next_sibling() && node != top) {
+            node = node.parent();
+        }
+        node = node == top ? pugi::xml_node() : node.next_sibling();
+    }
+    return count;
+}
+
 // ---- changes ---------------------------------------------------------------------------------------
 
 QModelIndex NotebookTreeModel::AppendChild(const QModelIndex& parent, const char* elementName,

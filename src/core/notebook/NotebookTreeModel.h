@@ -55,6 +55,10 @@ public:
     QModelIndex IndexOfElement(pugi::xml_node element);
     // Whether the items of the children of `index` have been made (a folder never opened has none).
     bool ChildrenMade(const QModelIndex& index) const;
+    // How many items lie below `index`: its children only, or with `allLevels` everything below it; read
+    // from the document, so it costs no items. Counting stops at `limit`: it answers how big some work on
+    // those items is, at a cost bounded by the limit.
+    qsizetype CountBelow(const QModelIndex& index, bool allLevels, qsizetype limit) const;
     // Number of items made so far (for the benchmark and the tests).
     qsizetype ItemCount() const { return m_itemCount; }
     // The folded own texts of the document's items, for the search: reset with the model, told of the

@@ -78,6 +78,12 @@ NotebookTree::NotebookTree(NotebookDocument& doc, NotebookSession& session, Prom
             m_view->expand(item);
         }
     });
+    connect(m_view, &NotebookTreeView::expansionStarting, this,
+            [this](const QModelIndex& item, bool allLevels) {
+                beginBusy(m_model->CountBelow(item, allLevels, kBigExpansion) >= kBigExpansion,
+                          QStringLiteral("Rozwijanie…"));
+            });
+    connect(m_view, &NotebookTreeView::expansionEnded, this, &NotebookTree::endBusy);
     connect(m_model, &NotebookTreeModel::captionEdited, this, &NotebookTree::onTreeItemEdited);
     // The search's index follows every text the editors write.
     connect(&m_editor, &RecordEditor::recordChildrenReplacing, this,
@@ -120,7 +126,10 @@ void NotebookTree::RebuildTree() {
     const QModelIndex root = m_model->RootIndex();
     if (root.isValid()) {
         m_view->setCurrentIndex(root);
+        beginBusy(m_model->CountBelow(root, false, kBigExpansion) >= kBigExpansion,
+                  QStringLiteral("Rozwijanie…"));
         m_view->expand(root);
+        endBusy();
     } else {
         onTreeSelectionChanged(QModelIndex());
     }
@@ -140,9 +149,38 @@ void NotebookTree::onSortTimeout() {
 void NotebookTree::SelectItem(const QModelIndex& item) {
     // The commit that comes first may drop the item (one nested in the record written back).
     const QPersistentModelIndex target(item);
+    // Showing it (the view scrolls to a new current item at once) opens the folders above it.
+    beginBusy(rowsOpenedAbove(item) >= kBigExpansion, QStringLiteral("Rozwijanie…"));
     m_view->setCurrentIndex(item);
     if (target.isValid()) {
         m_view->scrollTo(target);
+    }
+    endBusy();
+}
+
+qsizetype NotebookTree::rowsOpenedAbove(const QModelIndex& item) const {
+    qsizetype rows = 0;
+    for (QModelIndex at = item.parent(); at.isValid() && rows < kBigExpansion; at = at.parent()) {
+        if (!m_view->isExpanded(at)) {
+            rows += m_model->CountBelow(at, false, kBigExpansion - rows);
+        }
+    }
+    return rows;
+}
+
+void NotebookTree::beginBusy(bool big, const QString& text) {
+    if (m_busy > 0) {
+        ++m_busy; // inside a step already announced
+    } else if (big) {
+        m_busy = 1;
+        emit busyStarted(text);
+    }
+}
+
+void NotebookTree::endBusy() {
+    if (m_busy > 0 && --m_busy == 0) {
+        m_view->LayOutPendingRows();
+        emit busyEnded();
     }
 }
 
@@ -271,8 +309,12 @@ void NotebookTree::onDeleteTriggered() {
             // Pending edits go into the element before it goes; after that nothing may touch it.
             m_editor.CommitRecordEditor();
             m_session.CurrentNode = pugi::xml_node();
-            m_view->setCurrentIndex(item.parent());
-            m_model->RemoveItem(item);
+            const QPersistentModelIndex going(item);
+            beginBusy(m_model->CountBelow(item, true, kBigRemoval) + 1 >= kBigRemoval,
+                      QStringLiteral("Usuwanie…"));
+            m_view->setCurrentIndex(going.parent());
+            m_model->RemoveItem(going);
+            endBusy();
             m_session.SetModified(true);
         }
     }

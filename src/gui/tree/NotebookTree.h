@@ -24,7 +24,10 @@ class RecordEditor;
 // Needs: the document, the session (`RootNode`, `CurrentNode`; changes mark it modified), `Prompts`, the
 // view it fills, the record editor (commits before the selection moves, shows the new selection), the
 // key templates (rows of a new record) and the menu of templates `newRecordMenu`.
-// Announces: `commandStateChanged` (the selection or what may be done with it has changed).
+// Announces: `commandStateChanged` (the selection or what may be done with it has changed); `busyStarted`
+// just before a step that holds the window longer than a frame (opening or deleting a folder of many
+// items, opening everything below one with "*"), with a short text saying what it does, and `busyEnded`
+// after it.
 class NotebookTree : public QObject {
     Q_OBJECT
 
@@ -54,8 +57,15 @@ public:
     // children, children in their shown order, collapsed items included; invalid past either end.
     QModelIndex NextItem(const QModelIndex& item, bool forward) const;
 
+    // From how many items laying out on opening, or deleting, holds the window longer than a frame (see
+    // bench_tree --long-operations).
+    static constexpr qsizetype kBigExpansion = 5000;
+    static constexpr qsizetype kBigRemoval = 30000;
+
 signals:
     void commandStateChanged();
+    void busyStarted(const QString& text);
+    void busyEnded();
 
 public slots:
     void onNewFolderTriggered();
@@ -80,6 +90,11 @@ public:
 
 private:
     void focusMoved();
+    // Announces `busyStarted` when `big`; `endBusy` announces `busyEnded` if it did.
+    void beginBusy(bool big, const QString& text);
+    void endBusy();
+    // How many rows opening the closed folders above `item` lays out (bounded by kBigExpansion).
+    qsizetype rowsOpenedAbove(const QModelIndex& item) const;
 
     NotebookDocument& m_doc;
     NotebookSession& m_session;
@@ -91,4 +106,5 @@ private:
     NotebookTreeModel* m_model = nullptr;
     bool m_readOnly = false;
     bool m_focused = false;
+    int m_busy = 0;
 };

@@ -4,7 +4,9 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QStyle>
 
 #include "gui/tree/NotebookTreeViewRows.h"
 
@@ -128,6 +130,94 @@ void NotebookTreeView::rowsMovedHere(const QModelIndex& source, int start, int e
     if (inPlace) {
         changedInPlace();
     }
+}
+
+// ---- expanding -------------------------------------------------------------------------------------
+
+bool NotebookTreeView::opens(const QModelIndex& index) const {
+    return index.isValid() && itemsExpandable() && !isExpanded(index) && model()->hasChildren(index);
+}
+
+// Where QTreeView draws the item's open/closed mark: the last step of its indentation, before its text.
+bool NotebookTreeView::onBranchMark(const QModelIndex& index, const QPoint& pos) const {
+    const QRect rect = visualRect(index);
+    if (!rect.isValid()) {
+        return false;
+    }
+    return isRightToLeft() ? pos.x() >= rect.right() && pos.x() < rect.right() + indentation()
+                           : pos.x() < rect.left() && pos.x() >= rect.left() - indentation();
+}
+
+void NotebookTreeView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    bool expands = false;
+    bool allLevels = false;
+    if (current.isValid() && itemsExpandable()) {
+        switch (event->key()) {
+        case Qt::Key_Asterisk:
+            // Lays out everything below again, even when all of it is open already.
+            expands = true;
+            allLevels = true;
+            break;
+        case Qt::Key_Plus:
+            expands = opens(current);
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Left:
+            expands = (event->key() == Qt::Key_Right) != isRightToLeft() && opens(current);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!expands) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    emit expansionStarting(current, allLevels);
+    QTreeView::keyPressEvent(event);
+    emit expansionEnded();
+}
+
+bool NotebookTreeView::opensAt(const QMouseEvent* event) const {
+    // The style says whether the press or the release on the mark opens the item.
+    const auto opening =
+        QEvent::Type(style()->styleHint(QStyle::SH_ListViewExpand_SelectMouseType, nullptr, this));
+    const QModelIndex index = indexAt(event->position().toPoint());
+    return event->type() == opening && event->button() == Qt::LeftButton && opens(index) &&
+           onBranchMark(index, event->position().toPoint());
+}
+
+void NotebookTreeView::mousePressEvent(QMouseEvent* event) {
+    if (!opensAt(event)) {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    emit expansionStarting(indexAt(event->position().toPoint()), false);
+    QTreeView::mousePressEvent(event);
+    emit expansionEnded();
+}
+
+void NotebookTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!opensAt(event)) {
+        QTreeView::mouseReleaseEvent(event);
+        return;
+    }
+    emit expansionStarting(indexAt(event->position().toPoint()), false);
+    QTreeView::mouseReleaseEvent(event);
+    emit expansionEnded();
+}
+
+void NotebookTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !opens(index) ||
+        !(expandsOnDoubleClick() || onBranchMark(index, event->position().toPoint()))) {
+        QTreeView::mouseDoubleClickEvent(event);
+        return;
+    }
+    emit expansionStarting(index, false);
+    QTreeView::mouseDoubleClickEvent(event);
+    emit expansionEnded();
 }
 
 // ---- selection and editing ---------------------------------------------------------------------------

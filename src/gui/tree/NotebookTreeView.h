@@ -17,6 +17,10 @@ class NotebookTreeViewRows;
 // pointer, maybe invalid: the answer goes into `*allowed`) and `dropped` (the drop itself). The answers
 // are written by slots connected directly; with no slot connected, nothing is accepted.
 //
+// Announces also `expansionStarting` before it hands QTreeView a key or a click that expands `index` (with
+// `allLevels`, everything below it: the "*" key), and `expansionEnded` once QTreeView has handled it, so
+// that the owner can show that a huge folder is being laid out.
+//
 // Rows inserted, removed or moved in the model change the view's list of shown rows in place where they
 // can (NotebookTreeViewRows), instead of QTreeView laying out every shown row again.
 class NotebookTreeView : public QTreeView {
@@ -30,6 +34,10 @@ public:
     // How many row changes of the model the view took in place (for the tests and the benchmark).
     qsizetype RowChangesInPlace() const;
 
+    // Lays out now the rows QTreeView meant to lay out at its next paint (a step announced as busy
+    // finishes its work before the notice goes).
+    void LayOutPendingRows() { executeDelayedItemsLayout(); }
+
     // Whether a caption is being edited in place, and ending that edit with the typed text accepted.
     bool IsEditingCaption() const;
     void AcceptCaptionEdit();
@@ -38,10 +46,16 @@ signals:
     void dragAsked(const QMimeData* data, bool* own) const;
     void dropAsked(const QModelIndex& target, bool* allowed) const;
     void dropped(const QModelIndex& target);
+    void expansionStarting(const QModelIndex& index, bool allLevels);
+    void expansionEnded();
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -58,6 +72,12 @@ private:
     void rowsMovedHere(const QModelIndex& source, int start, int end, const QModelIndex& destination,
                        int row);
     void changedInPlace();
+
+    // Whether the item is shown closed and has items to show when it opens.
+    bool opens(const QModelIndex& index) const;
+    bool onBranchMark(const QModelIndex& index, const QPoint& pos) const;
+    // Whether this press or release opens the item under it (on its mark).
+    bool opensAt(const QMouseEvent* event) const;
 
     bool fromThisTree(const QDropEvent* event) const;
     bool acceptable(const QDropEvent* event) const;
