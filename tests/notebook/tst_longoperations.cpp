@@ -233,6 +233,7 @@ private slots:
 
     // How big a step is, read from the document: folders and records (an item nested in a record
     // included), never a record's rows; bounded by the limit; the same whether the items are made or not.
+    // And whether an item has items below it.
     void countBelow_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("allLevels");
@@ -265,9 +266,14 @@ private slots:
         const QModelIndex index = item(form, path);
         QVERIFY(index.isValid());
         QCOMPARE(model(form)->CountBelow(index, allLevels, limit), count);
-        // With every item made (the tree opened all the way), the answer stays.
+        // Whether it has items, as the view asks it of every row (looked up when its parent's items are
+        // made), agrees with the document.
+        const bool hasItems = model(form)->CountBelow(index, false, 1) > 0;
+        QCOMPARE(model(form)->hasChildren(index), hasItems);
+        // With every item made (the tree opened all the way), the answers stay.
         notebookTree(form)->expandAll();
         QCOMPARE(model(form)->CountBelow(index, allLevels, limit), count);
+        QCOMPARE(model(form)->hasChildren(index), hasItems);
     }
 
     // A step inside another (a record shown inside a big folder while the window says it is busy) shows

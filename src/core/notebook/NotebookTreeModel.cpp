@@ -57,11 +57,20 @@ void NotebookTreeModel::FillTree(Item* parent) const {
     parent->filled = true;
     std::vector<pugi::xml_node> elements;
     std::vector<NotebookTreeSort::Key> keys;
+    std::vector<signed char> nested;
     for (pugi::xml_node child = parent->element.first_child(); child; child = child.next_sibling()) {
         if (isTreeElement(child)) {
             elements.push_back(child);
             keys.emplace_back(NotebookDocument::KindIndex(child),
                               NotebookDocument::AttributeText(child, "Name", QString()));
+            // Whether each has items below it, which a view asks of every row it lays out: looked up
+            // here, walking the elements in the order they lie in memory, not later in the sorted order.
+            signed char has = 0;
+            for (pugi::xml_node grandchild = child.first_child(); grandchild && !has;
+                 grandchild = grandchild.next_sibling()) {
+                has = isTreeElement(grandchild) ? 1 : 0;
+            }
+            nested.push_back(has);
         }
     }
     // Made in row order, so that a view laying out every row reads the items one after another in memory.
@@ -74,6 +83,7 @@ void NotebookTreeModel::FillTree(Item* parent) const {
         item->row = static_cast<int>(children.size());
         item->kind = keys[i].kind;
         item->caption = std::move(keys[i].caption);
+        item->treeChildren = nested[i];
         children.push_back(std::move(item));
     }
     m_itemCount += qsizetype(keys.size());
