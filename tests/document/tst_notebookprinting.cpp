@@ -13,6 +13,8 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -20,6 +22,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -46,7 +49,9 @@
 #include "core/notebook/NotebookSession.h"
 #include "gui/dialogs/WidgetPrompts.h"
 #include "gui/print/NotebookPrinting.h"
+#include "gui/print/PrintLinePainter.h"
 #include "gui/print/PrintSupportModule.h"
+#include "gui/print/PrintText.h"
 
 namespace {
 
@@ -376,6 +381,75 @@ private slots:
         const QStringList expected = QString::fromUtf8(fixture.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(expected.count(QStringLiteral("page 3")) == 1);
         QCOMPARE(boxes, expected);
+    }
+
+    // Lines drawn by PrintLinePainter sit where drawText puts them, word for word: random lines of Polish
+    // words, punctuation, digits, other scripts, combining accents, ligature pairs and runs of spaces,
+    // some coming twice, printed both ways into PDFs read back by pdftotext.
+    void linesDrawnWhereDrawTextPutsThem() {
+        const QStringList pieces{
+            QStringLiteral("zażółć"),     QStringLiteral("GĘŚLĄ"),    QStringLiteral("jaźń"),
+            QStringLiteral("Login:"),     QStringLiteral("hasło123"), QStringLiteral("office"),
+            QStringLiteral("ffl"),        QStringLiteral("waffle"),   QStringLiteral("->"),
+            QStringLiteral("!="),         QStringLiteral("(x)"),      QStringLiteral("a,b;c."),
+            QStringLiteral("Кириллица"),  QStringLiteral("ελληνικά"), QStringLiteral("Cafe\u0301"),
+            QStringLiteral("n\u0303"),    QStringLiteral("~`^'\""),   QStringLiteral("«cudzysłów»"),
+            QStringLiteral("AV"),         QStringLiteral("To"),       QStringLiteral("1/2"),
+            QStringLiteral("@#$%&*"),     QStringLiteral("שלום"),     QStringLiteral("\U0001F600"),
+            QStringLiteral("ab\u00ADcd"), QStringLiteral("ß"),        QStringLiteral("Ǆ"),
+        };
+        QRandomGenerator random(20261217);
+        QStringList lines;
+        for (int i = 0; i < 300; ++i) {
+            QString line;
+            const int words = 1 + random.bounded(9);
+            for (int w = 0; w < words; ++w) {
+                line += QString(random.bounded(3), u' ') + pieces.at(random.bounded(int(pieces.size())));
+            }
+            lines << line;
+            if (i % 50 == 0) {
+                lines << line;
+            }
+        }
+        QTemporaryDir dir;
+        const auto print = [&](const QString& file, bool plain) {
+            QPdfWriter writer(file);
+            writer.setResolution(1200);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            QPainter painter(&writer);
+            painter.setFont(PrintText::Font());
+            PrintLinePainter drawer(painter);
+            const int lineHeight = 160;
+            int baseline = lineHeight;
+            for (const QString& line : std::as_const(lines)) {
+                if (baseline > writer.height() - lineHeight) {
+                    writer.newPage();
+                    baseline = lineHeight;
+                }
+                if (plain) {
+                    painter.drawText(300, baseline, line);
+                } else {
+                    drawer.Draw(300, baseline, line);
+                }
+                baseline += lineHeight;
+            }
+            painter.end();
+            return drawer.Drawn();
+        };
+        const QString plain = dir.filePath(QStringLiteral("drawText.pdf"));
+        const QString drawn = dir.filePath(QStringLiteral("lines.pdf"));
+        print(plain, true);
+        const PrintLinePainter::Counts counts = print(drawn, false);
+        const QStringList expected = pdfWordBoxes(plain);
+        QVERIFY(expected.size() > 1000);
+        QCOMPARE(pdfWordBoxes(drawn), expected);
+        // Each way of drawing was taken: most lines put together, the repeated ones from their layout, and
+        // those with a right-to-left script, a missing character or a soft hyphen by drawText.
+        QVERIFY2(counts.composed > 100 && counts.repeated >= 6 && counts.shaped > 20,
+                 qPrintable(QStringLiteral("%1 composed, %2 repeated, %3 shaped")
+                                .arg(counts.composed)
+                                .arg(counts.repeated)
+                                .arg(counts.shaped)));
     }
 
     // A print stopped before any page, in the middle or before the last page leaves no PDF behind: none

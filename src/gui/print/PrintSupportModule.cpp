@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QHash>
 #include <QPageRanges>
 #include <QPaintEngine>
 #include <QPainter>
@@ -19,7 +17,6 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +28,7 @@
 #include <malloc.h>
 #endif
 
+#include "gui/print/PrintLinePainter.h"
 #include "gui/print/PrintText.h"
 
 namespace {
@@ -77,87 +75,6 @@ struct MallocThresholdsRaised {
 #endif
     MallocThresholdsRaised(const MallocThresholdsRaised&) = delete;
     MallocThresholdsRaised& operator=(const MallocThresholdsRaised&) = delete;
-};
-
-// Draws the lines of a print, laying out each line that comes again (the rules around every entry's path,
-// the lines of a repeated text) only once: QPainter::drawText shapes every line it is given anew, which
-// is a good part of printing a big notebook. A line drawn from its glyphs gets the glyphs and places
-// drawText would give it. Only into a PDF: other engines (the preview's) would draw glyphs without their
-// text as outlines. Lines of scripts written right to left or with control characters keep drawText.
-class LinePainter {
-public:
-    explicit LinePainter(QPainter& painter)
-        : m_painter(painter),
-          m_reuse(painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf) {}
-
-    void Draw(int left, int baseline, const QString& line) {
-        if (const auto shaped = m_shaped.constFind(line); shaped != m_shaped.cend()) {
-            const QPointF origin(left, baseline - shaped->ascent);
-            for (const QGlyphRun& run : shaped->runs) {
-                m_painter.drawGlyphRun(origin, run);
-            }
-            return;
-        }
-        if (m_reuse && m_shaped.size() < kMostShaped && line.size() >= 2 && simple(line)) {
-            // Laid out once seen twice: most lines of a notebook come only once. A line that cannot be
-            // laid out as one is left to drawText for good (-1).
-            int& seen = m_seen[line];
-            if (seen >= 0 && ++seen >= 2) {
-                if (shape(line)) {
-                    m_seen.remove(line);
-                    Draw(left, baseline, line);
-                    return;
-                }
-                seen = -1;
-            }
-            if (m_seen.size() > kMostSeen) {
-                m_seen.clear();
-            }
-        }
-        m_painter.drawText(left, baseline, line);
-    }
-
-private:
-    static constexpr qsizetype kMostShaped = 1024;
-    static constexpr qsizetype kMostSeen = 1 << 16;
-
-    struct Shaped {
-        QList<QGlyphRun> runs;
-        qreal ascent = 0;
-    };
-
-    // Characters up to the scripts written right to left, and no control characters.
-    static bool simple(const QString& line) {
-        return std::all_of(line.cbegin(), line.cend(),
-                           [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x590; });
-    }
-
-    bool shape(const QString& line) {
-        QTextLayout layout(line, m_painter.font(), m_painter.device());
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setTextDirection(Qt::LeftToRight);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        if (first.isValid()) {
-            first.setPosition(QPointF(0, 0));
-        }
-        layout.endLayout();
-        if (layout.lineCount() != 1 || first.textLength() != line.size()) {
-            return false;
-        }
-        Shaped shaped;
-        shaped.runs = layout.glyphRuns();
-        shaped.ascent = first.ascent();
-        m_shaped.insert(line, shaped);
-        return true;
-    }
-
-    QPainter& m_painter;
-    const bool m_reuse;
-    QHash<QString, Shaped> m_shaped;
-    QHash<QString, int> m_seen;
 };
 
 } // namespace
@@ -250,7 +167,7 @@ bool PrintSupportModule::PrintLines(QPrinter& printer, const QString& lines, con
     const int left = layout.margin;
     const int textWidth = printer.width() - 2 * layout.margin;
     const int footerTop = printer.height() - layout.margin - layout.lineHeight;
-    LinePainter lineDrawer(painter);
+    PrintLinePainter lineDrawer(painter);
     bool firstPage = true;
     int done = 0;
     for (int page = 1; page <= pages; ++page) {
