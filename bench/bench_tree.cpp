@@ -6,7 +6,11 @@
 //
 //   bench_tree [--records N]               full run (default 100 000 records)
 //   bench_tree --long-operations           "*" on 100 000 folders; expanding and deleting a folder of
-//                                          100 000 records (each once)
+//                                          100 000 records; each split into the model's part and
+//                                          QTreeView's; the export; "Pobierz plik z HTTP" of both
+//                                          notebooks from a loopback server (python3 -m http.server)
+//                                          with the longest wait of the event loop; the same steps at
+//                                          the sizes where the busy notice starts (each once)
 //   bench_tree --peak raw|ours FILE        (internal) one open in a fresh process, prints its memory
 #include "BenchPrompts.h"
 #include "MainWindowParts.h"
@@ -27,10 +31,12 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -349,9 +355,15 @@ struct LongFigures {
     Figure expandAgain;           // collapsed and expanded again, painted
     Figure removeHugeFolder;      // that folder deleted, painted
     Figure exportHuge;            // the export file of the 200 000-record notebook written
-    Figure expandAtThreshold;     // first expansion of a folder of NotebookTree::kBigExpansion records
-    Figure removeAtThreshold;     // deleting a folder of NotebookTree::kBigRemoval records, items made
-    bool busyShown = true;        // the busy message was in the status bar during each big step
+    // "Pobierz plik z HTTP" over loopback until the tree shows: the whole of it, and the longest time the
+    // window's thread went without running its event loop meanwhile.
+    Figure downloadFolders;
+    double downloadFoldersStall = 0;
+    Figure downloadHuge;
+    double downloadHugeStall = 0;
+    Figure expandAtThreshold; // first expansion of a folder of NotebookTree::kBigExpansion records
+    Figure removeAtThreshold; // deleting a folder of NotebookTree::kBigRemoval records, items made
+    bool busyShown = true;    // the busy message was in the status bar during each big step
     bool ok = true;
 };
 
@@ -367,6 +379,68 @@ bool openGenerated(MainWindow& form, const QString& path, const NotebookGenerato
     form.Files().OpenLocation(path, QString());
     return treeShown(form);
 }
+
+// The longest gap between two turns of the event loop while it runs, from a timer due every millisecond.
+class StallWatch : public QObject {
+public:
+    StallWatch() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
+    void start() {
+        m_longest = 0;
+        m_last = Clock::now();
+        m_timer.start();
+    }
+    double stop() {
+        tick();
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    void tick() {
+        const auto now = Clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration<double>(now - m_last).count());
+        m_last = now;
+    }
+    QTimer m_timer;
+    Clock::time_point m_last;
+    double m_longest = 0;
+};
+
+// Python's plain HTTP server on 127.0.0.1 serving `folder`, on a free port it picks; stopped when it goes.
+class LoopbackHttp {
+public:
+    explicit LoopbackHttp(const QString& folder) {
+        m_server.start(QStringLiteral("python3"),
+                       {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                        QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                        QStringLiteral("--directory"), folder});
+        // "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..." once it listens.
+        const QRegularExpression port(QStringLiteral(" port (\\d+) "));
+        QByteArray said;
+        for (int i = 0; i < 100 && m_port == 0 && m_server.state() != QProcess::NotRunning; ++i) {
+            m_server.waitForReadyRead(100);
+            said += m_server.readAllStandardOutput();
+            const QRegularExpressionMatch match = port.match(QString::fromLatin1(said));
+            m_port = match.hasMatch() ? match.captured(1).toInt() : 0;
+        }
+    }
+    ~LoopbackHttp() {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    bool Ready() const { return m_port > 0; }
+    QString Url(const QString& file) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(file);
+    }
+
+private:
+    QProcess m_server;
+    int m_port = 0;
+};
 
 // The first folder below the root.
 QPersistentModelIndex firstFolder(NotebookTreeModel* model) {
@@ -504,6 +578,30 @@ LongFigures longOperations(MainWindow& form, const QString& folderPath) {
         f.ok = f.ok && NotebookExport::WriteExportFile(exportFile, form.document(), &reason);
     });
 
+    // ---- downloads ----
+    {
+        LoopbackHttp http(folderPath);
+        f.ok = f.ok && http.Ready();
+        StallWatch watch;
+        const auto download = [&](const QString& file, double* stall) {
+            action(form, "newAction")->trigger();
+            form.Session().SetModified(false);
+            const QString url = http.Url(file);
+            QCoreApplication::processEvents();
+            watch.start();
+            const Figure figure = timed([&] {
+                form.Files().OpenLocation(url, QString());
+                f.ok = f.ok && treeShown(form) && form.Session().Location() == url;
+            });
+            *stall = watch.stop();
+            return figure;
+        };
+        if (f.ok) {
+            f.downloadFolders = download(QStringLiteral("many-folders.vlm"), &f.downloadFoldersStall);
+            f.downloadHuge = download(QStringLiteral("huge-folder.vlm"), &f.downloadHugeStall);
+        }
+    }
+
     // The split: the model's making and sorting, then QTreeView's layout with the items made.
     f.ok = f.ok && openGenerated(form, hugeFolder, records);
     folder = firstFolder(model);
@@ -559,6 +657,12 @@ void printLongOperations(const LongFigures& f) {
     row("  collapsed and expanded again, painted", f.expandAgain);
     row("delete a folder of 100 000 records (items made), painted", f.removeHugeFolder);
     row("export file of the 100 000 records left (\"Eksportuj wszystko\")", f.exportHuge);
+    row("\"Pobierz plik z HTTP\" (loopback) of the 100 000 folders, tree shown", f.downloadFolders);
+    std::printf("  %-64s %9.1f\n", "longest the window's event loop waited meanwhile (ms)",
+                f.downloadFoldersStall * 1e3);
+    row("\"Pobierz plik z HTTP\" (loopback) of the 200 000 records, tree shown", f.downloadHuge);
+    std::printf("  %-64s %9.1f\n", "longest the window's event loop waited meanwhile (ms)",
+                f.downloadHugeStall * 1e3);
     std::printf("at the thresholds of the busy notice (cursor and status message):\n");
     const QByteArray expansion = QStringLiteral("  first expansion of a folder of %1 records")
                                      .arg(NotebookTree::kBigExpansion)

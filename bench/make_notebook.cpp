@@ -1,4 +1,6 @@
-// Writes a generated notebook file: make_notebook [--records N] [--seed S] [--encoding E] [--password P] FILE
+// Writes a generated notebook file:
+//   make_notebook [--records N] [--top-folders T] [--sub-folders S] [--seed S] [--encoding E] [--password P]
+//   FILE
 #include "NotebookGenerator.h"
 #include "core/format/NotebookFormat.h"
 
@@ -23,7 +25,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption password(QStringLiteral("password"),
                                       QStringLiteral("Write the protected form with this password."),
                                       QStringLiteral("P"));
-    parser.addOptions({records, seed, encoding, password});
+    const QCommandLineOption topFolders(QStringLiteral("top-folders"),
+                                        QStringLiteral("Folders directly under the root folder."),
+                                        QStringLiteral("T"), QStringLiteral("20"));
+    const QCommandLineOption subFolders(QStringLiteral("sub-folders"),
+                                        QStringLiteral("Folders inside each top folder."),
+                                        QStringLiteral("S"), QStringLiteral("10"));
+    parser.addOptions({records, topFolders, subFolders, seed, encoding, password});
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Output file."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
@@ -32,6 +40,8 @@ int main(int argc, char** argv) {
 
     NotebookGeneratorOptions options;
     options.records = parser.value(records).toInt();
+    options.topFolders = parser.value(topFolders).toInt();
+    options.subFolders = parser.value(subFolders).toInt();
     options.seed = parser.value(seed).toULongLong();
     options.encoding = parser.value(encoding);
     QByteArray bytes = GenerateNotebookBytes(options);
