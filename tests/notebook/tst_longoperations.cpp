@@ -135,9 +135,11 @@ private slots:
                                    QApplication::overrideCursor()->shape() == Qt::WaitCursor;
             }
         };
-        QObject::connect(view, &QTreeView::expanded, bar, note);
-        QObject::connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, bar, note);
-        QObject::connect(&form.Printing(), &NotebookPrinting::aboutToPrint, bar, note);
+        // Connected for this test's locals only: gone before them, whatever the window does as it closes.
+        const QObject watching;
+        QObject::connect(view, &QTreeView::expanded, &watching, note);
+        QObject::connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, &watching, note);
+        QObject::connect(&form.Printing(), &NotebookPrinting::aboutToPrint, &watching, note);
 
         // What the step must leave, whatever it shows.
         QPersistentModelIndex expectCurrent = root;
@@ -288,12 +290,13 @@ private slots:
         bar->showMessage(QStringLiteral("Szukam…"));
         int started = 0;
         int ended = 0;
-        QObject::connect(&form.Tree(), &NotebookTree::busyStarted, bar, [&] { ++started; });
-        QObject::connect(&form.Tree(), &NotebookTree::busyEnded, bar, [&] { ++ended; });
         QTreeView* view = notebookTree(form);
         const QPersistentModelIndex big = item(form, QStringLiteral("Moje wpisy/Duży"));
+        const QObject watching;
+        QObject::connect(&form.Tree(), &NotebookTree::busyStarted, &watching, [&] { ++started; });
+        QObject::connect(&form.Tree(), &NotebookTree::busyEnded, &watching, [&] { ++ended; });
         // The selection moving into the folder while "+" opens it: the tree's own nested step.
-        QObject::connect(view, &QTreeView::expanded, bar, [&](const QModelIndex& index) {
+        QObject::connect(view, &QTreeView::expanded, &watching, [&](const QModelIndex& index) {
             if (index == big) {
                 form.Tree().SelectItem(model(form)->index(0, 0, big));
             }
