@@ -354,7 +354,9 @@ struct LongFigures {
     Figure layoutHugeFolder;      // expanding it with its items made: QTreeView's layout, painted
     Figure expandAgain;           // collapsed and expanded again, painted
     Figure removeHugeFolder;      // that folder deleted, painted
-    Figure exportHuge;            // the export file of the 200 000-record notebook written
+    double freeAfterRemoval = 0;  // the longest wait of the event loop while its items are freed after
+    double freeAfterRemovalTotal = 0;
+    Figure exportHuge; // the export file of the 200 000-record notebook written
     // "Pobierz plik z HTTP" over loopback until the tree shows: the whole of it, and the longest time the
     // window's thread went without running its event loop meanwhile.
     Figure downloadFolders;
@@ -377,7 +379,12 @@ bool openGenerated(MainWindow& form, const QString& path, const NotebookGenerato
     }
     action(form, "newAction")->trigger();
     form.Files().OpenLocation(path, QString());
-    return treeShown(form);
+    const bool shown = treeShown(form);
+    // The notebook before it freed, as the event loop does within milliseconds once the window is idle.
+    while (form.Tree().Model()->FreeingRemoved()) {
+        QCoreApplication::processEvents();
+    }
+    return shown;
 }
 
 // The longest gap between two turns of the event loop while it runs, from a timer due every millisecond.
@@ -571,6 +578,17 @@ LongFigures longOperations(MainWindow& form, const QString& folderPath) {
     f.busyShown = f.busyShown && sawBusy && bar->currentMessage().isEmpty();
     f.ok = f.ok && model->rowCount(model->RootIndex()) == rootRows - 1;
     form.Session().SetModified(false); // the next open asks nothing
+    {
+        // Its items' memory goes back afterwards, a slice at a time between the event loop's turns.
+        StallWatch watch;
+        const auto start = Clock::now();
+        watch.start();
+        while (model->FreeingRemoved()) {
+            QCoreApplication::processEvents();
+        }
+        f.freeAfterRemoval = watch.stop();
+        f.freeAfterRemovalTotal = secondsSince(start);
+    }
 
     const QString exportFile = folderPath + QStringLiteral("/export.txt");
     f.exportHuge = timed([&] {
@@ -656,6 +674,10 @@ void printLongOperations(const LongFigures& f) {
     row("  expanding it with the items made: QTreeView's layout, painted", f.layoutHugeFolder);
     row("  collapsed and expanded again, painted", f.expandAgain);
     row("delete a folder of 100 000 records (items made), painted", f.removeHugeFolder);
+    std::printf("  %-64s %9.1f\n", "its items freed afterwards, in slices: all of it (ms)",
+                f.freeAfterRemovalTotal * 1e3);
+    std::printf("  %-64s %9.1f\n", "  the longest the event loop waited meanwhile (ms)",
+                f.freeAfterRemoval * 1e3);
     row("export file of the 100 000 records left (\"Eksportuj wszystko\")", f.exportHuge);
     row("\"Pobierz plik z HTTP\" (loopback) of the 100 000 folders, tree shown", f.downloadFolders);
     std::printf("  %-64s %9.1f\n", "longest the window's event loop waited meanwhile (ms)",

@@ -143,6 +143,7 @@ private slots:
 
         // What the step must leave, whatever it shows.
         QPersistentModelIndex expectCurrent = root;
+        bool freeingAfterStep = false;
         switch (step) {
         case Step::PlusKey:
             form.Tree().SelectItem(big);
@@ -172,9 +173,11 @@ private slots:
             form.Tree().SelectItem(expectCurrent);
             break;
         case Step::Delete:
+            QCOMPARE(m->rowCount(big), records); // its items made, as when it was opened once
             form.Tree().SelectItem(big);
             prompts.answers.enqueue(Prompts::Answer::Yes);
             action(form, "deleteAction")->trigger();
+            freeingAfterStep = m->FreeingRemoved();
             break;
         case Step::ExportAll:
             prompts.saveFiles.enqueue(dir.filePath(QStringLiteral("eksport.txt")));
@@ -205,6 +208,10 @@ private slots:
             QVERIFY(!big.isValid());
             QCOMPARE(shownChildren(form, root), (QStringList{"Mały", "Zwykły"}));
             QCOMPARE(view->currentIndex(), QModelIndex(root));
+            // The removed items are freed afterwards, a slice at a time between the event loop's turns.
+            QVERIFY(freeingAfterStep);
+            QTRY_VERIFY(!m->FreeingRemoved());
+            QCOMPARE(m->ItemCount(), 3); // the root and the two items left beside the folder
             break;
         case Step::ExportAll:
             QVERIFY(!view->isExpanded(big));
@@ -276,6 +283,24 @@ private slots:
         notebookTree(form)->expandAll();
         QCOMPARE(model(form)->CountBelow(index, allLevels, limit), count);
         QCOMPARE(model(form)->hasChildren(index), hasItems);
+    }
+
+    // A window closed while the items of a folder it deleted still wait to be freed frees them as it goes
+    // (the memory checkers of the sanitized build see to the rest).
+    void windowClosedWhileFreeing() {
+        ScriptedPrompts prompts;
+        {
+            MainWindow form(prompts);
+            QVERIFY(loadXml(form, notebookOf(int(NotebookTree::kBigRemoval))));
+            const QModelIndex big = item(form, QStringLiteral("Moje wpisy/Duży"));
+            QCOMPARE(model(form)->rowCount(big), int(NotebookTree::kBigRemoval));
+            form.Tree().SelectItem(big);
+            prompts.answers.enqueue(Prompts::Answer::Yes);
+            action(form, "deleteAction")->trigger();
+            QVERIFY(model(form)->FreeingRemoved());
+            QCOMPARE(model(form)->ItemCount(), 3);
+        }
+        QVERIFY(prompts.answers.isEmpty());
     }
 
     // A step inside another (a record shown inside a big folder while the window says it is busy) shows

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMimeData>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -28,13 +29,36 @@ bool isTreeElement(pugi::xml_node node) {
 } // namespace
 
 NotebookTreeModel::NotebookTreeModel(QObject* parent)
-    : QAbstractItemModel(parent), m_index(std::make_unique<SearchIndex>()) {
+    : QAbstractItemModel(parent), m_index(std::make_unique<SearchIndex>()), m_freeTimer(new QTimer(this)) {
+    m_freeTimer->setSingleShot(true);
+    m_freeTimer->setInterval(0);
+    connect(m_freeTimer, &QTimer::timeout, this, &NotebookTreeModel::freeRemoved);
     // Identifies drags that started in this model, in this process.
     m_dragToken = QByteArray::number(QCoreApplication::applicationPid()) + ':' +
                   QByteArray::number(reinterpret_cast<quintptr>(this), 16);
 }
 
-NotebookTreeModel::~NotebookTreeModel() = default;
+NotebookTreeModel::~NotebookTreeModel() {
+    // One by one, so that a deep folder is not freed by recursion.
+    while (!m_removed.empty()) {
+        freeRemoved();
+    }
+}
+
+void NotebookTreeModel::freeRemoved() {
+    // About a millisecond's worth.
+    constexpr int kSlice = 4096;
+    for (int n = 0; n < kSlice && !m_removed.empty(); ++n) {
+        std::unique_ptr<Item> item = std::move(m_removed.back());
+        m_removed.pop_back();
+        for (auto& child : item->children) {
+            m_removed.push_back(std::move(child));
+        }
+    }
+    if (!m_removed.empty()) {
+        m_freeTimer->start();
+    }
+}
 
 bool NotebookTreeModel::CanDrop(int draggedKind, int targetKind, bool targetIsDraggedOrInside) {
     return draggedKind > 0 && targetKind < 2 && !targetIsDraggedOrInside;
@@ -127,7 +151,11 @@ QModelIndex NotebookTreeModel::indexOf(Item* item) const {
 void NotebookTreeModel::Reset(pugi::xml_node root) {
     beginResetModel();
     m_unplaced.clear();
-    m_root.reset();
+    // The old items' elements may be gone already with their document: nothing reads them again.
+    if (m_root) {
+        m_removed.push_back(std::move(m_root));
+        m_freeTimer->start();
+    }
     m_itemCount = 0;
     if (root) {
         m_root = makeItem(root, nullptr);
@@ -254,9 +282,11 @@ void NotebookTreeModel::RemoveItem(const QModelIndex& index) {
     beginRemoveRows(indexOf(parentItem), row, row);
     std::erase_if(m_unplaced, [item](const Item* unplaced) { return isSelfOrInside(unplaced, item); });
     m_itemCount -= countItems(item);
+    m_removed.push_back(std::move(parentItem->children[std::size_t(row)]));
     parentItem->children.erase(parentItem->children.begin() + row);
     renumber(parentItem, std::size_t(row));
     endRemoveRows();
+    m_freeTimer->start();
     m_index->SubtreeRemoving(element);
     element.parent().remove_child(element);
 }

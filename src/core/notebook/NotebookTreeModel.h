@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+class QTimer;
 class SearchIndex;
 
 // The notebook tree as an item model over the document: one item per `Root`, `Dir` and `Key` element,
@@ -41,7 +42,8 @@ public:
     // only onto the root or a folder, and never onto itself or below itself.
     static bool CanDrop(int draggedKind, int targetKind, bool targetIsDraggedOrInside);
 
-    // Replaces every item with the item of `root` (none when the handle is empty).
+    // Replaces every item with the item of `root` (none when the handle is empty). The old items are freed
+    // as removed ones are.
     void Reset(pugi::xml_node root);
     // The item of the document element, or an invalid index when there is none.
     QModelIndex RootIndex() const;
@@ -61,6 +63,8 @@ public:
     qsizetype CountBelow(const QModelIndex& index, bool allLevels, qsizetype limit) const;
     // Number of items made so far (for the benchmark and the tests).
     qsizetype ItemCount() const { return m_itemCount; }
+    // Whether removed items are still waiting to be freed (for the tests).
+    bool FreeingRemoved() const { return !m_removed.empty(); }
     // The folded own texts of the document's items, for the search: reset with the model, told of the
     // items removed and moved through it. Whoever changes an element's own text, or replaces a record's
     // children, tells it too. A cache, so a const model hands it out for building.
@@ -74,7 +78,8 @@ public:
     // element, and its item as the last child of `parent`. Returns the new item.
     QModelIndex AppendChild(const QModelIndex& parent, const char* elementName, const QString& caption);
     // Removes the item with everything below it, then its element from the document. The element's
-    // handle must not be used afterwards.
+    // handle must not be used afterwards. The items' memory goes back a slice at a time once the event
+    // loop runs again (a folder of 100 000 records takes longer to free than to take out of the tree).
     void RemoveItem(const QModelIndex& index);
     // Drops the items below `index` after its element's children were replaced by rows, without touching
     // their elements (already gone). Whether it has sub-items is looked up again from the element.
@@ -156,10 +161,15 @@ private:
         return item->treeChildren >= 0 ? item->treeChildren > 0 : lookForTreeChildren(item);
     }
     bool lookForTreeChildren(const Item* item) const;
+    // Frees a slice of the removed items; again later while some are left.
+    void freeRemoved();
 
     std::unique_ptr<SearchIndex> m_index;
     std::unique_ptr<Item> m_root;
     std::vector<Item*> m_unplaced;
+    // Removed items, out of the tree, their children still attached: freed by freeRemoved.
+    std::vector<std::unique_ptr<Item>> m_removed;
+    QTimer* m_freeTimer = nullptr;
     mutable qsizetype m_itemCount = 0;
     bool m_readOnly = false;
     QList<QVariant> m_decorations;

@@ -60,7 +60,7 @@ public:
     // From how many items laying out on opening, or deleting, holds the window longer than a frame (see
     // bench_tree --long-operations).
     static constexpr qsizetype kBigExpansion = 5000;
-    static constexpr qsizetype kBigRemoval = 30000;
+    static constexpr qsizetype kBigRemoval = 50000;
 
 signals:
     void commandStateChanged();
