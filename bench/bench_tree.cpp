@@ -19,6 +19,7 @@
 #include "app/MainWindow.h"
 #include "core/contracts/Prompts.h"
 #include "core/export/NotebookExport.h"
+#include "core/interchange/NotebookInterchange.h"
 #include "core/notebook/NotebookDocument.h"
 #include "core/notebook/NotebookSession.h"
 #include "core/notebook/NotebookTreeModel.h"
@@ -356,7 +357,11 @@ struct LongFigures {
     Figure removeHugeFolder;      // that folder deleted, painted
     double freeAfterRemoval = 0;  // the longest wait of the event loop while its items are freed after
     double freeAfterRemovalTotal = 0;
-    Figure exportHuge; // the export file of the 200 000-record notebook written
+    Figure exportHuge;         // the export file of the 200 000-record notebook written
+    Figure exportKeePass;      // "Eksportuj do..." KeePass 2 XML of the 100 000 records left
+    Figure exportCsv;          // the same as CSV
+    Figure importKeePass;      // "Importuj..." of that XML into the root folder
+    Figure rebuildAfterImport; // the tree rebuilt afterwards (the root's 100 001 items laid out)
     // "Pobierz plik z HTTP" over loopback until the tree shows: the whole of it, and the longest time the
     // window's thread went without running its event loop meanwhile.
     Figure downloadFolders;
@@ -596,6 +601,27 @@ LongFigures longOperations(MainWindow& form, const QString& folderPath) {
         f.ok = f.ok && NotebookExport::WriteExportFile(exportFile, form.document(), &reason);
     });
 
+    // "Eksportuj do..." (KeePass 2 XML, CSV) and "Importuj..." of that XML, as the commands do them after
+    // their dialogs, the tree then rebuilt as after an import.
+    QByteArray keepass;
+    f.exportKeePass = timed([&] {
+        keepass = NotebookInterchange::Export(form.document(), NotebookInterchange::Format::KeePassXml);
+    });
+    f.exportCsv = timed([&] {
+        f.ok =
+            f.ok && !NotebookInterchange::Export(form.document(), NotebookInterchange::Format::Csv).isEmpty();
+    });
+    f.importKeePass = timed([&] {
+        const NotebookInterchange::ImportResult result = NotebookInterchange::Import(
+            form.document().RootElement(), keepass, NotebookInterchange::Format::KeePassXml,
+            QStringLiteral("eksport.xml"));
+        f.ok = f.ok && result.ok;
+    });
+    f.rebuildAfterImport = timed([&] { form.Tree().RebuildTree(); });
+    f.ok = f.ok &&
+           model->rowCount(model->RootIndex()) == rootRows; // the imported folder in place of the one gone
+    form.Session().SetModified(false);
+
     // ---- downloads ----
     {
         LoopbackHttp http(folderPath);
@@ -679,6 +705,10 @@ void printLongOperations(const LongFigures& f) {
     std::printf("  %-64s %9.1f\n", "  the longest the event loop waited meanwhile (ms)",
                 f.freeAfterRemoval * 1e3);
     row("export file of the 100 000 records left (\"Eksportuj wszystko\")", f.exportHuge);
+    row("\"Eksportuj do...\" KeePass 2 XML of the 100 000 records", f.exportKeePass);
+    row("\"Eksportuj do...\" CSV of the 100 000 records", f.exportCsv);
+    row("\"Importuj...\" of that KeePass 2 XML (100 000 records)", f.importKeePass);
+    row("  the tree rebuilt after the import, painted", f.rebuildAfterImport);
     row("\"Pobierz plik z HTTP\" (loopback) of the 100 000 folders, tree shown", f.downloadFolders);
     std::printf("  %-64s %9.1f\n", "longest the window's event loop waited meanwhile (ms)",
                 f.downloadFoldersStall * 1e3);

@@ -192,6 +192,9 @@ void MainWindow::ConnectParts() {
     connect(m_tree.get(), &NotebookTree::busyStarted, this,
             [this](const QString& text) { m_busy->Begin(text); });
     connect(m_tree.get(), &NotebookTree::busyEnded, this, [this] { m_busy->End(); });
+    connect(m_interchange.get(), &InterchangeCommands::busyStarted, this,
+            [this](const QString& text) { m_busy->Begin(text); });
+    connect(m_interchange.get(), &InterchangeCommands::busyEnded, this, [this] { m_busy->End(); });
     connect(m_printing.get(), &NotebookPrinting::aboutToPrint, this, [this] {
         m_editor->CommitRecordEditor();
         m_tree->FinishTreeEdit();

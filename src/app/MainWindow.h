@@ -96,6 +96,7 @@ public:
     KeyTemplates& Templates() { return *m_templates; }
     SearchBox& Search() { return *m_search; }
     NotebookPrinting& Printing() { return *m_printing; }
+    InterchangeCommands& Interchange() { return *m_interchange; }
     // What is copied out of a notebook with a password leaves the clipboard after a while.
     SecretClipboard& ClipboardGuard() { return *m_clipboard; }
     // The lock over a notebook with a password.

@@ -17,13 +17,25 @@
 #include "NotebookTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "TestEnvironment.h"
+#include "core/interchange/NotebookInterchange.h"
+#include "gui/files/InterchangeCommands.h"
 #include "gui/print/NotebookPrinting.h"
 
 using namespace NotebookTestSupport;
 
 namespace {
 
-enum class Step { PlusKey, StarKey, BranchClick, DoubleClick, ShowInside, Delete, ExportAll };
+enum class Step {
+    PlusKey,
+    StarKey,
+    BranchClick,
+    DoubleClick,
+    ShowInside,
+    Delete,
+    ExportAll,
+    ExportTo,
+    Import
+};
 
 // "Moje wpisy" with a folder "Duży" of `records` records, a folder "Mały" and a record "Zwykły".
 QString notebookOf(int records) {
@@ -98,6 +110,14 @@ private slots:
         QTest::newRow("export a big notebook")
             << Step::ExportAll << 10000 << QStringLiteral("Eksportowanie…");
         QTest::newRow("export a small notebook") << Step::ExportAll << 20 << QString();
+        const QString exporting = QStringLiteral("Eksportowanie…");
+        QTest::newRow("KeePass export of a big notebook")
+            << Step::ExportTo << int(InterchangeCommands::kBigExportItems) << exporting;
+        QTest::newRow("KeePass export of a small notebook") << Step::ExportTo << 20 << QString();
+        // The file to import: the records of such a notebook, as KeePass 2 XML.
+        QTest::newRow("import of a big KeePass file")
+            << Step::Import << 2000 << QStringLiteral("Importowanie…");
+        QTest::newRow("import of a small KeePass file") << Step::Import << 5 << QString();
     }
 
     void busyNoticeOnlyForBigSteps() {
@@ -140,6 +160,9 @@ private slots:
         QObject::connect(view, &QTreeView::expanded, &watching, note);
         QObject::connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, &watching, note);
         QObject::connect(&form.Printing(), &NotebookPrinting::aboutToPrint, &watching, note);
+        QObject::connect(&form.Interchange(), &InterchangeCommands::imported, &watching, note);
+        // A big export's notice, once it is up (nothing is sent while the file is made).
+        QObject::connect(&form.Interchange(), &InterchangeCommands::busyStarted, &watching, note);
 
         // What the step must leave, whatever it shows.
         QPersistentModelIndex expectCurrent = root;
@@ -185,6 +208,35 @@ private slots:
             QVERIFY(QFile::exists(dir.filePath(QStringLiteral("eksport.txt"))));
             expectCurrent = QModelIndex(); // not moved by the step (the selection stays where it was)
             break;
+        case Step::ExportTo:
+            prompts.saveFiles.enqueue(dir.filePath(QStringLiteral("eksport.xml")));
+            action(form, "exportToAction")->trigger();
+            QVERIFY(QFile::exists(dir.filePath(QStringLiteral("eksport.xml"))));
+            if (text.isEmpty()) {
+                QVERIFY2(!watch.seen, "a small export showed a notice");
+                watch.seen = true; // it ran: its file is there
+                watch.message = bar->currentMessage();
+            }
+            expectCurrent = QModelIndex();
+            break;
+        case Step::Import: {
+            const QString file = dir.filePath(QStringLiteral("karta.xml"));
+            NotebookDocument source;
+            const QByteArray xml = notebookOf(records).toUtf8();
+            QVERIFY(source.LoadFromBuffer(xml.constData(), std::size_t(xml.size())));
+            const QByteArray keepass =
+                NotebookInterchange::Export(source, NotebookInterchange::Format::KeePassXml);
+            QCOMPARE(keepass.size() >= InterchangeCommands::kBigImportBytes, !text.isEmpty());
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(keepass), keepass.size());
+            out.close();
+            prompts.openFiles.enqueue(file);
+            action(form, "importAction")->trigger();
+            QCOMPARE(prompts.notices.size(), 1); // what came in
+            expectCurrent = QModelIndex();
+            break;
+        }
         }
         QVERIFY2(watch.seen, "the step did not run");
         if (text.isEmpty()) {
@@ -214,8 +266,16 @@ private slots:
             QCOMPARE(m->ItemCount(), 3); // the root and the two items left beside the folder
             break;
         case Step::ExportAll:
+        case Step::ExportTo:
             QVERIFY(!view->isExpanded(big));
             QCOMPARE(m->rowCount(big), records);
+            break;
+        case Step::Import:
+            // The new folder among the others, shown and selected.
+            QCOMPARE(m->rowCount(m->RootIndex()), 4);
+            QCOMPARE(view->currentIndex().parent(), m->RootIndex());
+            QVERIFY(m->Caption(view->currentIndex()).startsWith(QStringLiteral("Import")));
+            big = item(form, QStringLiteral("Moje wpisy/Duży"));
             break;
         case Step::StarKey:
             // Every folder below the root.

@@ -219,19 +219,23 @@ QModelIndex NotebookTreeModel::IndexOfElement(pugi::xml_node element) {
 
 qsizetype NotebookTreeModel::CountBelow(const QModelIndex& index, bool allLevels, qsizetype limit) const {
     const Item* item = itemOf(index);
-    if (!item) {
+    return item ? CountItemsBelow(item->element, allLevels, limit) : 0;
+}
+
+qsizetype NotebookTreeModel::CountItemsBelow(pugi::xml_node element, bool allLevels, qsizetype limit) {
+    if (!element) {
         return 0;
     }
     qsizetype count = 0;
     if (!allLevels) {
-        for (pugi::xml_node child = item->element.first_child(); child && count < limit;
+        for (pugi::xml_node child = element.first_child(); child && count < limit;
              child = child.next_sibling()) {
             count += isTreeElement(child) ? 1 : 0;
         }
         return count;
     }
     // Depth first without recursion: a notebook may nest deeper than the stack allows.
-    const pugi::xml_node top = item->element;
+    const pugi::xml_node top = element;
     pugi::xml_node node = top.first_child();
     while (node && count < limit) {
         if (isTreeElement(node)) {

@@ -61,6 +61,8 @@ public:
     // from the document, so it costs no items. Counting stops at `limit`: it answers how big some work on
     // those items is, at a cost bounded by the limit.
     qsizetype CountBelow(const QModelIndex& index, bool allLevels, qsizetype limit) const;
+    // The same on the element of an item.
+    static qsizetype CountItemsBelow(pugi::xml_node element, bool allLevels, qsizetype limit);
     // Number of items made so far (for the benchmark and the tests).
     qsizetype ItemCount() const { return m_itemCount; }
     // Whether removed items are still waiting to be freed (for the tests).

@@ -6,6 +6,7 @@
 #include "core/interchange/NotebookInterchange.h"
 #include "core/notebook/NotebookDocument.h"
 #include "core/notebook/NotebookSession.h"
+#include "core/notebook/NotebookTreeModel.h"
 
 #include <QFileInfo>
 
@@ -37,16 +38,26 @@ bool InterchangeCommands::onImportTriggered() {
                           : suffix == u"xml" ? Format::KeePassXml
                                              : NotebookInterchange::GuessFormat(bytes);
     emit aboutToUse();
+    // Through the tree showing the new folder, which a big import makes long too.
+    const bool big = bytes.size() >= kBigImportBytes;
+    if (big) {
+        emit busyStarted(QStringLiteral("Importowanie…"));
+    }
     const pugi::xml_node root = m_doc.RootElement();
     const NotebookInterchange::ImportResult result =
         NotebookInterchange::Import(root, bytes, format, fileName);
+    if (result.ok) {
+        m_session.SetModified(true);
+        emit imported(result.folder);
+    }
+    if (big) {
+        emit busyEnded();
+    }
     if (!result.ok) {
         m_prompts.notice(QStringLiteral("Nie zaimportowano niczego z pliku:\n") + fileName + u'\n' +
                          result.error);
         return false;
     }
-    m_session.SetModified(true);
-    emit imported(result.folder);
     m_prompts.notice(
         QStringLiteral("Katalog \"%1\".\n%2").arg(result.folderCaption, result.summary.Describe()));
     return true;
@@ -74,8 +85,18 @@ bool InterchangeCommands::onExportTriggered() {
             return false;
         }
     }
+    const bool big =
+        NotebookTreeModel::CountItemsBelow(m_doc.RootElement(), true, kBigExportItems) >= kBigExportItems;
+    if (big) {
+        emit busyStarted(QStringLiteral("Eksportowanie…"));
+    }
     QString reason;
-    if (!NotebookInterchange::WriteClearFile(fileName, NotebookInterchange::Export(m_doc, format), &reason)) {
+    const bool written =
+        NotebookInterchange::WriteClearFile(fileName, NotebookInterchange::Export(m_doc, format), &reason);
+    if (big) {
+        emit busyEnded();
+    }
+    if (!written) {
         m_prompts.notice(QStringLiteral("Błąd zapisu pliku:\n") + fileName + u'\n' + reason);
         return false;
     }

@@ -22,7 +22,9 @@ class Prompts;
 //
 // Needs: the document, the session (`RootNode`, `Password`, `Modified`), `Prompts`.
 // Announces: `aboutToUse` before the notebook is read or changed, so the editors' pending edits and a
-// half-done rename get into the document first; `imported` with the new folder, for the tree to show it.
+// half-done rename get into the document first; `imported` with the new folder, for the tree to show it;
+// `busyStarted` (with a short text) and `busyEnded` around reading or writing a big file, which holds the
+// window for longer than a frame.
 class InterchangeCommands : public QObject {
     Q_OBJECT
 
@@ -32,6 +34,10 @@ public:
 
     static const QString kImportFilter;
     static const QString kExportFilter;
+    // From how big a file or notebook the work holds the window longer than a frame (bench_tree
+    // --long-operations: about 30 us a record each way).
+    static constexpr qsizetype kBigImportBytes = 256 * 1024;
+    static constexpr qsizetype kBigExportItems = 500;
 
 public slots:
     // True when something was imported.
@@ -42,6 +48,8 @@ public slots:
 signals:
     void aboutToUse();
     void imported(pugi::xml_node folder);
+    void busyStarted(const QString& text);
+    void busyEnded();
 
 private:
     NotebookDocument& m_doc;
