@@ -116,6 +116,9 @@ MainWindow::MainWindow(Prompts& prompts, QStringList commandLine, QWidget* paren
                                            m_tree->Model(), notebookTree->selectionModel(), m_prompts);
     m_printing = std::make_unique<NotebookPrinting>(m_doc, *m_session, m_prompts, m_state.Options, this);
     m_interchange = std::make_unique<InterchangeCommands>(m_doc, *m_session, m_prompts);
+    m_interchange->UseWorker(&m_files->Worker(), [this](const QString& caption, const QString& location) {
+        m_files->LabelProgress(caption, location);
+    });
     m_busy = std::make_unique<BusyNotice>(statusBar());
     m_guard = new SingleCopyGuard(m_prompts, SingleCopyGuard::DefaultFolder(), this);
     m_clipboard = new SecretClipboard(QApplication::clipboard(), this);

@@ -1,15 +1,26 @@
 // The window's "Importuj..." and "Eksportuj do..." as a part of their own: scripted answers, real files.
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
+#include "core/format/NotebookFileWorker.h"
+#include "core/interchange/NotebookInterchange.h"
 #include "core/notebook/NotebookDocument.h"
 #include "core/notebook/NotebookSession.h"
 #include "gui/files/InterchangeCommands.h"
+
+using Phase = NotebookFileWorker::Phase;
 
 namespace {
 
@@ -157,6 +168,117 @@ private slots:
         QVERIFY(!f.commands.onExportTriggered());
         QCOMPARE(f.prompts.notices.size(), 1);
         QVERIFY(f.prompts.notices.front().startsWith(QStringLiteral("Błąd zapisu pliku:\n") + file + u'\n'));
+    }
+
+    // Through a file worker (as the window does): the same file as made here, and the same import.
+    void throughTheWorkerAsAtOnce() {
+        Fixture f;
+        setUp(f);
+        NotebookFileWorker worker;
+        QStringList labels;
+        f.commands.UseWorker(&worker, [&](const QString& caption, const QString& location) {
+            labels << caption + u' ' + location;
+        });
+        const QString out = m_dir.filePath("przez-watek.xml");
+        f.prompts.saveFiles << out;
+        QVERIFY(f.commands.onExportTriggered());
+        // Alike but for the identifiers, new in every export.
+        const auto withoutIds = [](const QByteArray& xml) {
+            return QString::fromUtf8(xml).remove(QRegularExpression(QStringLiteral("<UUID>[^<]*</UUID>")));
+        };
+        QCOMPARE(withoutIds(readFile(out)),
+                 withoutIds(NotebookInterchange::Export(f.doc, NotebookInterchange::Format::KeePassXml)));
+        f.prompts.openFiles << out;
+        QVERIFY(f.commands.onImportTriggered());
+        QCOMPARE(f.events.last(), QStringLiteral("imported Import z przez-watek.xml"));
+        const pugi::xml_node folder = f.doc.RootElement().last_child();
+        QCOMPARE(NotebookDocument::AttributeText(folder.child("Dir").child("Key"), "Name"),
+                 QStringLiteral("Konto"));
+        QCOMPARE(labels, (QStringList{"Eksportuj do " + out, "Importuj " + out}));
+    }
+
+    // "Anuluj" while the export is being made or written, or the import read: no file (an old one byte
+    // for byte), the notebook as it was, nothing said; a command meanwhile is refused with a beep.
+    void cancelledThroughTheWorker_data() {
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<Phase>("holdAt");
+        QTest::addColumn<bool>("oldFile");
+        QTest::addRow("export being made, new file") << false << Phase::Serialising << false;
+        QTest::addRow("export being made, over a file") << false << Phase::Serialising << true;
+        QTest::addRow("export being written, over a file") << false << Phase::Writing << true;
+        QTest::addRow("import being read") << true << Phase::Reading << false;
+    }
+    void cancelledThroughTheWorker() {
+        QFETCH(bool, import);
+        QFETCH(Phase, holdAt);
+        QFETCH(bool, oldFile);
+        Fixture f;
+        setUp(f);
+        NotebookFileWorker worker;
+        f.commands.UseWorker(&worker, {});
+        const QString file = m_dir.filePath(import ? "do-importu.csv" : "anulowany.xml");
+        const QByteArray old =
+            import ? QByteArray("\"Group\",\"Title\"\n\"A\",\"B\"\n") : QByteArray("stary plik");
+        QFile::remove(file);
+        if (oldFile || import) {
+            QVERIFY(writeFile(file, old));
+        }
+        const QByteArray before = f.doc.SaveToBytes();
+        std::atomic<bool> reached{false};
+        std::atomic<bool> released{false};
+        NotebookFileWorker::PhaseHook() = [&](Phase phase) {
+            if (phase == holdAt) {
+                reached = true;
+                while (!released) {
+                    QThread::msleep(2);
+                }
+            }
+        };
+        const auto noHook = qScopeGuard([&] {
+            released = true;
+            NotebookFileWorker::PhaseHook() = nullptr;
+        });
+        bool refused = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!reached || refused) {
+                return;
+            }
+            // Held: another command is refused, then this one is called off.
+            f.prompts.openFiles << file;
+            refused = !f.commands.onImportTriggered() && f.prompts.beeps == 1;
+            worker.Cancel();
+            if (!import) {
+                released = true; // the export looks at "Anuluj" and stops
+            }
+        });
+        poll.start();
+        if (import) {
+            f.prompts.openFiles << file;
+            QVERIFY(!f.commands.onImportTriggered());
+        } else {
+            f.prompts.saveFiles << file;
+            QVERIFY(!f.commands.onExportTriggered());
+        }
+        poll.stop();
+        QVERIFY(refused);
+        QVERIFY(f.prompts.notices.isEmpty());
+        QCOMPARE(f.doc.SaveToBytes(), before);
+        QVERIFY(!f.session.Modified());
+        QCOMPARE(f.events, QStringList{"aboutToUse"});
+        if (oldFile || import) {
+            QCOMPARE(readFile(file), old);
+        } else {
+            QVERIFY(!QFile::exists(file));
+        }
+        QCOMPARE(
+            QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".anulowany")),
+            QStringList());
+        // The import left to end alone ends, what it read thrown away.
+        released = true;
+        QTRY_COMPARE(NotebookFileWorker::AbandonedRunning(), 0);
+        QCOMPARE(f.doc.SaveToBytes(), before);
     }
 };
 

@@ -110,9 +110,10 @@ private slots:
         QTest::newRow("export a big notebook")
             << Step::ExportAll << 10000 << QStringLiteral("Eksportowanie…");
         QTest::newRow("export a small notebook") << Step::ExportAll << 20 << QString();
-        const QString exporting = QStringLiteral("Eksportowanie…");
+        // Made and written on the file worker's thread: the window paints meanwhile, under the progress
+        // window of the files rather than a notice.
         QTest::newRow("KeePass export of a big notebook")
-            << Step::ExportTo << int(InterchangeCommands::kBigExportItems) << exporting;
+            << Step::ExportTo << int(InterchangeCommands::kBigExportItems) << QString();
         QTest::newRow("KeePass export of a small notebook") << Step::ExportTo << 20 << QString();
         // The file to import: the records of such a notebook, as KeePass 2 XML.
         QTest::newRow("import of a big KeePass file")
@@ -213,7 +214,7 @@ private slots:
             action(form, "exportToAction")->trigger();
             QVERIFY(QFile::exists(dir.filePath(QStringLiteral("eksport.xml"))));
             if (text.isEmpty()) {
-                QVERIFY2(!watch.seen, "a small export showed a notice");
+                QVERIFY2(!watch.seen, "an export showed a notice");
                 watch.seen = true; // it ran: its file is there
                 watch.message = bar->currentMessage();
             }

@@ -80,6 +80,54 @@ void NotebookFileWorker::Run(const std::function<void()>& work) {
     runOperation(std::make_shared<Operation>(), work);
 }
 
+bool NotebookFileWorker::Control::Cancelled() const {
+    return m_op->cancelled();
+}
+
+void NotebookFileWorker::Control::EnterPhase(Phase phase) {
+    m_worker->enterPhase(phase);
+}
+
+void NotebookFileWorker::gateCommits(const std::shared_ptr<Operation>& op) {
+    WholeFile::SetCommitGate([this, op] {
+        int running = Operation::Running;
+        if (!op->state.compare_exchange_strong(running, Operation::Committing)) {
+            return false;
+        }
+        QMetaObject::invokeMethod(this, &NotebookFileWorker::committing, Qt::QueuedConnection);
+        enterPhase(Phase::Replacing);
+        return true;
+    });
+}
+
+bool NotebookFileWorker::RunCancellable(const std::function<void(Control&)>& work) {
+    auto op = std::make_shared<Operation>();
+    runOperation(op, [&] {
+        gateCommits(op);
+        const auto noGate = qScopeGuard([] { WholeFile::SetCommitGate({}); });
+        Control control(this, op.get());
+        if (!op->cancelled()) {
+            work(control);
+        }
+    });
+    return !op->cancelled();
+}
+
+bool NotebookFileWorker::RunAbandonable(Phase phase, const std::function<void()>& work) {
+    auto op = std::make_shared<Operation>();
+    op->abandonable = true;
+    // Announced from here: the work, which may outlive this worker, touches nothing of it.
+    emit phaseChanged(phase);
+    return runOperation(op,
+                        [work, phase] {
+                            if (const auto& hook = PhaseHook()) {
+                                hook(phase);
+                            }
+                            work();
+                        }) &&
+           !op->cancelled();
+}
+
 bool NotebookFileWorker::runOperation(const std::shared_ptr<Operation>& op, std::function<void()> work) {
     // One operation at a time: the callers refuse a second one while Busy().
     Q_ASSERT(!m_busy);
@@ -232,15 +280,7 @@ void NotebookFileWorker::Save(const NotebookDocument& doc, const SaveRequest& re
     auto op = std::make_shared<Operation>();
     const NotebookFormat::AskPasswordFn ask = askOnCallerThread(askPassword, op);
     runOperation(op, [&] {
-        WholeFile::SetCommitGate([this, op] {
-            int running = Operation::Running;
-            if (!op->state.compare_exchange_strong(running, Operation::Committing)) {
-                return false;
-            }
-            QMetaObject::invokeMethod(this, &NotebookFileWorker::committing, Qt::QueuedConnection);
-            enterPhase(Phase::Replacing);
-            return true;
-        });
+        gateCommits(op);
         const auto noGate = qScopeGuard([] { WholeFile::SetCommitGate({}); });
         if (op->cancelled()) {
             return;

@@ -42,6 +42,8 @@ public:
     enum class Phase { Reading, Loading, Serialising, Writing, Replacing };
     Q_ENUM(Phase)
 
+    struct Operation;
+
     explicit NotebookFileWorker(QObject* parent = nullptr);
 
     struct OpenOutcome {
@@ -92,6 +94,30 @@ public:
     // Runs `work` on a thread of its own and returns when it is done, this thread's events turning
     // meanwhile. An exception thrown by `work` is thrown again here.
     void Run(const std::function<void()>& work);
+
+    // What a work run by RunCancellable sees of its operation, on the work's thread.
+    class Control {
+    public:
+        // Called off: the work is to stop as soon as it can.
+        bool Cancelled() const;
+        // Announces the stage the work begins (`phaseChanged`, the phase hook).
+        void EnterPhase(Phase phase);
+
+    private:
+        friend class NotebookFileWorker;
+        Control(NotebookFileWorker* worker, const Operation* op) : m_worker(worker), m_op(op) {}
+        NotebookFileWorker* m_worker;
+        const Operation* m_op;
+    };
+    // Runs `work` as Run does, for work that reads the document (as a save does) and may write a file:
+    // called off, the work sees it through `Cancelled` and stops; a file it writes with the atomic write is
+    // not put in place once called off, and from the moment it is (`committing`) it can no longer be
+    // called off. False when it was called off.
+    bool RunCancellable(const std::function<void(Control&)>& work);
+    // Runs `work` as Run does, for work that touches nothing of the caller's (it holds all it uses), in
+    // the one stage `phase`: called off, this returns at once, false, and the work goes on alone, what it
+    // made thrown away when it ends (as an open's is).
+    bool RunAbandonable(Phase phase, const std::function<void()>& work);
     // From the work: runs `fn` on the thread that called Run and waits for it. An exception from `fn`
     // is thrown again in the work.
     void OnCallerThread(const std::function<void()>& fn);
@@ -109,7 +135,9 @@ signals:
     void finished();
 
 private:
-    struct Operation;
+    // Lets the atomic write of this thread put its file in place only while `op` is not called off, and
+    // then makes `op` too late to call off.
+    void gateCommits(const std::shared_ptr<Operation>& op);
     // Runs `work` as Run does; an operation that may be left (`op->abandonable`) returns as soon as it is
     // called off, false then, its work going on alone.
     bool runOperation(const std::shared_ptr<Operation>& op, std::function<void()> work);

@@ -108,15 +108,20 @@ Loss WhatIsLeftOut(const NotebookDocument& doc) {
     return loss;
 }
 
-QByteArray Write(const NotebookDocument& doc) {
+QByteArray Write(const NotebookDocument& doc, const std::function<bool()>& cancelled) {
     QString out;
     QStringList header;
     for (const QString& c : kColumns) {
         header << quoted(c);
     }
     out += header.join(u',') + QStringLiteral("\r\n");
+    bool stopped = false;
     forEachFolder(doc, [&](pugi::xml_node folder, const QString& path) {
         forEachRecord(folder, [&](pugi::xml_node record) {
+            if (stopped || (cancelled && cancelled())) {
+                stopped = true;
+                return;
+            }
             const EntryMapping::Entry e = EntryMapping::FromRecord(record, false);
             const QStringList line = {quoted(path),
                                       quoted(e.title),
@@ -128,7 +133,7 @@ QByteArray Write(const NotebookDocument& doc) {
             out += line.join(u',') + QStringLiteral("\r\n");
         });
     });
-    return out.toUtf8();
+    return stopped ? QByteArray() : out.toUtf8();
 }
 
 namespace {

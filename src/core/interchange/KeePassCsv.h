@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include <pugixml.hpp>
 
@@ -28,7 +29,7 @@ Loss WhatIsLeftOut(const NotebookDocument& doc);
 
 // The whole notebook as CSV: a header line, then one line per record with its folder's path from the root
 // folder (captions joined by "/", a "/" or "\" in a caption written "\/" or "\\"). Lines end with CR LF.
-QByteArray Write(const NotebookDocument& doc);
+QByteArray Write(const NotebookDocument& doc, const std::function<bool()>& cancelled = {});
 
 // Reads CSV into `folder`, a `Dir` element: each line's Group path gives the folders below it (without
 // the root group's name when every line starts with the same one), its Title and fields a record. The

@@ -60,7 +60,7 @@ void addEntry(pugi::xml_node group, pugi::xml_node record) {
 
 } // namespace
 
-QByteArray Write(const NotebookDocument& doc) {
+QByteArray Write(const NotebookDocument& doc, const std::function<bool()>& cancelled) {
     pugi::xml_document out;
     pugi::xml_node decl = out.append_child(pugi::node_declaration);
     decl.append_attribute("version").set_value("1.0");
@@ -81,6 +81,9 @@ QByteArray Write(const NotebookDocument& doc) {
         std::vector<std::pair<pugi::xml_node, pugi::xml_node>> subgroups;
         for (pugi::xml_node child = folder.first_child(); child; child = child.next_sibling()) {
             if (child.type() == pugi::node_element && NotebookDocument::KindIndex(child) == 2) {
+                if (cancelled && cancelled()) {
+                    return {};
+                }
                 addEntry(group, child);
             }
         }
@@ -93,6 +96,9 @@ QByteArray Write(const NotebookDocument& doc) {
     }
     root.append_child("DeletedObjects");
     ByteWriter writer;
+    if (cancelled && cancelled()) {
+        return {};
+    }
     out.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
     return writer.bytes;
 }

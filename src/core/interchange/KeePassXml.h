@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include <pugixml.hpp>
 
@@ -14,8 +15,9 @@ class NotebookDocument;
 // Widget-free.
 namespace KeePassXml {
 
-// The whole notebook as KeePass 2 XML in UTF-8. Passwords stand in it in the clear.
-QByteArray Write(const NotebookDocument& doc);
+// The whole notebook as KeePass 2 XML in UTF-8. Passwords stand in it in the clear. Empty as soon as
+// `cancelled` (asked before each record) says so.
+QByteArray Write(const NotebookDocument& doc, const std::function<bool()>& cancelled = {});
 
 // Reads a KeePass 2 XML file (UTF-8, or UTF-16 with a byte order mark) into `folder`, a `Dir` element:
 // the root group's notes become its notes, the groups and entries below it its folders and records, in

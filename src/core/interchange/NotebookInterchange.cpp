@@ -92,32 +92,46 @@ QString ImportFolderCaption(pugi::xml_node parent, const QString& sourceName) {
 ImportResult Import(pugi::xml_node parent, const QByteArray& bytes, Format format,
                     const QString& sourceName) {
     ImportResult result;
-    if (bytes.isEmpty()) {
-        result.error = QStringLiteral("Plik jest pusty.");
-        return result;
-    }
     // Read into a document of its own: the notebook sees nothing of a file that fails half way.
     pugi::xml_document scratch;
+    if (ReadImport(bytes, format, scratch, result)) {
+        AddImport(parent, scratch, sourceName, result);
+    }
+    return result;
+}
+
+bool ReadImport(const QByteArray& bytes, Format format, pugi::xml_document& scratch, ImportResult& result) {
+    if (bytes.isEmpty()) {
+        result.error = QStringLiteral("Plik jest pusty.");
+        return false;
+    }
+    scratch.reset();
     pugi::xml_node folder = scratch.append_child("Dir");
     const bool read = format == Format::KeePassXml
                           ? KeePassXml::Read(bytes, folder, result.summary, &result.error)
                           : KeePassCsv::Read(bytes, folder, result.summary, &result.error);
     if (!read) {
         result.summary = {};
-        return result;
     }
+    return read;
+}
+
+void AddImport(pugi::xml_node parent, const pugi::xml_document& scratch, const QString& sourceName,
+               ImportResult& result) {
     result.folderCaption = ImportFolderCaption(parent, sourceName);
-    NotebookDocument::SetAttributeText(folder, "Name", result.folderCaption);
-    result.folder = parent.append_copy(folder);
+    result.folder = parent.append_copy(scratch.first_child());
+    if (result.folder) {
+        NotebookDocument::SetAttributeText(result.folder, "Name", result.folderCaption);
+    }
     result.ok = bool(result.folder);
     if (!result.ok) {
         result.error = QStringLiteral("Za mało pamięci, by dodać zaimportowane wpisy.");
     }
-    return result;
 }
 
-QByteArray Export(const NotebookDocument& doc, Format format) {
-    return format == Format::KeePassXml ? KeePassXml::Write(doc) : KeePassCsv::Write(doc);
+QByteArray Export(const NotebookDocument& doc, Format format, const std::function<bool()>& cancelled) {
+    return format == Format::KeePassXml ? KeePassXml::Write(doc, cancelled)
+                                        : KeePassCsv::Write(doc, cancelled);
 }
 
 bool WriteClearFile(const QString& fileName, const QByteArray& bytes, QString* reason) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <pugixml.hpp>
@@ -40,9 +41,15 @@ QString ImportFolderCaption(pugi::xml_node parent, const QString& sourceName);
 // folder or a folder of a notebook), so that nothing already in the notebook is changed. A file that
 // cannot be read changes nothing.
 ImportResult Import(pugi::xml_node parent, const QByteArray& bytes, Format format, const QString& sourceName);
+// The two halves of Import, for a caller that reads on another thread: ReadImport touches nothing but
+// `scratch` (a `Dir` element is made in it) and `result`; AddImport then puts that folder into the
+// notebook under `parent`, when the read went well.
+bool ReadImport(const QByteArray& bytes, Format format, pugi::xml_document& scratch, ImportResult& result);
+void AddImport(pugi::xml_node parent, const pugi::xml_document& scratch, const QString& sourceName,
+               ImportResult& result);
 
-// The bytes of an export of the whole notebook in `format`.
-QByteArray Export(const NotebookDocument& doc, Format format);
+// The bytes of an export of the whole notebook in `format`; empty when `cancelled` says so on the way.
+QByteArray Export(const NotebookDocument& doc, Format format, const std::function<bool()>& cancelled = {});
 
 // Writes an export holding passwords in the clear: with the atomic write the notebooks use, readable and
 // writable by the owner only, an existing file included (it is made so before it is replaced). On failure

@@ -2,6 +2,7 @@
 
 #include "core/contracts/Prompts.h"
 #include "core/files/WholeFile.h"
+#include "core/format/NotebookFileWorker.h"
 #include "core/interchange/KeePassCsv.h"
 #include "core/interchange/NotebookInterchange.h"
 #include "core/notebook/NotebookDocument.h"
@@ -9,6 +10,8 @@
 #include "core/notebook/NotebookTreeModel.h"
 
 #include <QFileInfo>
+
+#include <memory>
 
 using NotebookInterchange::Format;
 
@@ -20,7 +23,23 @@ InterchangeCommands::InterchangeCommands(NotebookDocument& doc, NotebookSession&
                                          QObject* parent)
     : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts) {}
 
+void InterchangeCommands::UseWorker(NotebookFileWorker* worker, ProgressLabel label) {
+    m_worker = worker;
+    m_label = std::move(label);
+}
+
+bool InterchangeCommands::refuseWhileBusy() {
+    if (!m_worker || !m_worker->Busy()) {
+        return false;
+    }
+    m_prompts.beep();
+    return true;
+}
+
 bool InterchangeCommands::onImportTriggered() {
+    if (refuseWhileBusy()) {
+        return false;
+    }
     const QString fileName =
         m_prompts.chooseOpenFile(QStringLiteral("Importuj"), kImportFilter, m_lastImport);
     if (fileName.isEmpty()) {
@@ -38,20 +57,53 @@ bool InterchangeCommands::onImportTriggered() {
                           : suffix == u"xml" ? Format::KeePassXml
                                              : NotebookInterchange::GuessFormat(bytes);
     emit aboutToUse();
-    // Through the tree showing the new folder, which a big import makes long too.
-    const bool big = bytes.size() >= kBigImportBytes;
-    if (big) {
-        emit busyStarted(QStringLiteral("Importowanie…"));
+    // Read into a document of the reading's own; called off, the reading is left to end alone and the
+    // notebook never sees it.
+    struct Reading {
+        QByteArray bytes;
+        Format format;
+        pugi::xml_document scratch;
+        NotebookInterchange::ImportResult result;
+        bool read = false;
+    };
+    auto reading = std::make_shared<Reading>();
+    reading->bytes = std::move(bytes);
+    reading->format = format;
+    const auto read = [reading] {
+        reading->read = NotebookInterchange::ReadImport(reading->bytes, reading->format, reading->scratch,
+                                                        reading->result);
+    };
+    const bool big = reading->bytes.size() >= kBigImportBytes;
+    if (m_worker) {
+        if (m_label) {
+            m_label(QStringLiteral("Importuj"), fileName);
+        }
+        if (!m_worker->RunAbandonable(NotebookFileWorker::Phase::Reading, read)) {
+            return false;
+        }
+    } else {
+        if (big) {
+            emit busyStarted(QStringLiteral("Importowanie…"));
+        }
+        read();
+        if (big) {
+            emit busyEnded();
+        }
     }
-    const pugi::xml_node root = m_doc.RootElement();
-    const NotebookInterchange::ImportResult result =
-        NotebookInterchange::Import(root, bytes, format, fileName);
-    if (result.ok) {
-        m_session.SetModified(true);
-        emit imported(result.folder);
-    }
-    if (big) {
-        emit busyEnded();
+    NotebookInterchange::ImportResult& result = reading->result;
+    if (reading->read) {
+        // Into the notebook and through the tree showing the new folder, which a big import makes long.
+        if (big) {
+            emit busyStarted(QStringLiteral("Importowanie…"));
+        }
+        NotebookInterchange::AddImport(m_doc.RootElement(), reading->scratch, fileName, result);
+        if (result.ok) {
+            m_session.SetModified(true);
+            emit imported(result.folder);
+        }
+        if (big) {
+            emit busyEnded();
+        }
     }
     if (!result.ok) {
         m_prompts.notice(QStringLiteral("Nie zaimportowano niczego z pliku:\n") + fileName + u'\n' +
@@ -64,6 +116,9 @@ bool InterchangeCommands::onImportTriggered() {
 }
 
 bool InterchangeCommands::onExportTriggered() {
+    if (refuseWhileBusy()) {
+        return false;
+    }
     if (m_session.HasPassword() &&
         m_prompts.question(QStringLiteral("Notatnik jest chroniony hasłem, a plik eksportu będzie zawierał "
                                           "wszystkie hasła jawnym tekstem.\nCzy mimo to eksportować?")) !=
@@ -85,16 +140,37 @@ bool InterchangeCommands::onExportTriggered() {
             return false;
         }
     }
-    const bool big =
-        NotebookTreeModel::CountItemsBelow(m_doc.RootElement(), true, kBigExportItems) >= kBigExportItems;
-    if (big) {
-        emit busyStarted(QStringLiteral("Eksportowanie…"));
-    }
     QString reason;
-    const bool written =
-        NotebookInterchange::WriteClearFile(fileName, NotebookInterchange::Export(m_doc, format), &reason);
-    if (big) {
-        emit busyEnded();
+    bool written = false;
+    if (m_worker) {
+        // The work reads the document while the progress window keeps the user's input away, as a save.
+        if (m_label) {
+            m_label(QStringLiteral("Eksportuj do"), fileName);
+        }
+        const bool ran = m_worker->RunCancellable([&](NotebookFileWorker::Control& control) {
+            control.EnterPhase(NotebookFileWorker::Phase::Serialising);
+            const QByteArray bytes =
+                NotebookInterchange::Export(m_doc, format, [&control] { return control.Cancelled(); });
+            if (control.Cancelled()) {
+                return;
+            }
+            control.EnterPhase(NotebookFileWorker::Phase::Writing);
+            written = NotebookInterchange::WriteClearFile(fileName, bytes, &reason);
+        });
+        if (!ran) {
+            return false; // called off before the file was replaced: nothing written
+        }
+    } else {
+        const bool big =
+            NotebookTreeModel::CountItemsBelow(m_doc.RootElement(), true, kBigExportItems) >= kBigExportItems;
+        if (big) {
+            emit busyStarted(QStringLiteral("Eksportowanie…"));
+        }
+        written = NotebookInterchange::WriteClearFile(fileName, NotebookInterchange::Export(m_doc, format),
+                                                      &reason);
+        if (big) {
+            emit busyEnded();
+        }
     }
     if (!written) {
         m_prompts.notice(QStringLiteral("Błąd zapisu pliku:\n") + fileName + u'\n' + reason);

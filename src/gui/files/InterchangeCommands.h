@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include <pugixml.hpp>
 
 class NotebookDocument;
+class NotebookFileWorker;
 class NotebookSession;
 class Prompts;
 
@@ -19,6 +22,12 @@ class Prompts;
 // the clear (Tak/Nie); then a save dialog, the format by the file's extension (".csv": CSV, anything
 // else KeePass XML); for CSV, what it has no place for, asked before writing. The file is written
 // atomically and readable by its owner only.
+//
+// With a NotebookFileWorker (`UseWorker`, the window's), the file is read or the export made and written
+// on the worker's thread, under the same progress window as opening and saving: "Anuluj" there calls it
+// off. A called-off import changes nothing; a called-off export leaves no file and an old one as it was,
+// until the moment the new file replaces it. While the worker is busy (a file being opened or saved),
+// both commands are refused with a beep. Without a worker (the tests' plain case) the work runs at once.
 //
 // Needs: the document, the session (`RootNode`, `Password`, `Modified`), `Prompts`.
 // Announces: `aboutToUse` before the notebook is read or changed, so the editors' pending edits and a
@@ -39,6 +48,11 @@ public:
     static constexpr qsizetype kBigImportBytes = 256 * 1024;
     static constexpr qsizetype kBigExportItems = 500;
 
+    // The worker to read and write through, and how to title its progress window (the command's caption
+    // and the file); none: the work runs at once on this thread.
+    using ProgressLabel = std::function<void(const QString& caption, const QString& location)>;
+    void UseWorker(NotebookFileWorker* worker, ProgressLabel label);
+
 public slots:
     // True when something was imported.
     bool onImportTriggered();
@@ -52,7 +66,11 @@ signals:
     void busyEnded();
 
 private:
+    bool refuseWhileBusy();
+
     NotebookDocument& m_doc;
+    NotebookFileWorker* m_worker = nullptr;
+    ProgressLabel m_label;
     NotebookSession& m_session;
     Prompts& m_prompts;
     QString m_lastImport;

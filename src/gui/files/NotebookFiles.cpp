@@ -75,6 +75,10 @@ bool NotebookFiles::Busy() const {
     return m_worker->Busy();
 }
 
+void NotebookFiles::LabelProgress(const QString& caption, const QString& location) {
+    m_progress->SetOperation(caption, location);
+}
+
 bool NotebookFiles::refuseWhileBusy() {
     if (!m_worker->Busy()) {
         return false;

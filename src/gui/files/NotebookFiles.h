@@ -63,6 +63,8 @@ public:
     // An open or save is under way (the window must not close, nothing may start).
     bool Busy() const;
     NotebookFileWorker& Worker() { return *m_worker; }
+    // Titles the progress window for another operation run through the worker (an import or export).
+    void LabelProgress(const QString& caption, const QString& location);
 
     QString RecentFileCaption(int index) const;
     void SetRecentFileCaption(int index, const QString& caption);
