@@ -458,7 +458,9 @@ private slots:
             auto* button = dialog->findChild<QPushButton*>();
             QVERIFY(button);
             buttonText = button->text();
-            QTest::mouseClick(button, Qt::LeftButton);
+            // Through the dialog's window, as a real click comes: the window sees it before the button.
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                              button->mapTo(dialog, button->rect().center()));
             clicked = true;
             poll.stop();
             if (save) {

@@ -5,6 +5,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QWidget>
+#include <QWindow>
 
 FileProgress::FileProgress(NotebookFileWorker& worker, QWidget* window)
     : QObject(&worker), m_worker(worker), m_window(window) {
@@ -121,11 +122,16 @@ void FileProgress::updateLabel() {
 }
 
 bool FileProgress::eventFilter(QObject* watched, QEvent* event) {
-    // The progress dialog itself takes its input: its "Anuluj" calls the operation off.
-    if (m_dialog && m_dialog->isVisible() && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget == m_dialog || m_dialog->isAncestorOf(widget)) {
-            return event->type() == QEvent::Close && widget == m_dialog; // closing it would stop nothing
+    // The progress dialog itself takes its input: its "Anuluj" calls the operation off. The input comes
+    // to the dialog's window before its widgets, and must pass there too.
+    if (m_dialog && m_dialog->isVisible()) {
+        if (watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == m_dialog || m_dialog->isAncestorOf(widget)) {
+                return event->type() == QEvent::Close && widget == m_dialog; // closing it would stop nothing
+            }
+        } else if (watched->isWindowType() && watched == m_dialog->windowHandle()) {
+            return event->type() == QEvent::Close;
         }
     }
     switch (event->type()) {
