@@ -166,6 +166,29 @@ struct PdfPrintPart : PrintPart {
     const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
 };
 
+// The export text of a notebook generated with these sizes.
+QString generatedText(int records, int topFolders, int subFolders) {
+    NotebookGeneratorOptions options;
+    options.records = records;
+    options.topFolders = topFolders;
+    options.subFolders = subFolders;
+    NotebookDocument doc;
+    GenerateNotebook(doc, options);
+    return NotebookExport::ExportText(doc);
+}
+
+// `text` printed whole into the PDF file `pdf`, as "Drukuj wszystko" prints it.
+bool printedToPdf(const QString& text, const QString& pdf) {
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPdf(printer, pdf, QPageSize(QPageSize::A4));
+    return PrintSupportModule::PrintLines(printer, text, QStringLiteral("Moje wpisy"));
+}
+
+// A stored sample of this folder.
+QString samplePath(const QString& name) {
+    return qEnvironmentVariable("VELLUMAR_TEST_SOURCE") + QStringLiteral("/document/samples/") + name;
+}
+
 } // namespace
 
 class TestNotebookPrinting : public QObject {
@@ -323,21 +346,11 @@ private slots:
     // Printing everything gives, page for page, the text it gave before printing was made faster: the
     // fixture is pdftotext's reading of a small generated notebook printed by the earlier code.
     void printedTextAsBefore() {
-        NotebookGeneratorOptions options;
-        options.records = 120;
-        options.topFolders = 3;
-        options.subFolders = 2;
-        NotebookDocument doc;
-        GenerateNotebook(doc, options);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("notatnik.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        setUpPdf(printer, pdf, QPageSize(QPageSize::A4));
-        QVERIFY(PrintSupportModule::PrintLines(printer, NotebookExport::ExportText(doc),
-                                               QStringLiteral("Moje wpisy")));
+        QVERIFY(printedToPdf(generatedText(120, 3, 2), pdf));
         const QString printed = pdfText(pdf);
-        QFile fixture(qEnvironmentVariable("VELLUMAR_TEST_SOURCE") +
-                      QStringLiteral("/document/samples/print-all-small.txt"));
+        QFile fixture(samplePath(QStringLiteral("print-all-small.txt")));
         QVERIFY2(fixture.open(QIODevice::ReadOnly), qPrintable(fixture.fileName()));
         const QString expected = QString::fromUtf8(fixture.readAll());
         QVERIFY(expected.count(u'\f') >= 5);
@@ -350,13 +363,7 @@ private slots:
     // times each, with tabs, combining accents, other scripts, ligature pairs, characters no print font
     // has and a word longer than a line.
     void printedPlacesAsBefore() {
-        NotebookGeneratorOptions options;
-        options.records = 40;
-        options.topFolders = 2;
-        options.subFolders = 1;
-        NotebookDocument doc;
-        GenerateNotebook(doc, options);
-        QString text = NotebookExport::ExportText(doc);
+        QString text = generatedText(40, 2, 1);
         const QStringList extra{
             QStringLiteral("\tWcięcie tabulatorem\ti dalej"),
             QStringLiteral("Cafe\u0301 i zaz\u0307o\u0301\u0142c\u0301 z akcentami osobno"),
@@ -371,12 +378,9 @@ private slots:
         }
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("notatnik.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        setUpPdf(printer, pdf, QPageSize(QPageSize::A4));
-        QVERIFY(PrintSupportModule::PrintLines(printer, text, QStringLiteral("Moje wpisy")));
+        QVERIFY(printedToPdf(text, pdf));
         const QStringList boxes = pdfWordBoxes(pdf);
-        QFile fixture(qEnvironmentVariable("VELLUMAR_TEST_SOURCE") +
-                      QStringLiteral("/document/samples/print-all-small-boxes.txt"));
+        QFile fixture(samplePath(QStringLiteral("print-all-small-boxes.txt")));
         QVERIFY2(fixture.open(QIODevice::ReadOnly), qPrintable(fixture.fileName()));
         const QStringList expected = QString::fromUtf8(fixture.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(expected.count(QStringLiteral("page 3")) == 1);

@@ -112,8 +112,7 @@ private slots:
         QTest::newRow("export a small notebook") << Step::ExportAll << 20 << QString();
         // Made and written on the file worker's thread: the window paints meanwhile, under the progress
         // window of the files rather than a notice.
-        QTest::newRow("KeePass export of a big notebook")
-            << Step::ExportTo << int(InterchangeCommands::kBigExportItems) << QString();
+        QTest::newRow("KeePass export of a big notebook") << Step::ExportTo << 500 << QString();
         QTest::newRow("KeePass export of a small notebook") << Step::ExportTo << 20 << QString();
         // The file to import: the records of such a notebook, as KeePass 2 XML.
         QTest::newRow("import of a big KeePass file")

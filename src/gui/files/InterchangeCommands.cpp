@@ -7,7 +7,6 @@
 #include "core/interchange/NotebookInterchange.h"
 #include "core/notebook/NotebookDocument.h"
 #include "core/notebook/NotebookSession.h"
-#include "core/notebook/NotebookTreeModel.h"
 
 #include <QFileInfo>
 
@@ -21,15 +20,19 @@ const QString InterchangeCommands::kExportFilter = QStringLiteral("Pliki KeePass
 
 InterchangeCommands::InterchangeCommands(NotebookDocument& doc, NotebookSession& session, Prompts& prompts,
                                          QObject* parent)
-    : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts) {}
+    : QObject(parent), m_doc(doc), m_session(session), m_prompts(prompts),
+      m_worker(new NotebookFileWorker(this)) {}
 
 void InterchangeCommands::UseWorker(NotebookFileWorker* worker, ProgressLabel label) {
+    if (m_worker->parent() == this) {
+        delete m_worker;
+    }
     m_worker = worker;
     m_label = std::move(label);
 }
 
 bool InterchangeCommands::refuseWhileBusy() {
-    if (!m_worker || !m_worker->Busy()) {
+    if (!m_worker->Busy()) {
         return false;
     }
     m_prompts.beep();
@@ -73,26 +76,16 @@ bool InterchangeCommands::onImportTriggered() {
         reading->read = NotebookInterchange::ReadImport(reading->bytes, reading->format, reading->scratch,
                                                         reading->result);
     };
-    const bool big = reading->bytes.size() >= kBigImportBytes;
-    if (m_worker) {
-        if (m_label) {
-            m_label(QStringLiteral("Importuj"), fileName);
-        }
-        if (!m_worker->RunAbandonable(NotebookFileWorker::Phase::Reading, read)) {
-            return false;
-        }
-    } else {
-        if (big) {
-            emit busyStarted(QStringLiteral("Importowanie…"));
-        }
-        read();
-        if (big) {
-            emit busyEnded();
-        }
+    if (m_label) {
+        m_label(QStringLiteral("Importuj"), fileName);
+    }
+    if (!m_worker->RunAbandonable(NotebookFileWorker::Phase::Reading, read)) {
+        return false;
     }
     NotebookInterchange::ImportResult& result = reading->result;
     if (reading->read) {
         // Into the notebook and through the tree showing the new folder, which a big import makes long.
+        const bool big = reading->bytes.size() >= kBigImportBytes;
         if (big) {
             emit busyStarted(QStringLiteral("Importowanie…"));
         }
@@ -140,37 +133,24 @@ bool InterchangeCommands::onExportTriggered() {
             return false;
         }
     }
+    // The work reads the document while the progress window keeps the user's input away, as a save.
+    if (m_label) {
+        m_label(QStringLiteral("Eksportuj do"), fileName);
+    }
     QString reason;
     bool written = false;
-    if (m_worker) {
-        // The work reads the document while the progress window keeps the user's input away, as a save.
-        if (m_label) {
-            m_label(QStringLiteral("Eksportuj do"), fileName);
+    const bool ran = m_worker->RunCancellable([&](NotebookFileWorker::Control& control) {
+        control.EnterPhase(NotebookFileWorker::Phase::Serialising);
+        const QByteArray bytes =
+            NotebookInterchange::Export(m_doc, format, [&control] { return control.Cancelled(); });
+        if (control.Cancelled()) {
+            return;
         }
-        const bool ran = m_worker->RunCancellable([&](NotebookFileWorker::Control& control) {
-            control.EnterPhase(NotebookFileWorker::Phase::Serialising);
-            const QByteArray bytes =
-                NotebookInterchange::Export(m_doc, format, [&control] { return control.Cancelled(); });
-            if (control.Cancelled()) {
-                return;
-            }
-            control.EnterPhase(NotebookFileWorker::Phase::Writing);
-            written = NotebookInterchange::WriteClearFile(fileName, bytes, &reason);
-        });
-        if (!ran) {
-            return false; // called off before the file was replaced: nothing written
-        }
-    } else {
-        const bool big =
-            NotebookTreeModel::CountItemsBelow(m_doc.RootElement(), true, kBigExportItems) >= kBigExportItems;
-        if (big) {
-            emit busyStarted(QStringLiteral("Eksportowanie…"));
-        }
-        written = NotebookInterchange::WriteClearFile(fileName, NotebookInterchange::Export(m_doc, format),
-                                                      &reason);
-        if (big) {
-            emit busyEnded();
-        }
+        control.EnterPhase(NotebookFileWorker::Phase::Writing);
+        written = NotebookInterchange::WriteClearFile(fileName, bytes, &reason);
+    });
+    if (!ran) {
+        return false; // called off before the file was replaced: nothing written
     }
     if (!written) {
         m_prompts.notice(QStringLiteral("Błąd zapisu pliku:\n") + fileName + u'\n' + reason);

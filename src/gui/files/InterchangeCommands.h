@@ -23,17 +23,17 @@ class Prompts;
 // else KeePass XML); for CSV, what it has no place for, asked before writing. The file is written
 // atomically and readable by its owner only.
 //
-// With a NotebookFileWorker (`UseWorker`, the window's), the file is read or the export made and written
-// on the worker's thread, under the same progress window as opening and saving: "Anuluj" there calls it
-// off. A called-off import changes nothing; a called-off export leaves no file and an old one as it was,
-// until the moment the new file replaces it. While the worker is busy (a file being opened or saved),
-// both commands are refused with a beep. Without a worker (the tests' plain case) the work runs at once.
+// The file is read, or the export made and written, on the thread of a NotebookFileWorker: its own, or
+// the one given by `UseWorker` (the window's, under the same progress window as opening and saving, whose
+// "Anuluj" calls it off). A called-off import changes nothing; a called-off export leaves no file and an
+// old one as it was, until the moment the new file replaces it. While the worker is busy (a file being
+// opened or saved), both commands are refused with a beep.
 //
 // Needs: the document, the session (`RootNode`, `Password`, `Modified`), `Prompts`.
 // Announces: `aboutToUse` before the notebook is read or changed, so the editors' pending edits and a
 // half-done rename get into the document first; `imported` with the new folder, for the tree to show it;
-// `busyStarted` (with a short text) and `busyEnded` around reading or writing a big file, which holds the
-// window for longer than a frame.
+// `busyStarted` (with a short text) and `busyEnded` around adding a big import to the notebook and the
+// tree, which holds the window for longer than a frame.
 class InterchangeCommands : public QObject {
     Q_OBJECT
 
@@ -43,13 +43,12 @@ public:
 
     static const QString kImportFilter;
     static const QString kExportFilter;
-    // From how big a file or notebook the work holds the window longer than a frame (bench_tree
-    // --long-operations: about 30 us a record each way).
+    // From how big a file adding its import holds the window longer than a frame (bench_tree
+    // --long-operations).
     static constexpr qsizetype kBigImportBytes = 256 * 1024;
-    static constexpr qsizetype kBigExportItems = 500;
 
-    // The worker to read and write through, and how to title its progress window (the command's caption
-    // and the file); none: the work runs at once on this thread.
+    // The worker to read and write through instead of this one's own, and how to title its progress
+    // window (the command's caption and the file).
     using ProgressLabel = std::function<void(const QString& caption, const QString& location)>;
     void UseWorker(NotebookFileWorker* worker, ProgressLabel label);
 
@@ -69,10 +68,10 @@ private:
     bool refuseWhileBusy();
 
     NotebookDocument& m_doc;
-    NotebookFileWorker* m_worker = nullptr;
-    ProgressLabel m_label;
     NotebookSession& m_session;
     Prompts& m_prompts;
+    NotebookFileWorker* m_worker; // this one's own until UseWorker
+    ProgressLabel m_label;
     QString m_lastImport;
     QString m_lastExport;
 };

@@ -188,24 +188,23 @@ bool NotebookTreeView::opensAt(const QMouseEvent* event) const {
            onBranchMark(index, event->position().toPoint());
 }
 
-void NotebookTreeView::mousePressEvent(QMouseEvent* event) {
-    if (!opensAt(event)) {
-        QTreeView::mousePressEvent(event);
-        return;
+void NotebookTreeView::aroundOpening(const QMouseEvent* event, const std::function<void()>& handle) {
+    const bool opening = opensAt(event);
+    if (opening) {
+        emit expansionStarting(indexAt(event->position().toPoint()), false);
     }
-    emit expansionStarting(indexAt(event->position().toPoint()), false);
-    QTreeView::mousePressEvent(event);
-    emit expansionEnded();
+    handle();
+    if (opening) {
+        emit expansionEnded();
+    }
+}
+
+void NotebookTreeView::mousePressEvent(QMouseEvent* event) {
+    aroundOpening(event, [&] { QTreeView::mousePressEvent(event); });
 }
 
 void NotebookTreeView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!opensAt(event)) {
-        QTreeView::mouseReleaseEvent(event);
-        return;
-    }
-    emit expansionStarting(indexAt(event->position().toPoint()), false);
-    QTreeView::mouseReleaseEvent(event);
-    emit expansionEnded();
+    aroundOpening(event, [&] { QTreeView::mouseReleaseEvent(event); });
 }
 
 void NotebookTreeView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 
 class NotebookTreeViewRows;
@@ -78,6 +79,9 @@ private:
     bool onBranchMark(const QModelIndex& index, const QPoint& pos) const;
     // Whether this press or release opens the item under it (on its mark).
     bool opensAt(const QMouseEvent* event) const;
+    // Runs `handle` (QTreeView's own handling of `event`) between expansionStarting and expansionEnded
+    // when the event opens an item.
+    void aroundOpening(const QMouseEvent* event, const std::function<void()>& handle);
 
     bool fromThisTree(const QDropEvent* event) const;
     bool acceptable(const QDropEvent* event) const;
